@@ -1,0 +1,35 @@
+# Every folder tests/<name>/ with C++ files becomes one GoogleTest program
+# test_<name>.exe, run under Wine (the crosscompiling emulator) by CTest, each in
+# a working folder of its own so that Log.txt and fixtures do not collide.
+# Shell scripts tests/e2e/*.sh are end-to-end tests run as they stand.
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+set(gtest_disable_pthreads OFF CACHE BOOL "" FORCE)
+add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+
+file(GLOB MIREL_TEST_DIRS LIST_DIRECTORIES true CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/*)
+foreach(dir ${MIREL_TEST_DIRS})
+  if(NOT IS_DIRECTORY ${dir})
+    continue()
+  endif()
+  get_filename_component(name ${dir} NAME)
+  file(GLOB sources CONFIGURE_DEPENDS ${dir}/*.cpp)
+  if(NOT sources)
+    continue()
+  endif()
+  add_executable(test_${name} ${sources})
+  target_link_libraries(test_${name} PRIVATE mirel gtest gmock)
+  target_include_directories(test_${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+  mirel_target_flags(test_${name})
+  set(workdir ${CMAKE_BINARY_DIR}/testrun/${name})
+  file(MAKE_DIRECTORY ${workdir})
+  add_test(NAME ${name} COMMAND test_${name} WORKING_DIRECTORY ${workdir})
+  set_tests_properties(${name} PROPERTIES TIMEOUT 900
+    ENVIRONMENT "MIREL_SOURCE_DIR=${CMAKE_SOURCE_DIR};MIREL_BUILD_DIR=${CMAKE_BINARY_DIR}")
+endforeach()
+
+file(GLOB MIREL_E2E_SCRIPTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/e2e/*.sh)
+foreach(script ${MIREL_E2E_SCRIPTS})
+  get_filename_component(name ${script} NAME_WE)
+  add_test(NAME e2e_${name} COMMAND bash ${script} ${CMAKE_BINARY_DIR})
+  set_tests_properties(e2e_${name} PROPERTIES TIMEOUT 900 RESOURCE_LOCK display)
+endforeach()

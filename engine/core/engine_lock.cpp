@@ -1,0 +1,113 @@
+#include "engine_lock.h"
+
+#include <windows.h>
+
+namespace {
+
+struct QueueEntry {
+  DWORD threadId;  // 0 when the entry is free
+  HANDLE event;    // manual reset, owned by the entry for the lock's lifetime
+};
+
+struct EngineLock {
+  bool created;
+  bool owned;
+  DWORD owner;  // (DWORD)-1 when free
+  int depth;
+  QueueEntry queue[ENGINE_LOCK_QUEUE_SIZE];
+  int queueLength;
+  CRITICAL_SECTION guard;
+};
+
+EngineLock gLock;
+INIT_ONCE gCreateOnce = INIT_ONCE_STATIC_INIT;
+
+BOOL CALLBACK CreateLock(PINIT_ONCE, PVOID, PVOID*) {
+  for (QueueEntry& entry : gLock.queue) {
+    entry.threadId = 0;
+    entry.event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  }
+  InitializeCriticalSection(&gLock.guard);
+  gLock.owned = false;
+  gLock.owner = static_cast<DWORD>(-1);
+  gLock.depth = 0;
+  gLock.queueLength = 0;
+  gLock.created = true;
+  return TRUE;
+}
+
+// Removes the first waiter; its event moves to the freed last entry.
+void PopFirstWaiter() {
+  HANDLE event = gLock.queue[0].event;
+  for (int i = 1; i < gLock.queueLength; i++) gLock.queue[i - 1] = gLock.queue[i];
+  gLock.queueLength--;
+  gLock.queue[gLock.queueLength].threadId = 0;
+  gLock.queue[gLock.queueLength].event = event;
+}
+
+}  // namespace
+
+void EngineLockEnter(void) {
+  InitOnceExecuteOnce(&gCreateOnce, CreateLock, nullptr, nullptr);
+  const DWORD self = GetCurrentThreadId();
+  for (;;) {
+    EnterCriticalSection(&gLock.guard);
+    const bool mine = gLock.owned && gLock.owner == self;
+    const bool freeNoWaiters = !gLock.owned && gLock.queueLength == 0;
+    const bool freeAndFirst = !gLock.owned && gLock.queueLength > 0 && gLock.queue[0].threadId == self;
+    if (mine || freeNoWaiters || freeAndFirst) {
+      if (freeAndFirst) PopFirstWaiter();
+      gLock.depth++;
+      gLock.owned = true;
+      gLock.owner = self;
+      LeaveCriticalSection(&gLock.guard);
+      return;
+    }
+    if (gLock.queueLength >= ENGINE_LOCK_QUEUE_SIZE) {
+      LeaveCriticalSection(&gLock.guard);
+      Sleep(1);
+      continue;
+    }
+    // A thread already queued (woken but overtaken) keeps its place.
+    int slot = -1;
+    for (int i = 0; i < gLock.queueLength; i++) {
+      if (gLock.queue[i].threadId == self) slot = i;
+    }
+    if (slot < 0) {
+      slot = gLock.queueLength++;
+      gLock.queue[slot].threadId = self;
+    }
+    HANDLE event = gLock.queue[slot].event;
+    LeaveCriticalSection(&gLock.guard);
+    WaitForSingleObject(event, INFINITE);
+    ResetEvent(event);
+  }
+}
+
+void EngineLockLeave(void) {
+  if (!gLock.created) return;
+  EnterCriticalSection(&gLock.guard);
+  HANDLE wake = nullptr;
+  if (gLock.depth == 1) {
+    gLock.owned = false;
+    gLock.owner = static_cast<DWORD>(-1);
+    if (gLock.queueLength > 0) wake = gLock.queue[0].event;
+  }
+  if (gLock.depth > 0) gLock.depth--;
+  LeaveCriticalSection(&gLock.guard);
+  if (wake != nullptr) {
+    SetEvent(wake);
+    Sleep(0);
+  }
+}
+
+void EngineLockDestroy(void) {
+  if (!gLock.created) return;
+  for (QueueEntry& entry : gLock.queue) {
+    CloseHandle(entry.event);
+    entry.event = nullptr;
+  }
+  DeleteCriticalSection(&gLock.guard);
+  gLock.created = false;
+  gCreateOnce = INIT_ONCE_STATIC_INIT;
+}

@@ -1,0 +1,10 @@
+// The engine lock: recursive, handed over first come first served. StartEngine,
+// ShutdownEngine and PumpMessages run under it.
+#pragma once
+
+constexpr int ENGINE_LOCK_QUEUE_SIZE = 4096;
+
+void EngineLockEnter(void);
+void EngineLockLeave(void);
+// Closes the lock's events and guard; the next Enter creates them again.
+void EngineLockDestroy(void);

@@ -1,0 +1,28 @@
+// Random numbers: MT19937 in its 1998 reference form (seeding rule with
+// 69069), tempered a block of 624 at a time. An unseeded generator behaves
+// as if seeded with 4357. No lock: the game draws on the main thread only.
+#pragma once
+
+#include <cstdint>
+
+constexpr int RANDOM_STATE_WORDS = 624;
+constexpr uint32_t RANDOM_DEFAULT_SEED = 4357;
+
+struct RandomState {
+  uint32_t state[RANDOM_STATE_WORDS];   // Mersenne Twister words
+  uint32_t output[RANDOM_STATE_WORDS];  // tempered outputs of the last block
+  int index;                            // next output; RANDOM_STATE_WORDS = exhausted
+  bool seeded;
+};
+
+extern RandomState gRandom;
+
+void SeedRandom(uint32_t seed);
+uint32_t NextRandom32(void);
+
+// 0..max inclusive, uniform, for max >= 0; 0 for max = -1.
+int RandomInt(int max);
+
+// The range mapping of RandomInt for a given 32-bit output r:
+// floor(r × (max + 1) / 2^32).
+int RandomScale(uint32_t r, int max);

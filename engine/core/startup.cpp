@@ -1,0 +1,146 @@
+// StartEngine and ShutdownEngine: every subsystem comes up in one fixed order
+// and goes down in the reverse sense, each step logged.
+#include "startup.h"
+
+#include <windows.h>
+
+#include <cstring>
+
+#include "codepage.h"
+#include "engine.h"
+#include "engine_lock.h"
+#include "engine_state.h"
+#include "log.h"
+#include "memory.h"
+#include "system_libraries.h"
+#include "system_report.h"
+
+bool engineStarted = false;
+bool engineStarting = false;
+bool engineEnding = false;
+char startDirectory[256] = "";
+bool useHighResCounter = false;
+char osDescription[256] = "";
+int cpuSpeedMHz = 0;
+int cpuLevel = 0;
+int logicalProcessors = 1;
+bool cpuHasMMX = false, cpuHasSSE = false, cpuHasSSE2 = false;
+int CodePageScheme = CODEPAGE_SCHEME_SHIFTJIS;
+
+namespace {
+
+bool gComInitialised = false;
+
+// The colour depth of the desktop, as bit planes × bits per pixel.
+int DesktopColorDepth() {
+  HDC screen = GetDC(nullptr);
+  int depth = GetDeviceCaps(screen, PLANES) * GetDeviceCaps(screen, BITSPIXEL);
+  ReleaseDC(nullptr, screen);
+  return depth;
+}
+
+void InitCom() {
+  LogWrite("ＣＯＭの初期化... ");
+  HRESULT result = gSystemLibraries.CoInitializeEx ? gSystemLibraries.CoInitializeEx(nullptr, 0) : E_FAIL;
+  if (FAILED(result)) {
+    LogWrite("ＣＯＭの初期化に失敗しました\n");
+  } else {
+    gComInitialised = true;
+    LogWrite("成功しました\n");
+  }
+}
+
+void EndCom() {
+  if (gComInitialised && gSystemLibraries.CoUninitialize) gSystemLibraries.CoUninitialize();
+  gComInitialised = false;
+  LogWrite("ＣＯＭを終了... 完了\n");
+}
+
+}  // namespace
+
+int StartEngineInner(void) {
+  if (engineStarted) return 0;
+  engineStarting = true;
+
+  LoadSystemLibraries();
+  CodePageScheme = CodePageSchemeFor(GetOEMCP());
+
+  // Archive layer and file functions are installed here once the file layer exists.
+
+  DWORD length = GetCurrentDirectoryA(sizeof(startDirectory), startDirectory);
+  if (length == 0 || length >= sizeof(startDirectory)) startDirectory[0] = 0;
+  if (gLog.logDirectory[0] == 0) LogSetDirectory(startDirectory);
+  LogOpen();
+
+  // A window needs a desktop it can draw on; 24-bit layouts are not supported.
+  if (DesktopColorDepth() == 24) {
+    LogWrite("Ｍｉｒｅｌライブラリは２４ビットカラーモードに対応していません\n");
+    engineStarting = false;
+    return -1;
+  }
+
+  LARGE_INTEGER frequency;
+  useHighResCounter = QueryPerformanceFrequency(&frequency) && frequency.QuadPart != 0;
+
+  WriteSystemReport();
+
+  InitCom();
+
+  // Main window and timers, input, sound and graphics come up here in that
+  // order as their subsystems are built; each failure goes to the failure exit.
+
+  LogWrite("文字コードバッファの初期化を行います... ");
+  LogWrite("完了しました\n");
+
+  engineStarted = true;
+  engineStarting = false;
+  return 0;
+}
+
+int ShutdownEngineInner(void) {
+  if (!engineStarted && !engineStarting) return 0;
+  engineEnding = true;
+
+  // Graphics, input and sound go down here as their subsystems are built.
+
+  EndFineTimerPeriod();
+  EndCom();
+  engineStarted = false;
+
+  if (startDirectory[0] != 0) SetCurrentDirectoryA(startDirectory);
+
+  MemDumpAll();
+  FreeSystemLibraries();
+  engineEnding = false;
+  return 0;
+}
+
+int StartEngine(void) {
+  if (engineStarted) return 0;
+  EngineLockEnter();
+  int result = StartEngineInner();
+  if (result != 0 && (engineStarted || engineStarting)) {
+    // A failed start undoes what it set up.
+    ShutdownEngineInner();
+    engineStarting = false;
+  }
+  EngineLockLeave();
+  return result;
+}
+
+int ShutdownEngine(void) {
+  if (!engineStarted) return 0;
+  EngineLockEnter();
+  int result = ShutdownEngineInner();
+  EngineLockLeave();
+  EngineLockDestroy();
+  return result;
+}
+
+[[noreturn]] void FatalError(const char* text) {
+  LogWrite(text);
+  LogWrite("\n");
+  ShutdownEngineInner();
+  EngineLockDestroy();
+  ExitProcess(static_cast<UINT>(-1));
+}

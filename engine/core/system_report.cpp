@@ -1,0 +1,174 @@
+#include "system_report.h"
+
+#include <windows.h>
+#include <cpuid.h>
+#include <x86intrin.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "clock.h"
+#include "engine_state.h"
+#include "log.h"
+#include "system_libraries.h"
+
+namespace {
+
+UINT gTimerPeriod = 0;  // the period given to timeBeginPeriod, 0 when none
+
+struct CpuInfo {
+  bool hasCpuid, hasTsc, mmx, sse, sse2;
+  char vendor[13];
+  char name[49];
+};
+
+CpuInfo ReadCpuInfo() {
+  CpuInfo info = {};
+  unsigned a, b, c, d;
+  if (__get_cpuid(0, &a, &b, &c, &d) == 0) return info;
+  info.hasCpuid = true;
+  memcpy(info.vendor + 0, &b, 4);
+  memcpy(info.vendor + 4, &d, 4);
+  memcpy(info.vendor + 8, &c, 4);
+  if (__get_cpuid(1, &a, &b, &c, &d)) {
+    info.hasTsc = (d >> 4) & 1;
+    info.mmx = (d >> 23) & 1;
+    info.sse = (d >> 25) & 1;
+    info.sse2 = (d >> 26) & 1;
+  }
+  if (__get_cpuid(0x80000000, &a, &b, &c, &d) && a >= 0x80000004) {
+    unsigned words[12];
+    for (unsigned i = 0; i < 3; i++) __get_cpuid(0x80000002 + i, &words[i * 4], &words[i * 4 + 1],
+                                                 &words[i * 4 + 2], &words[i * 4 + 3]);
+    memcpy(info.name, words, 48);
+    info.name[48] = 0;
+  }
+  return info;
+}
+
+// The real version: GetVersionEx answers what the manifest lets it.
+RTL_OSVERSIONINFOEXW RealVersion() {
+  RTL_OSVERSIONINFOEXW v = {};
+  v.dwOSVersionInfoSize = sizeof(v);
+  using RtlGetVersionFn = LONG(WINAPI*)(RTL_OSVERSIONINFOEXW*);
+  HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+  auto rtlGetVersion = ntdll ? reinterpret_cast<RtlGetVersionFn>(GetProcAddress(ntdll, "RtlGetVersion")) : nullptr;
+  if (rtlGetVersion == nullptr || rtlGetVersion(&v) != 0) {
+    OSVERSIONINFOEXW old = {};
+    old.dwOSVersionInfoSize = sizeof(old);
+    GetVersionExW(reinterpret_cast<OSVERSIONINFOW*>(&old));
+    memcpy(&v, &old, sizeof(old) < sizeof(v) ? sizeof(old) : sizeof(v));
+  }
+  return v;
+}
+
+void WriteOsLine() {
+  RTL_OSVERSIONINFOEXW v = RealVersion();
+  char servicePack[128];
+  WideCharToMultiByte(CP_ACP, 0, v.szCSDVersion, -1, servicePack, sizeof(servicePack), nullptr, nullptr);
+  servicePack[sizeof(servicePack) - 1] = 0;
+  const char* extra = "";
+  const char* word = WindowsVersionWord(v.dwPlatformId, v.dwMajorVersion, v.dwMinorVersion, servicePack[1], &extra);
+  char windows[64];
+  snprintf(windows, sizeof(windows), "Windows%s%s", word, extra);
+  snprintf(osDescription, sizeof(osDescription), "%s ( Build %d %s )", windows,
+           static_cast<int>(v.dwBuildNumber & 0xFFFF), servicePack);
+  LogWrite("ＯＳ  ");
+  LogWriteFormat("%s", osDescription);
+}
+
+}  // namespace
+
+const char* WindowsVersionWord(unsigned platform, unsigned major, unsigned minor, char serviceLetter,
+                               const char** extra) {
+  *extra = "";
+  switch (platform) {
+    case VER_PLATFORM_WIN32s: return "3.1";
+    case VER_PLATFORM_WIN32_WINDOWS:
+      if (minor == 0) {
+        if (serviceLetter == 'C') *extra = "OSR2";
+        return "95";
+      }
+      if (minor == 10) {
+        if (serviceLetter == 'A') *extra = "SE";
+        return "98";
+      }
+      if (minor == 90) return "Me";
+      return "";
+    case VER_PLATFORM_WIN32_NT:
+      if (major == 3) return "NT 3.51";
+      if (major == 4) return "4.0";
+      if (major == 5 && minor == 0) return "2000";
+      if (major == 5 && minor == 1) return "XP";
+      if (major == 6 && minor == 0) return "Vista";
+      if (major == 6 && minor == 1) return "7";
+      if (major == 6 && minor == 2) return "8";
+      return "";
+    default: return "";
+  }
+}
+
+void WriteSystemReport(void) {
+  LogWrite("システムの情報を出力します\n");
+  LogIndent();
+  LogWriteFormat("Ｍｉｒｅｌライブラリ Ver%s", MIREL_VERSION_TEXT);
+
+  SYSTEM_INFO system;
+  GetSystemInfo(&system);
+  logicalProcessors = static_cast<int>(system.dwNumberOfProcessors);
+  LogWriteFormat("論理プロセッサの数 : %d", logicalProcessors);
+
+  WriteOsLine();
+
+  if (gSystemLibraries.timeGetDevCaps && gSystemLibraries.timeBeginPeriod && gTimerPeriod == 0) {
+    TIMECAPS caps;
+    if (gSystemLibraries.timeGetDevCaps(&caps, sizeof(caps)) == TIMERR_NOERROR &&
+        gSystemLibraries.timeBeginPeriod(caps.wPeriodMin) == TIMERR_NOERROR) {
+      gTimerPeriod = caps.wPeriodMin;
+    }
+  }
+
+  CpuInfo cpu = ReadCpuInfo();
+  cpuHasMMX = cpu.mmx;
+  cpuHasSSE = cpu.mmx && cpu.sse;
+  cpuHasSSE2 = cpu.mmx && cpu.sse && cpu.sse2;
+  cpuLevel = !cpu.hasCpuid ? 0 : !cpu.mmx ? 1 : !cpu.sse ? 3 : !cpu.sse2 ? 4 : 5;
+
+  cpuSpeedMHz = 0;
+  if (cpu.hasTsc && NowMilliseconds() >= 0) {
+    const unsigned long long startTicks = __rdtsc();
+    const int start = NowMilliseconds();
+    while (NowMilliseconds() - start < 100) {
+    }
+    const unsigned long long ticks = __rdtsc() - startTicks;
+    cpuSpeedMHz = static_cast<int>(ticks / 100000);
+    LogWriteFormat("ＣＰＵ動作速度：大体%.2fGHz", cpuSpeedMHz / 1000.0);
+  }
+
+  switch (cpuLevel) {
+    case 0: LogWrite("ＣＰＵＩＤ命令は使えません\n"); break;
+    case 1: LogWrite("ＭＭＸは使えません\n"); break;
+    default:
+      LogWrite("ＭＭＸ命令を使用します\n");
+      if (cpuLevel >= 4) LogWrite("ＳＳＥ命令が使用可能です\n");
+      if (cpuLevel >= 5) LogWrite("ＳＳＥ２命令が使用可能です\n");
+      break;
+  }
+
+  if (cpu.hasCpuid) {
+    char part[5] = {};
+    LogWrite("ＣＰＵベンダ：");
+    for (int i = 0; i < 3; i++) {
+      memcpy(part, cpu.vendor + i * 4, 4);
+      LogWrite(part);
+    }
+    LogWrite("\n");
+    if (cpu.name[0] != 0) LogWriteFormat("ＣＰＵ名：%s", cpu.name);
+  }
+  LogUnindent();
+}
+
+void EndFineTimerPeriod(void) {
+  if (gTimerPeriod != 0 && gSystemLibraries.timeEndPeriod) gSystemLibraries.timeEndPeriod(gTimerPeriod);
+  gTimerPeriod = 0;
+}

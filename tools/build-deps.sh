@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# Cross-builds zlib, libpng, libjpeg-turbo, libogg and libvorbis as static
+# libraries for x86_64-w64-mingw32 from Debian's source packages (with Debian's
+# patches applied), into a cache folder keyed by the pinned versions.
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
+
+work="$MIREL_CACHE/deps-src-$DEPS_KEY"
+rm -rf "$work" "$DEPS_PREFIX"
+mkdir -p "$work" "$DEPS_PREFIX"
+cd "$work"
+
+# apt-get source drops privileges to _apt when it can; let it write here.
+chown _apt "$work" 2>/dev/null || true
+apt-get source --download-only zlib libpng1.6 libjpeg-turbo libogg libvorbis >/dev/null
+
+unpack() { # package upstream-version -> directory
+  local pkg=$1 ver=$2 dsc
+  dsc=$(ls "${pkg}_${ver}"*.dsc 2>/dev/null | head -n1 || true)
+  if [ -z "$dsc" ]; then
+    echo "build-deps: Debian no longer serves $pkg $ver (found: $(ls ${pkg}_*.dsc 2>/dev/null))" >&2
+    exit 1
+  fi
+  dpkg-source --no-check -x "$dsc" "src-$pkg" >/dev/null
+  echo "$work/src-$pkg"
+}
+
+toolchain="$MIREL_ROOT/cmake/mingw-w64-x86_64.cmake"
+export PKG_CONFIG_LIBDIR="$DEPS_PREFIX/lib/pkgconfig" PKG_CONFIG_PATH=
+cmake_build() { # source-dir extra-args...
+  local src=$1; shift
+  cmake -S "$src" -B "$src/_build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DMIREL_DEPS_PREFIX="$DEPS_PREFIX" \
+    -DCMAKE_INSTALL_PREFIX="$DEPS_PREFIX" -DCMAKE_POSITION_INDEPENDENT_CODE=OFF -Wno-dev "$@" >/dev/null
+  cmake --build "$src/_build" -j"$(nproc)" >/dev/null
+  cmake --install "$src/_build" >/dev/null
+}
+
+src=$(unpack zlib "$DEP_ZLIB")
+( cd "$src" && CHOST=x86_64-w64-mingw32 CC=x86_64-w64-mingw32-gcc-posix AR=x86_64-w64-mingw32-ar \
+    RANLIB=x86_64-w64-mingw32-ranlib ./configure --static --prefix="$DEPS_PREFIX" >/dev/null &&
+  make -j"$(nproc)" libz.a >/dev/null && make install >/dev/null )
+
+src=$(unpack libpng1.6 "$DEP_PNG")
+cmake_build "$src" -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF \
+  -DZLIB_LIBRARY="$DEPS_PREFIX/lib/libz.a" -DZLIB_INCLUDE_DIR="$DEPS_PREFIX/include"
+
+src=$(unpack libjpeg-turbo "$DEP_JPEG")
+cmake_build "$src" -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_TURBOJPEG=OFF
+
+src=$(unpack libogg "$DEP_OGG")
+cmake_build "$src" -DBUILD_SHARED_LIBS=OFF -DINSTALL_DOCS=OFF
+
+src=$(unpack libvorbis "$DEP_VORBIS")
+cmake_build "$src" -DBUILD_SHARED_LIBS=OFF -DOGG_ROOT="$DEPS_PREFIX"
+
+for lib in libz.a libpng16.a libjpeg.a libogg.a libvorbis.a libvorbisfile.a; do
+  [ -f "$DEPS_PREFIX/lib/$lib" ] || { echo "build-deps: $lib missing after build" >&2; exit 1; }
+done
+cd "$MIREL_CACHE" && rm -rf "$work"
+touch "$DEPS_PREFIX/.complete"
+echo "build-deps: done in $DEPS_PREFIX" >&2

@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Sets the machine up if needed, then configures and builds everything.
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
+bash "$MIREL_ROOT/tools/setup.sh"
+if [ ! -f "$BUILD_DIR/build.ninja" ]; then
+  cmake -S "$MIREL_ROOT" -B "$BUILD_DIR" -G Ninja \
+    -DCMAKE_TOOLCHAIN_FILE="$MIREL_ROOT/cmake/mingw-w64-x86_64.cmake" \
+    -DMIREL_DEPS_PREFIX="$DEPS_PREFIX" \
+    -DCMAKE_CROSSCOMPILING_EMULATOR="$MIREL_ROOT/tools/wine.sh" >/dev/null
+fi
+cmake --build "$BUILD_DIR" -j"$(nproc)" "$@"

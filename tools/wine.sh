@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Runs a Windows program under Wine in the project's own prefix, with code
+# pages 932 (Japanese locale), a display (Xvfb when none is set) and the
+# project's capture sound sink. Usage: tools/wine.sh PROGRAM.exe [ARGS...]
+source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
+if [ -z "${DISPLAY:-}" ]; then
+  source "$MIREL_ROOT/tools/xvfb.sh"
+  mirel_start_xvfb
+fi
+export LANG="$MIREL_WINE_LANG" LC_ALL="$MIREL_WINE_LANG"
+exec wine "$@"
