@@ -35,8 +35,7 @@ int64_t NowMicroseconds(void) {
     if (frequency > 0 && QueryPerformanceCounter(&counter)) {
       // 128 bits in between: counter × 10^6 overflows 64 bits after a few
       // days of uptime at a 10 MHz counter.
-      unsigned __int128 product =
-          static_cast<unsigned __int128>(static_cast<uint64_t>(counter.QuadPart)) * 1000000u;
+      unsigned __int128 product = static_cast<unsigned __int128>(static_cast<uint64_t>(counter.QuadPart)) * 1000000u;
       return static_cast<int64_t>(product / static_cast<uint64_t>(frequency));
     }
   }

@@ -11,10 +11,8 @@ HandleAsyncLoader gHandleAsyncLoader = {nullptr, nullptr};
 
 namespace {
 
-const char* const TEXT_KIND_FULL =
-    "%sハンドルの数が限界数( %d )に達していて新たなハンドルを作成できません";
-const char* const TEXT_RECORD_ALLOC_FAILED =
-    "%sハンドルのデータを格納するメモリ領域の確保に失敗しました";
+const char* const TEXT_KIND_FULL = "%sハンドルの数が限界数( %d )に達していて新たなハンドルを作成できません";
+const char* const TEXT_RECORD_ALLOC_FAILED = "%sハンドルのデータを格納するメモリ領域の確保に失敗しました";
 
 const HandleKindInfo kKindDefaults[HANDLE_KIND_COUNT] = {
     {nullptr, 0},
@@ -39,11 +37,17 @@ const HandleKindInfo kKindDefaults[HANDLE_KIND_COUNT] = {
 
 using Guard = std::lock_guard<std::recursive_mutex>;
 
-bool IsKind(int kind) { return kind >= 0 && kind < HANDLE_KIND_COUNT; }
+bool IsKind(int kind) {
+  return kind >= 0 && kind < HANDLE_KIND_COUNT;
+}
 
-int KindOf(Handle handle) { return (handle & HANDLE_KIND_MASK) >> HANDLE_KIND_SHIFT; }
+int KindOf(Handle handle) {
+  return (handle & HANDLE_KIND_MASK) >> HANDLE_KIND_SHIFT;
+}
 
-int IndexOf(Handle handle) { return handle & HANDLE_INDEX_MASK; }
+int IndexOf(Handle handle) {
+  return handle & HANDLE_INDEX_MASK;
+}
 
 // Clears everything but checkCounter, so a kind set up again does not
 // repeat recent check numbers.
@@ -110,13 +114,12 @@ const HandleKindInfo* HandleKindDefaults(int kind) {
   return &kKindDefaults[kind];
 }
 
-int HandleKindInit(int kind, int recordSize, int maximum, HandleCreateCallback onCreate,
-                   HandleDeleteCallback onDelete, const char* name) {
+int HandleKindInit(int kind, int recordSize, int maximum, HandleCreateCallback onCreate, HandleDeleteCallback onDelete,
+                   const char* name) {
   if (!IsKind(kind)) return -1;
   HandleManager& m = gHandleKinds[kind];
   if (m.initialised) return -1;
-  if (recordSize < static_cast<int>(sizeof(HandleRecord)) || maximum <= 0 ||
-      maximum > HANDLE_MAX_SLOTS) {
+  if (recordSize < static_cast<int>(sizeof(HandleRecord)) || maximum <= 0 || maximum > HANDLE_MAX_SLOTS) {
     return -1;
   }
 
@@ -131,15 +134,13 @@ int HandleKindInit(int kind, int recordSize, int maximum, HandleCreateCallback o
     m.name[sizeof(m.name) - 1] = '\0';
   }
 
-  m.slots = static_cast<HandleRecord**>(
-      MemAllocZero(sizeof(HandleRecord*) * static_cast<size_t>(maximum), "", 0));
+  m.slots = static_cast<HandleRecord**>(MemAllocZero(sizeof(HandleRecord*) * static_cast<size_t>(maximum), "", 0));
   if (m.slots == nullptr) return -1;
   m.initialised = true;
   return 0;
 }
 
-int HandleKindInitStandard(int kind, int recordSize, HandleCreateCallback onCreate,
-                           HandleDeleteCallback onDelete) {
+int HandleKindInitStandard(int kind, int recordSize, HandleCreateCallback onCreate, HandleDeleteCallback onDelete) {
   const HandleKindInfo* info = HandleKindDefaults(kind);
   if (info == nullptr) return -1;
   return HandleKindInit(kind, recordSize, info->maximum, onCreate, onDelete, info->name);
@@ -216,7 +217,9 @@ Handle HandleCreate(int kind, Handle requested) {
   return handle;
 }
 
-HandleRecord* HandleLookup(Handle handle) { return Validate(handle); }
+HandleRecord* HandleLookup(Handle handle) {
+  return Validate(handle);
+}
 
 int HandleIsLoading(Handle handle) {
   HandleRecord* record = Validate(handle);

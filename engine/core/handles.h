@@ -69,7 +69,7 @@ using HandleKeepFilter = int (*)(HandleRecord* record);
 
 struct HandleManager {
   bool initialised;
-  HandleRecord** slots;  // `maximum` entries, empty slots null
+  HandleRecord** slots;     // `maximum` entries, empty slots null
   HandleListNode listHead;  // live records, oldest first, between two sentinels
   HandleListNode listTail;
   int kindMask;
@@ -105,11 +105,10 @@ struct HandleAsyncLoader {
 };
 extern HandleAsyncLoader gHandleAsyncLoader;
 
-int HandleKindInit(int kind, int recordSize, int maximum, HandleCreateCallback onCreate,
-                   HandleDeleteCallback onDelete, const char* name);
+int HandleKindInit(int kind, int recordSize, int maximum, HandleCreateCallback onCreate, HandleDeleteCallback onDelete,
+                   const char* name);
 // HandleKindInit with the name and maximum of HandleKindDefaults(kind).
-int HandleKindInitStandard(int kind, int recordSize, HandleCreateCallback onCreate,
-                           HandleDeleteCallback onDelete);
+int HandleKindInitStandard(int kind, int recordSize, HandleCreateCallback onCreate, HandleDeleteCallback onDelete);
 int HandleKindTerminate(int kind);
 
 Handle HandleCreate(int kind, Handle requested);

@@ -52,8 +52,7 @@ bool EndsWithBackslash(const char* path) {
 // Builds "<logDirectory>[\]<logFileName>"; false when it does not fit.
 bool BuildLogPath(char* path, size_t pathSize) {
   const char* separator = EndsWithBackslash(gLog.logDirectory) ? "" : "\\";
-  int written =
-      snprintf(path, pathSize, "%s%s%s", gLog.logDirectory, separator, gLog.logFileName);
+  int written = snprintf(path, pathSize, "%s%s%s", gLog.logDirectory, separator, gLog.logFileName);
   return written > 0 && static_cast<size_t>(written) < pathSize;
 }
 
@@ -110,8 +109,8 @@ void AppendToFile(const char* converted, size_t length) {
   char path[LOG_PATH_SIZE];
   if (!BuildLogPath(path, sizeof(path))) return;
 
-  HANDLE file = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                            OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE file = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return;
   SetFilePointer(file, 0, nullptr, FILE_END);
 
@@ -135,8 +134,7 @@ int LogOpen(void) {
   char path[LOG_PATH_SIZE];
   if (BuildLogPath(path, sizeof(path))) {
     DeleteFileA(path);
-    HANDLE file = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                              nullptr);
+    HANDLE file = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
   }
   gLog.logIndent = 0;
@@ -201,8 +199,7 @@ int LogWriteFormatWide(const wchar_t* format, ...) {
   constexpr int maxNarrow = LOG_FORMAT_BUFFER_SIZE - 2;
   int narrowLength = 0;
   if (wideLength > 0) {
-    narrowLength =
-        WideCharToMultiByte(932, 0, wide, wideLength, narrow, maxNarrow, nullptr, nullptr);
+    narrowLength = WideCharToMultiByte(932, 0, wide, wideLength, narrow, maxNarrow, nullptr, nullptr);
   }
   if (narrowLength <= 0 && wideLength > 0) {
     // Too long in 932: keep the whole characters that fit.
@@ -211,15 +208,12 @@ int LogWriteFormatWide(const wchar_t* format, ...) {
     while (fitting < wideLength) {
       int unit = IS_HIGH_SURROGATE(wide[fitting]) && fitting + 1 < wideLength ? 2 : 1;
       char probe[8];
-      int size = WideCharToMultiByte(932, 0, wide + fitting, unit, probe, sizeof(probe), nullptr,
-                                     nullptr);
+      int size = WideCharToMultiByte(932, 0, wide + fitting, unit, probe, sizeof(probe), nullptr, nullptr);
       if (size <= 0 || bytes + size > maxNarrow) break;
       bytes += size;
       fitting += unit;
     }
-    narrowLength = fitting > 0 ? WideCharToMultiByte(932, 0, wide, fitting, narrow, maxNarrow,
-                                                     nullptr, nullptr)
-                               : 0;
+    narrowLength = fitting > 0 ? WideCharToMultiByte(932, 0, wide, fitting, narrow, maxNarrow, nullptr, nullptr) : 0;
     if (narrowLength < 0) narrowLength = 0;
   }
   narrow[narrowLength] = '\n';

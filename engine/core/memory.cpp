@@ -52,11 +52,17 @@ unsigned char* UserBlock(AllocHeader* header) {
   return reinterpret_cast<unsigned char*>(header) + 2 * GUARD;
 }
 
-AllocHeader* FirstGuard(AllocHeader* header) { return header + 1; }
+AllocHeader* FirstGuard(AllocHeader* header) {
+  return header + 1;
+}
 
-void* SecondGuard(AllocHeader* header, uint32_t size) { return UserBlock(header) + size; }
+void* SecondGuard(AllocHeader* header, uint32_t size) {
+  return UserBlock(header) + size;
+}
 
-bool IsBlock(AllocHeader* header) { return header != nullptr && header != &endMarker; }
+bool IsBlock(AllocHeader* header) {
+  return header != nullptr && header != &endMarker;
+}
 
 void RefreshGuards(AllocHeader* header) {
   if (!IsBlock(header)) return;
@@ -85,12 +91,10 @@ void WriteReportLine(AllocHeader* header, int dataBytes) {
   file[sizeof(header->file)] = '\0';  // a damaged guard need not be terminated
 
   char line[256];
-  int length = snprintf(line, sizeof(line),
-                        "\tsize:%10d(%10.3fkb)  file:%-26s  line:%-5d  ID:%-5d  addr:%016llx",
-                        static_cast<int>(header->size), header->size / 1024.0, file,
-                        static_cast<int>(header->line), static_cast<int>(header->id),
-                        static_cast<unsigned long long>(
-                            reinterpret_cast<uintptr_t>(UserBlock(header))));
+  int length = snprintf(line, sizeof(line), "\tsize:%10d(%10.3fkb)  file:%-26s  line:%-5d  ID:%-5d  addr:%016llx",
+                        static_cast<int>(header->size), header->size / 1024.0, file, static_cast<int>(header->line),
+                        static_cast<int>(header->id),
+                        static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(UserBlock(header))));
   if (dataBytes < 0) {
     snprintf(line + length, sizeof(line) - length, "\n");
   } else {
@@ -115,8 +119,8 @@ int DataBytes(uint32_t size) {
 
 void WriteTotals() {
   const AllocTracker& t = gAllocTracker;
-  LogWriteFormat("\tTotal size:%d(%.3fkb)  Alloc num:%d", static_cast<int>(t.totalSize),
-                 t.totalSize / 1024.0, t.blockCount);
+  LogWriteFormat("\tTotal size:%d(%.3fkb)  Alloc num:%d", static_cast<int>(t.totalSize), t.totalSize / 1024.0,
+                 t.blockCount);
 }
 
 void LogOperation(const char* text, AllocHeader* header) {
@@ -149,8 +153,7 @@ void WriteHexLine(const char* label, const void* bytes) {
 // guard of a block whose header may be damaged.
 bool FitsHeapBlock(AllocHeader* header, uint32_t size) {
   SIZE_T heapSize = HeapSize(GetProcessHeap(), 0, header);
-  return heapSize != static_cast<SIZE_T>(-1) && heapSize >= MEM_BLOCK_OVERHEAD &&
-         size <= heapSize - MEM_BLOCK_OVERHEAD;
+  return heapSize != static_cast<SIZE_T>(-1) && heapSize >= MEM_BLOCK_OVERHEAD && size <= heapSize - MEM_BLOCK_OVERHEAD;
 }
 
 void* LocateSecondGuard(AllocHeader* header) {
@@ -242,8 +245,8 @@ void* MemRealloc(void* block, size_t size, const char* file, int line) {
   const uint32_t oldSize = header->size;
   const bool wasNewest = t.newest == header;
   if (size != oldSize) {
-    auto* moved = static_cast<AllocHeader*>(
-        HeapReAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, header, size + MEM_BLOCK_OVERHEAD));
+    auto* moved =
+        static_cast<AllocHeader*>(HeapReAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, header, size + MEM_BLOCK_OVERHEAD));
     if (moved == nullptr) {
       MemDumpAll();
       return nullptr;
@@ -310,8 +313,7 @@ int MemCheckBlock(AllocHeader* header) {
   if (corruptionReported) return 0;
   // The second guard is found through the header's own size, never through
   // a guard that may itself be damaged.
-  if (memcmp(FirstGuard(header), header, GUARD) == 0 &&
-      memcmp(SecondGuard(header, header->size), header, GUARD) == 0) {
+  if (memcmp(FirstGuard(header), header, GUARD) == 0 && memcmp(SecondGuard(header, header->size), header, GUARD) == 0) {
     return 0;
   }
   ReportDamagedBlock(header);

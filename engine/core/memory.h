@@ -47,8 +47,8 @@ void* MemAllocZero(size_t size, const char* file, int line);
 void* MemRealloc(void* block, size_t size, const char* file, int line);
 int MemFree(void* block);  // null allowed; always 0
 
-void MemDumpAll(void);           // logs every live block and the totals
-void MemCheckAll(void);          // checks every block's guards
+void MemDumpAll(void);                   // logs every live block and the totals
+void MemCheckAll(void);                  // checks every block's guards
 int MemCheckBlock(AllocHeader* header);  // 0, or does not return
 
 // The header of a user block returned by MemAlloc.

@@ -63,4 +63,6 @@ int RandomScale(uint32_t r, int max) {
   return static_cast<int>((static_cast<int64_t>(r) * range) >> 32);
 }
 
-int RandomInt(int max) { return RandomScale(NextRandom32(), max); }
+int RandomInt(int max) {
+  return RandomScale(NextRandom32(), max);
+}
