@@ -17,13 +17,15 @@ foreach(dir ${MIREL_TEST_DIRS})
     continue()
   endif()
   add_executable(test_${name} ${sources})
-  target_link_libraries(test_${name} PRIVATE mirel gtest gmock)
+  # gtest_main supplies main() unless the folder defines its own.
+  target_link_libraries(test_${name} PRIVATE mirel gmock gtest_main)
   target_include_directories(test_${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   mirel_target_flags(test_${name})
   set(workdir ${CMAKE_BINARY_DIR}/testrun/${name})
   file(MAKE_DIRECTORY ${workdir})
   add_test(NAME ${name} COMMAND test_${name} WORKING_DIRECTORY ${workdir})
-  set_tests_properties(${name} PROPERTIES TIMEOUT 900
+  # Tests start the engine, whose window refuses a second copy: one at a time.
+  set_tests_properties(${name} PROPERTIES TIMEOUT 900 RESOURCE_LOCK mainwindow
     ENVIRONMENT "MIREL_SOURCE_DIR=${CMAKE_SOURCE_DIR};MIREL_BUILD_DIR=${CMAKE_BINARY_DIR}")
 endforeach()
 
@@ -31,5 +33,5 @@ file(GLOB MIREL_E2E_SCRIPTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/e2e/*.sh
 foreach(script ${MIREL_E2E_SCRIPTS})
   get_filename_component(name ${script} NAME_WE)
   add_test(NAME e2e_${name} COMMAND bash ${script} ${CMAKE_BINARY_DIR})
-  set_tests_properties(e2e_${name} PROPERTIES TIMEOUT 900 RESOURCE_LOCK display)
+  set_tests_properties(e2e_${name} PROPERTIES TIMEOUT 900 RESOURCE_LOCK mainwindow)
 endforeach()

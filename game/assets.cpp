@@ -6,9 +6,9 @@ GameAssets gAssets;
 
 namespace {
 
-const char* const kBackgroundFiles[STAGE_COUNT] = {
-    "file/picture/back_get.png", "file/picture/back_fire.png", "file/picture/back_crush.png",
-    "file/picture/back_mix.png", "file/picture/back_model.png"};
+const char* const kBackgroundFiles[STAGE_COUNT] = {"file/picture/back_get.png", "file/picture/back_fire.png",
+                                                   "file/picture/back_crush.png", "file/picture/back_mix.png",
+                                                   "file/picture/back_model.png"};
 const char* const kExplanationFiles[STAGE_COUNT] = {"file/picture/ex_get.png", "file/picture/ex_fire.png",
                                                     "file/picture/ex_crush.png", "file/picture/ex_mix.png",
                                                     "file/picture/ex_model.png"};

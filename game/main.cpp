@@ -34,13 +34,18 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   while (PumpMessages() == 0 && ClearDrawTarget() == 0) {
     UpdateKeyFrames();
     switch (scene) {
-      case SCENE_TITLE: RunTitleScene(); break;
+      case SCENE_TITLE:
+        RunTitleScene();
+        break;
       case SCENE_STAGES:
         DrawStage();
         RunStageController();
         break;
-      case SCENE_RESULT: RunResultScene(); break;
-      default: break;
+      case SCENE_RESULT:
+        RunResultScene();
+        break;
+      default:
+        break;
     }
     PresentFrame();
   }

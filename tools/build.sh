@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Sets the machine up if needed, then configures and builds everything.
+# Sets the machine up if needed, then configures and builds everything (or the
+# targets named: tools/build.sh kurumikko test_core).
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 bash "$MIREL_ROOT/tools/setup.sh"
@@ -9,4 +10,8 @@ if [ ! -f "$BUILD_DIR/build.ninja" ]; then
     -DMIREL_DEPS_PREFIX="$DEPS_PREFIX" \
     -DCMAKE_CROSSCOMPILING_EMULATOR="$MIREL_ROOT/tools/wine.sh" >/dev/null
 fi
-cmake --build "$BUILD_DIR" -j"$(nproc)" "$@"
+if [ $# -gt 0 ]; then
+  cmake --build "$BUILD_DIR" -j"$(nproc)" --target "$@"
+else
+  cmake --build "$BUILD_DIR" -j"$(nproc)"
+fi

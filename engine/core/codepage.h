@@ -15,20 +15,28 @@ extern int CodePageScheme;
 // 932 → 1, 936 → 4, 949 → 2, 950 → 3, anything else → 1.
 inline int CodePageSchemeFor(unsigned int oemCodePage) {
   switch (oemCodePage) {
-    case 936: return CODEPAGE_SCHEME_GB2312;
-    case 949: return CODEPAGE_SCHEME_KOREAN;
-    case 950: return CODEPAGE_SCHEME_BIG5;
-    default: return CODEPAGE_SCHEME_SHIFTJIS;
+    case 936:
+      return CODEPAGE_SCHEME_GB2312;
+    case 949:
+      return CODEPAGE_SCHEME_KOREAN;
+    case 950:
+      return CODEPAGE_SCHEME_BIG5;
+    default:
+      return CODEPAGE_SCHEME_SHIFTJIS;
   }
 }
 
 // The Windows code page that matches a scheme (for converting narrow text).
 inline unsigned int CodePageOfScheme(int scheme) {
   switch (scheme) {
-    case CODEPAGE_SCHEME_GB2312: return 936;
-    case CODEPAGE_SCHEME_KOREAN: return 949;
-    case CODEPAGE_SCHEME_BIG5: return 950;
-    default: return 932;
+    case CODEPAGE_SCHEME_GB2312:
+      return 936;
+    case CODEPAGE_SCHEME_KOREAN:
+      return 949;
+    case CODEPAGE_SCHEME_BIG5:
+      return 950;
+    default:
+      return 932;
   }
 }
 

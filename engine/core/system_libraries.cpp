@@ -11,20 +11,27 @@ struct FunctionEntry {
   size_t offset;  // of the pointer inside SystemLibraryTable
 };
 
-#define FN(field) {#field, offsetof(SystemLibraryTable, field)}
+#define FN(field) \
+  { #field, offsetof(SystemLibraryTable, field) }
 
 const FunctionEntry kWs2Functions[] = {
-    FN(WSAGetLastError), FN(WSAStartup),    FN(WSACleanup),  FN(WSAAsyncSelect), FN(getaddrinfo), FN(gethostbyaddr),
-    FN(gethostbyname),   FN(gethostname),   FN(ntohs),       FN(htons),          FN(connect),     FN(socket),
-    FN(send),            FN(sendto),        FN(recvfrom),    FN(accept),         FN(closesocket), FN(shutdown),
-    FN(listen),          FN(bind),          FN(inet_addr),   FN(recv)};
-const FunctionEntry kImmFunctions[] = {
-    FN(ImmGetContext),    FN(ImmReleaseContext),    FN(ImmGetOpenStatus),
-    FN(ImmGetConversionStatus), FN(ImmNotifyIME),   FN(ImmSetOpenStatus),
-    FN(ImmGetCandidateListA), FN(ImmGetCompositionStringA), FN(ImmSetCompositionStringA)};
-const FunctionEntry kWinmmFunctions[] = {FN(timeSetEvent),   FN(timeKillEvent),  FN(timeBeginPeriod),
-                                         FN(timeEndPeriod),  FN(timeGetTime),    FN(timeGetDevCaps),
-                                         FN(joyGetPosEx),    FN(joyGetDevCapsA), FN(mciSendCommandA)};
+    FN(WSAGetLastError), FN(WSAStartup),    FN(WSACleanup),  FN(WSAAsyncSelect), FN(getaddrinfo),
+    FN(gethostbyaddr),   FN(gethostbyname), FN(gethostname), FN(ntohs),          FN(htons),
+    FN(connect),         FN(socket),        FN(send),        FN(sendto),         FN(recvfrom),
+    FN(accept),          FN(closesocket),   FN(shutdown),    FN(listen),         FN(bind),
+    FN(inet_addr),       FN(recv)};
+const FunctionEntry kImmFunctions[] = {FN(ImmGetContext),
+                                       FN(ImmReleaseContext),
+                                       FN(ImmGetOpenStatus),
+                                       FN(ImmGetConversionStatus),
+                                       FN(ImmNotifyIME),
+                                       FN(ImmSetOpenStatus),
+                                       FN(ImmGetCandidateListA),
+                                       FN(ImmGetCompositionStringA),
+                                       FN(ImmSetCompositionStringA)};
+const FunctionEntry kWinmmFunctions[] = {FN(timeSetEvent),  FN(timeKillEvent),  FN(timeBeginPeriod),
+                                         FN(timeEndPeriod), FN(timeGetTime),    FN(timeGetDevCaps),
+                                         FN(joyGetPosEx),   FN(joyGetDevCapsA), FN(mciSendCommandA)};
 const FunctionEntry kOle32Functions[] = {FN(CoCreateInstance), FN(CoTaskMemAlloc),        FN(CoTaskMemFree),
                                          FN(CoInitializeEx),   FN(CoFreeUnusedLibraries), FN(CoUninitialize)};
 const FunctionEntry kComctlFunctions[] = {FN(InitCommonControls)};
@@ -40,17 +47,18 @@ struct LibraryEntry {
   size_t functionCount;
 };
 
-#define LIB(file, field, table) {file, offsetof(SystemLibraryTable, field), table, sizeof(table) / sizeof(table[0])}
+#define LIB(file, field, table) \
+  { file, offsetof(SystemLibraryTable, field), table, sizeof(table) / sizeof(table[0]) }
 
 // Load order; shut-down frees them in kFreeOrder.
 const LibraryEntry kLibraries[] = {
-    LIB("ws2_32.dll", ws2_32, kWs2Functions),       LIB("Imm32.dll", imm32, kImmFunctions),
-    LIB("winmm.dll", winmm, kWinmmFunctions),       LIB("ole32.dll", ole32, kOle32Functions),
+    LIB("ws2_32.dll", ws2_32, kWs2Functions),        LIB("Imm32.dll", imm32, kImmFunctions),
+    LIB("winmm.dll", winmm, kWinmmFunctions),        LIB("ole32.dll", ole32, kOle32Functions),
     LIB("comctl32.dll", comctl32, kComctlFunctions), LIB("dwmapi.dll", dwmapi, kDwmFunctions),
     LIB("User32.dll", user32, kUser32Functions)};
 #undef LIB
 
-const char* const kFreeOrder[] = {"dwmapi.dll", "User32.dll", "ws2_32.dll", "Imm32.dll",
+const char* const kFreeOrder[] = {"dwmapi.dll", "User32.dll", "ws2_32.dll",  "Imm32.dll",
                                   "winmm.dll",  "ole32.dll",  "comctl32.dll"};
 
 HMODULE& ModuleSlot(const LibraryEntry& lib) {

@@ -30,8 +30,8 @@ struct SystemLibraryTable {
   void(WINAPI* CoUninitialize)(void);
 
   // Imm32.dll (the input method; the engine only needs to switch it off)
-  FARPROC ImmGetContext, ImmReleaseContext, ImmGetOpenStatus, ImmGetConversionStatus, ImmNotifyIME,
-      ImmSetOpenStatus, ImmGetCandidateListA, ImmGetCompositionStringA, ImmSetCompositionStringA;
+  FARPROC ImmGetContext, ImmReleaseContext, ImmGetOpenStatus, ImmGetConversionStatus, ImmNotifyIME, ImmSetOpenStatus,
+      ImmGetCandidateListA, ImmGetCompositionStringA, ImmSetCompositionStringA;
 
   // ws2_32.dll (networking is not part of this engine build; kept for the table's completeness)
   FARPROC WSAGetLastError, WSAStartup, WSACleanup, WSAAsyncSelect, getaddrinfo, gethostbyaddr, gethostbyname,

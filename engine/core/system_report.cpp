@@ -38,8 +38,8 @@ CpuInfo ReadCpuInfo() {
   }
   if (__get_cpuid(0x80000000, &a, &b, &c, &d) && a >= 0x80000004) {
     unsigned words[12];
-    for (unsigned i = 0; i < 3; i++) __get_cpuid(0x80000002 + i, &words[i * 4], &words[i * 4 + 1],
-                                                 &words[i * 4 + 2], &words[i * 4 + 3]);
+    for (unsigned i = 0; i < 3; i++)
+      __get_cpuid(0x80000002 + i, &words[i * 4], &words[i * 4 + 1], &words[i * 4 + 2], &words[i * 4 + 3]);
     memcpy(info.name, words, 48);
     info.name[48] = 0;
   }
@@ -83,7 +83,8 @@ const char* WindowsVersionWord(unsigned platform, unsigned major, unsigned minor
                                const char** extra) {
   *extra = "";
   switch (platform) {
-    case VER_PLATFORM_WIN32s: return "3.1";
+    case VER_PLATFORM_WIN32s:
+      return "3.1";
     case VER_PLATFORM_WIN32_WINDOWS:
       if (minor == 0) {
         if (serviceLetter == 'C') *extra = "OSR2";
@@ -104,7 +105,8 @@ const char* WindowsVersionWord(unsigned platform, unsigned major, unsigned minor
       if (major == 6 && minor == 1) return "7";
       if (major == 6 && minor == 2) return "8";
       return "";
-    default: return "";
+    default:
+      return "";
   }
 }
 
@@ -146,8 +148,12 @@ void WriteSystemReport(void) {
   }
 
   switch (cpuLevel) {
-    case 0: LogWrite("ＣＰＵＩＤ命令は使えません\n"); break;
-    case 1: LogWrite("ＭＭＸは使えません\n"); break;
+    case 0:
+      LogWrite("ＣＰＵＩＤ命令は使えません\n");
+      break;
+    case 1:
+      LogWrite("ＭＭＸは使えません\n");
+      break;
     default:
       LogWrite("ＭＭＸ命令を使用します\n");
       if (cpuLevel >= 4) LogWrite("ＳＳＥ命令が使用可能です\n");
