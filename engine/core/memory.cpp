@@ -84,8 +84,10 @@ bool IsWatched(uint32_t size) {
   return t.watchSize < 0 || static_cast<int64_t>(size) == t.watchSize || t.logAll;
 }
 
-// One report line; `dataBytes` < 0 means without data.
-void WriteReportLine(AllocHeader* header, int dataBytes) {
+// One report line; `dataBytes` < 0 means without data. `at` is where the
+// header was read (a guard's own place for guards), the address shown being
+// the user block's as seen from there.
+void WriteReportLine(const AllocHeader* header, int dataBytes, const void* at) {
   char file[sizeof(header->file) + 1];
   memcpy(file, header->file, sizeof(header->file));
   file[sizeof(header->file)] = '\0';  // a damaged guard need not be terminated
@@ -94,11 +96,11 @@ void WriteReportLine(AllocHeader* header, int dataBytes) {
   int length = snprintf(line, sizeof(line), "\tsize:%10d(%10.3fkb)  file:%-26s  line:%-5d  ID:%-5d  addr:%016llx",
                         static_cast<int>(header->size), header->size / 1024.0, file, static_cast<int>(header->line),
                         static_cast<int>(header->id),
-                        static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(UserBlock(header))));
+                        static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(at) + 2 * GUARD));
   if (dataBytes < 0) {
     snprintf(line + length, sizeof(line) - length, "\n");
   } else {
-    const unsigned char* data = UserBlock(header);
+    const unsigned char* data = static_cast<const unsigned char*>(at) + 2 * GUARD;
     char* out = line + length;
     out += sprintf(out, "  data:<");
     for (int i = 0; i < dataBytes; ++i) {
@@ -126,7 +128,7 @@ void WriteTotals() {
 void LogOperation(const char* text, AllocHeader* header) {
   if (IsWatched(header->size)) {
     LogWrite(text);
-    WriteReportLine(header, DataBytes(header->size));
+    WriteReportLine(header, DataBytes(header->size), header);
   }
 }
 
@@ -176,12 +178,12 @@ void* LocateSecondGuard(AllocHeader* header) {
   if (second != nullptr) WriteHexLine("HEAD TEMP2:", second);
 
   uint32_t readable = FitsHeapBlock(header, header->size) ? header->size : 0;
-  WriteReportLine(header, DataBytes(readable));
-  WriteReportLine(first, -1);
+  WriteReportLine(header, DataBytes(readable), header);
+  WriteReportLine(first, -1, first);
   if (second != nullptr) {
     AllocHeader copy;
     memcpy(&copy, second, GUARD);  // the second guard need not be aligned
-    WriteReportLine(&copy, -1);
+    WriteReportLine(&copy, -1, second);
   }
   // The corruption line above already says the process is being ended.
   FatalError("");
@@ -329,7 +331,7 @@ void MemDumpAll(void) {
   LogWrite("\n");
   LogWrite("Alloc memory dump\n");
   for (AllocHeader* h = gAllocTracker.newest; IsBlock(h); h = h->next) {
-    WriteReportLine(h, DataBytes(h->size));
+    WriteReportLine(h, DataBytes(h->size), h);
   }
   WriteTotals();
   LogWrite("\n");
