@@ -26,21 +26,19 @@
 #define FEED_BYTES 8192
 
 typedef struct {
-  int mpeg1;        /* MPEG-1 (1152 samples a frame) or MPEG-2/2.5 (576) */
-  int rate;         /* samples per second */
-  int kbps;         /* bit rate of this frame */
-  int channels;     /* 1 or 2 */
-  int has_crc;      /* a 16-bit CRC follows the header */
-  int length;       /* whole frame in bytes, header included */
+  int mpeg1;    /* MPEG-1 (1152 samples a frame) or MPEG-2/2.5 (576) */
+  int rate;     /* samples per second */
+  int kbps;     /* bit rate of this frame */
+  int channels; /* 1 or 2 */
+  int has_crc;  /* a 16-bit CRC follows the header */
+  int length;   /* whole frame in bytes, header included */
 } FrameHeader;
 
 /* Parses a Layer III frame header at p (at least 4 bytes); 0 when p holds no
  * valid header. */
-static int parse_header(const unsigned char *p, FrameHeader *h) {
-  static const int kbps_v1[16] = {0,  32, 40,  48,  56,  64,  80,  96,
-                                  112, 128, 160, 192, 224, 256, 320, 0};
-  static const int kbps_v2[16] = {0,  8,  16,  24,  32,  40,  48,  56,
-                                  64, 80, 96, 112, 128, 144, 160, 0};
+static int parse_header(const unsigned char* p, FrameHeader* h) {
+  static const int kbps_v1[16] = {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0};
+  static const int kbps_v2[16] = {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0};
   static const int rate_v1[3] = {44100, 48000, 32000};
   unsigned version, layer, bitrate_index, rate_index;
 
@@ -63,29 +61,25 @@ static int parse_header(const unsigned char *p, FrameHeader *h) {
 
 /* A Xing/Info (LAME) or VBRI tag frame carries no sound; feeding it to the
  * codec would add a frame of silence in front of the music. */
-static int is_tag_frame(const unsigned char *frame, const FrameHeader *h) {
-  int side_info = h->mpeg1 ? (h->channels == 1 ? 17 : 32)
-                           : (h->channels == 1 ? 9 : 17);
+static int is_tag_frame(const unsigned char* frame, const FrameHeader* h) {
+  int side_info = h->mpeg1 ? (h->channels == 1 ? 17 : 32) : (h->channels == 1 ? 9 : 17);
   int offsets[2];
   int i;
   offsets[0] = 4 + side_info;
   offsets[1] = 4 + side_info + 2; /* some writers count the CRC */
   for (i = 0; i < 2; i++) {
-    const unsigned char *t = frame + offsets[i];
-    if (offsets[i] + 4 <= h->length &&
-        (memcmp(t, "Xing", 4) == 0 || memcmp(t, "Info", 4) == 0))
-      return 1;
+    const unsigned char* t = frame + offsets[i];
+    if (offsets[i] + 4 <= h->length && (memcmp(t, "Xing", 4) == 0 || memcmp(t, "Info", 4) == 0)) return 1;
   }
   return 36 + 4 <= h->length && memcmp(frame + 36, "VBRI", 4) == 0;
 }
 
-static unsigned char *read_file(const wchar_t *path, size_t *size) {
-  FILE *f = _wfopen(path, L"rb");
-  unsigned char *data;
+static unsigned char* read_file(const wchar_t* path, size_t* size) {
+  FILE* f = _wfopen(path, L"rb");
+  unsigned char* data;
   long n;
   if (!f) return NULL;
-  if (fseek(f, 0, SEEK_END) != 0 || (n = ftell(f)) < 0 ||
-      fseek(f, 0, SEEK_SET) != 0) {
+  if (fseek(f, 0, SEEK_END) != 0 || (n = ftell(f)) < 0 || fseek(f, 0, SEEK_SET) != 0) {
     fclose(f);
     return NULL;
   }
@@ -99,20 +93,19 @@ static unsigned char *read_file(const wchar_t *path, size_t *size) {
   return data;
 }
 
-static void put_le16(unsigned char *p, unsigned v) {
+static void put_le16(unsigned char* p, unsigned v) {
   p[0] = (unsigned char)v;
   p[1] = (unsigned char)(v >> 8);
 }
 
-static void put_le32(unsigned char *p, unsigned v) {
+static void put_le32(unsigned char* p, unsigned v) {
   put_le16(p, v & 0xFFFF);
   put_le16(p + 2, v >> 16);
 }
 
-static int write_wav(const wchar_t *path, const WAVEFORMATEX *fmt,
-                     const unsigned char *pcm, size_t bytes) {
+static int write_wav(const wchar_t* path, const WAVEFORMATEX* fmt, const unsigned char* pcm, size_t bytes) {
   unsigned char head[44];
-  FILE *f;
+  FILE* f;
   int ok;
   memcpy(head, "RIFF", 4);
   put_le32(head + 4, (unsigned)(36 + bytes));
@@ -128,17 +121,15 @@ static int write_wav(const wchar_t *path, const WAVEFORMATEX *fmt,
   put_le32(head + 40, (unsigned)bytes);
   f = _wfopen(path, L"wb");
   if (!f) return 0;
-  ok = fwrite(head, 1, sizeof head, f) == sizeof head &&
-       fwrite(pcm, 1, bytes, f) == bytes;
+  ok = fwrite(head, 1, sizeof head, f) == sizeof head && fwrite(pcm, 1, bytes, f) == bytes;
   return fclose(f) == 0 && ok;
 }
 
 /* Appends to a growing buffer; 0 when memory runs out. */
-static int append(unsigned char **buf, size_t *len, size_t *cap,
-                  const unsigned char *data, size_t n) {
+static int append(unsigned char** buf, size_t* len, size_t* cap, const unsigned char* data, size_t n) {
   if (*len + n > *cap) {
     size_t want = *cap ? *cap : 1 << 20;
-    unsigned char *grown;
+    unsigned char* grown;
     while (want < *len + n) want *= 2;
     grown = realloc(*buf, want);
     if (!grown) return 0;
@@ -150,7 +141,7 @@ static int append(unsigned char **buf, size_t *len, size_t *cap,
   return 1;
 }
 
-int wmain(int argc, wchar_t **argv) {
+int wmain(int argc, wchar_t** argv) {
   unsigned char *file, *pcm = NULL;
   size_t size, pos = 0, first = 0, end, pcm_len = 0, pcm_cap = 0;
   size_t fed = 0, pending = 0;
@@ -176,8 +167,8 @@ int wmain(int argc, wchar_t **argv) {
 
   /* An ID3v2 tag may stand in front of the first frame. */
   if (size >= 10 && memcmp(file, "ID3", 3) == 0) {
-    pos = 10 + (((size_t)file[6] & 0x7F) << 21 | ((size_t)file[7] & 0x7F) << 14 |
-                ((size_t)file[8] & 0x7F) << 7 | ((size_t)file[9] & 0x7F));
+    pos = 10 + (((size_t)file[6] & 0x7F) << 21 | ((size_t)file[7] & 0x7F) << 14 | ((size_t)file[8] & 0x7F) << 7 |
+                ((size_t)file[9] & 0x7F));
     if (file[5] & 0x10) pos += 10;
   }
   while (pos + 4 <= size && !parse_header(file + pos, &h)) pos++;
@@ -195,8 +186,7 @@ int wmain(int argc, wchar_t **argv) {
   }
   first = pos;
   /* Count the whole frames; an ID3v1 tag or a cut-off frame ends the run. */
-  for (end = first; end + 4 <= size && parse_header(file + end, &fh) &&
-                    end + (size_t)fh.length <= size;
+  for (end = first; end + 4 <= size && parse_header(file + end, &fh) && end + (size_t)fh.length <= size;
        end += (size_t)fh.length)
     frames++;
 
@@ -216,8 +206,7 @@ int wmain(int argc, wchar_t **argv) {
 
   memset(&dst, 0, sizeof dst);
   dst.wFormatTag = WAVE_FORMAT_PCM;
-  mr = acmFormatSuggest(NULL, &src.wfx, &dst, sizeof dst,
-                        ACM_FORMATSUGGESTF_WFORMATTAG);
+  mr = acmFormatSuggest(NULL, &src.wfx, &dst, sizeof dst, ACM_FORMATSUGGESTF_WFORMATTAG);
   if (mr != 0) {
     fprintf(stderr, "acmFormatSuggest failed: %u\n", (unsigned)mr);
     return 1;
@@ -227,9 +216,7 @@ int wmain(int argc, wchar_t **argv) {
     fprintf(stderr, "acmStreamOpen failed: %u\n", (unsigned)mr);
     return 1;
   }
-  if (acmStreamSize(stream, FEED_BYTES, &dst_size, ACM_STREAMSIZEF_SOURCE) != 0 ||
-      dst_size == 0)
-    dst_size = 1 << 20;
+  if (acmStreamSize(stream, FEED_BYTES, &dst_size, ACM_STREAMSIZEF_SOURCE) != 0 || dst_size == 0) dst_size = 1 << 20;
   src_buf = malloc(FEED_BYTES);
   dst_buf = malloc(dst_size);
   if (!src_buf || !dst_buf) return 1;
@@ -256,8 +243,7 @@ int wmain(int argc, wchar_t **argv) {
     last = fed == end - first;
     ash.cbSrcLength = (DWORD)(pending + take);
     ash.cbDstLength = dst_size;
-    mr = acmStreamConvert(stream, &ash,
-                          last ? ACM_STREAMCONVERTF_END : ACM_STREAMCONVERTF_BLOCKALIGN);
+    mr = acmStreamConvert(stream, &ash, last ? ACM_STREAMCONVERTF_END : ACM_STREAMCONVERTF_BLOCKALIGN);
     if (mr != 0) {
       fprintf(stderr, "acmStreamConvert failed: %u\n", (unsigned)mr);
       return 1;
@@ -273,9 +259,7 @@ int wmain(int argc, wchar_t **argv) {
   for (;;) {
     ash.cbSrcLength = (DWORD)pending;
     ash.cbDstLength = dst_size;
-    if (acmStreamConvert(stream, &ash, ACM_STREAMCONVERTF_END) != 0 ||
-        ash.cbDstLengthUsed == 0)
-      break;
+    if (acmStreamConvert(stream, &ash, ACM_STREAMCONVERTF_END) != 0 || ash.cbDstLengthUsed == 0) break;
     if (!append(&pcm, &pcm_len, &pcm_cap, dst_buf, ash.cbDstLengthUsed)) return 1;
     pending -= ash.cbSrcLengthUsed;
     memmove(src_buf, src_buf + ash.cbSrcLengthUsed, pending);
@@ -286,12 +270,11 @@ int wmain(int argc, wchar_t **argv) {
   acmStreamUnprepareHeader(stream, &ash, 0);
   acmStreamClose(stream, 0);
 
-  printf("source: MPEG-%s Layer III, %d Hz, %d ch, %d kbps, first frame %zu bytes\n",
-         h.mpeg1 ? "1" : "2", h.rate, h.channels, h.kbps, (size_t)h.length);
+  printf("source: MPEG-%s Layer III, %d Hz, %d ch, %d kbps, first frame %zu bytes\n", h.mpeg1 ? "1" : "2", h.rate,
+         h.channels, h.kbps, (size_t)h.length);
   printf("tag frame skipped: %s\n", skipped_tag ? "yes" : "no");
   printf("audio frames: %d\n", frames);
-  printf("decoded: %u Hz, %u ch, %u bit, %zu sample frames\n",
-         (unsigned)dst.nSamplesPerSec, (unsigned)dst.nChannels,
+  printf("decoded: %u Hz, %u ch, %u bit, %zu sample frames\n", (unsigned)dst.nSamplesPerSec, (unsigned)dst.nChannels,
          (unsigned)dst.wBitsPerSample, pcm_len / dst.nBlockAlign);
   if (!write_wav(argv[2], &dst, pcm, pcm_len)) {
     fprintf(stderr, "cannot write output\n");
