@@ -5,8 +5,5 @@ set -euo pipefail
 cd "$(dirname "$0")"
 source tools/env.sh
 bash tools/build.sh
-# A persistent wineserver makes each test program start in well under a second.
-export LANG="$MIREL_WINE_LANG" LC_ALL="$MIREL_WINE_LANG"
-wineserver -p60 2>/dev/null || true
-unset LANG LC_ALL
-ctest --test-dir "$BUILD_DIR" --output-on-failure -j2 "$@"
+source tools/wine-session.sh
+ctest --test-dir "$BUILD_DIR" --output-on-failure "$@"
