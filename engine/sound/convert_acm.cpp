@@ -1,0 +1,367 @@
+// WAV with compressed data (ADPCM and the like) and MP3, decoded through the
+// Audio Compression Manager. The encoded data is held whole; the main decoder
+// and the LoopPreDecoder both read it.
+#include <climits>
+#include <cstring>
+
+#include "core/memory.h"
+#include "sound/mp3_frames.h"
+#include "sound/sound_conversion_internal.h"
+#include "sound/wave_chunks.h"
+
+namespace {
+
+// Encoded bytes handed to one conversion (raised to one block for codecs with
+// larger blocks, which convert only whole blocks).
+constexpr int ACM_PIECE_BYTES = 2048;
+// The LoopPreDecoder stops this many PCM bytes short of the loop position.
+constexpr int LOOP_PREDECODE_MARGIN = 10240;
+
+constexpr int MP3_FORMAT_SIZE = 30;  // MPEGLAYER3WAVEFORMAT
+constexpr WORD MP3_CODEC_DELAY = 700;
+
+bool AcmLoaded() {
+  return gAcm.library != nullptr;
+}
+
+HACMSTREAM OpenStream(const SoundConverter* converter) {
+  HACMSTREAM stream = nullptr;
+  const auto* source = reinterpret_cast<const WAVEFORMATEX*>(converter->acm.sourceFormat);
+  WAVEFORMATEX target = converter->outputFormat;
+  MMRESULT result = gAcm.acmStreamOpen(&stream, nullptr, const_cast<WAVEFORMATEX*>(source), &target, nullptr, 0, 0,
+                                       ACM_STREAMOPENF_NONREALTIME);
+  return result == 0 ? stream : nullptr;
+}
+
+// One conversion of `length` encoded bytes into `out`. Returns the PCM bytes
+// produced (-1 when the codec fails) and the encoded bytes it took in *used.
+int Convert(HACMSTREAM stream, const uint8_t* source, int length, uint8_t* out, int capacity, DWORD flags, int* used) {
+  ACMSTREAMHEADER header = {};
+  header.cbStruct = sizeof(header);
+  header.pbSrc = const_cast<uint8_t*>(source);
+  header.cbSrcLength = static_cast<DWORD>(length);
+  header.pbDst = out;
+  header.cbDstLength = static_cast<DWORD>(capacity);
+  *used = 0;
+  if (gAcm.acmStreamPrepareHeader(stream, &header, 0) != 0) return -1;
+  MMRESULT result = gAcm.acmStreamConvert(stream, &header, flags);
+  DWORD taken = header.cbSrcLengthUsed;
+  DWORD produced = header.cbDstLengthUsed;
+  gAcm.acmStreamUnprepareHeader(stream, &header, 0);
+  if (result != 0) return -1;
+  // A codec never gets to claim more than it was given.
+  *used = static_cast<int>(taken < static_cast<DWORD>(length) ? taken : static_cast<DWORD>(length));
+  return static_cast<int>(produced < static_cast<DWORD>(capacity) ? produced : static_cast<DWORD>(capacity));
+}
+
+int PieceAt(const AcmConverterState& acm, int consumed) {
+  int left = acm.encodedSize - consumed;
+  return left < acm.pieceSize ? left : acm.pieceSize;
+}
+
+// Asks the codec for the PCM format it decodes to and opens both decoders.
+// The source format, encoded data and their sizes are already in place.
+int FinishAcmOpen(SoundConverter* converter, int blockAlign, int64_t minimumBuffer) {
+  AcmConverterState& acm = converter->acm;
+  WAVEFORMATEX suggested = {};
+  suggested.wFormatTag = WAVE_FORMAT_PCM;
+  auto* source = reinterpret_cast<WAVEFORMATEX*>(acm.sourceFormat);
+  if (gAcm.acmFormatSuggest(nullptr, source, &suggested, sizeof(suggested), ACM_FORMATSUGGESTF_WFORMATTAG) != 0)
+    return -1;
+  if (suggested.wFormatTag != WAVE_FORMAT_PCM || suggested.nChannels == 0 || suggested.nSamplesPerSec == 0 ||
+      (suggested.wBitsPerSample != 8 && suggested.wBitsPerSample != 16))
+    return -1;
+  converter->outputFormat = MakePcmFormat(suggested.nChannels, suggested.nSamplesPerSec, suggested.wBitsPerSample);
+  if (converter->outputFormat.nAvgBytesPerSec > SOUND_MAX_BYTES_PER_SECOND) return -1;
+
+  acm.pieceSize = ACM_PIECE_BYTES;
+  if (blockAlign > ACM_PIECE_BYTES) acm.pieceSize = blockAlign;
+  if (blockAlign > 1) acm.pieceSize -= acm.pieceSize % blockAlign;
+
+  acm.mainStream = OpenStream(converter);
+  acm.loopStream = OpenStream(converter);
+  if (acm.mainStream == nullptr || acm.loopStream == nullptr) return -1;
+
+  // The buffer holds at least what one piece decodes to, so no conversion is
+  // ever cut short by it.
+  int64_t size = minimumBuffer;
+  DWORD pieceOutput = 0;
+  if (gAcm.acmStreamSize(acm.mainStream, static_cast<DWORD>(acm.pieceSize), &pieceOutput, ACM_STREAMSIZEF_SOURCE) ==
+          0 &&
+      pieceOutput > size)
+    size = pieceOutput;
+  size -= size % converter->outputFormat.nBlockAlign;
+  if (size <= 0 || size > SOUND_MAX_BYTES_PER_SECOND * 2) return -1;
+  converter->outputBufferSize = static_cast<int>(size);
+  acm.loopScratchSize = converter->outputBufferSize;
+  acm.loopScratch = static_cast<uint8_t*>(MemAlloc(acm.loopScratchSize, "", 0));
+  return acm.loopScratch != nullptr ? 0 : -1;
+}
+
+// Keeps the LoopPreDecoder just short of the loop position, so that a jump
+// back there can take it over.
+void LoopPreDecoderUpkeep(SoundConverter* converter) {
+  AcmConverterState& acm = converter->acm;
+  int loop = converter->loopPosition;
+  if (loop == 0 || loop == acm.loopOutput || acm.loopStream == nullptr) return;
+  if (loop < acm.loopOutput) {
+    gAcm.acmStreamClose(acm.loopStream, 0);
+    acm.loopStream = OpenStream(converter);
+    acm.loopConsumed = 0;
+    acm.loopOutput = 0;
+    if (acm.loopStream == nullptr) return;
+  }
+  int blockAlign = converter->outputFormat.nBlockAlign;
+  while (loop - acm.loopOutput > LOOP_PREDECODE_MARGIN && acm.loopConsumed < acm.encodedSize) {
+    int limit = loop - acm.loopOutput;
+    if (limit > acm.loopScratchSize) limit = acm.loopScratchSize;
+    limit -= limit % blockAlign;
+    int used;
+    int produced = Convert(acm.loopStream, acm.encoded + acm.loopConsumed, PieceAt(acm, acm.loopConsumed),
+                           acm.loopScratch, limit, ACM_STREAMCONVERTF_BLOCKALIGN, &used);
+    if (produced < 0 || (produced == 0 && used == 0)) break;
+    acm.loopConsumed += used;
+    acm.loopOutput += produced;
+  }
+}
+
+// Empties the converter's MP3/ADPCM state for a fresh main decoder at the start.
+bool RestartMainDecoder(SoundConverter* converter) {
+  AcmConverterState& acm = converter->acm;
+  if (acm.mainStream != nullptr) gAcm.acmStreamClose(acm.mainStream, 0);
+  acm.mainStream = OpenStream(converter);
+  acm.mainConsumed = 0;
+  acm.mainDrained = 0;
+  return acm.mainStream != nullptr;
+}
+
+}  // namespace
+
+int OpenWaveAcmConverter(SoundConverter* converter) {
+  if (!AcmLoaded()) return -1;
+  WaveChunks chunks;
+  if (WalkWaveChunks(converter->ops, converter->stream, &chunks) != 0) return -1;
+  WaveFmtFields fmt = ParseWaveFmt(chunks.fmt, chunks.fmtSize);
+  AcmConverterState& acm = converter->acm;
+  acm = {};
+  acm.mp3TotalSamples = -1;
+
+  // The codec gets an 18-byte WAVEFORMATEX with exactly the extra bytes the
+  // chunk really has.
+  acm.sourceFormatSize = 18 + fmt.extraSize;
+  acm.sourceFormat = static_cast<uint8_t*>(MemAllocZero(acm.sourceFormatSize, "", 0));
+  if (acm.sourceFormat == nullptr || fmt.channels == 0 || fmt.rate == 0 || fmt.blockAlign == 0) {
+    MemFree(chunks.fmt);
+    CloseAcm(converter);
+    return -1;
+  }
+  memcpy(acm.sourceFormat, chunks.fmt, 16);
+  WriteLe16(acm.sourceFormat + 16, static_cast<uint32_t>(fmt.extraSize));
+  if (fmt.extraSize > 0) memcpy(acm.sourceFormat + 18, chunks.fmt + 18, fmt.extraSize);
+  if (chunks.fmtSize == 16 && fmt.formatTag == WAVE_FORMAT_PCM && fmt.channels > 0)
+    WriteLe16(acm.sourceFormat + 14, static_cast<uint32_t>(fmt.blockAlign / fmt.channels * 8));
+  MemFree(chunks.fmt);
+
+  converter->dataPosition = chunks.dataPosition;
+  converter->dataSize = chunks.dataSize;
+  acm.encodedSize = chunks.dataSize;
+  acm.encoded = static_cast<uint8_t*>(MemAlloc(acm.encodedSize > 0 ? acm.encodedSize : 1, "", 0));
+  bool ok = acm.encoded != nullptr && acm.encodedSize > 0 &&
+            converter->ops->SetPosition(converter->stream, chunks.dataPosition, 0) == 0 &&
+            SourceRead(converter, acm.encoded, acm.encodedSize) == acm.encodedSize;
+  if (!ok || FinishAcmOpen(converter, fmt.blockAlign, 0) != 0) {
+    CloseAcm(converter);
+    return -1;
+  }
+  // One second of PCM at least.
+  if (converter->outputBufferSize < static_cast<int>(converter->outputFormat.nAvgBytesPerSec)) {
+    converter->outputBufferSize = static_cast<int>(converter->outputFormat.nAvgBytesPerSec);
+    MemFree(acm.loopScratch);
+    acm.loopScratchSize = converter->outputBufferSize;
+    acm.loopScratch = static_cast<uint8_t*>(MemAlloc(acm.loopScratchSize, "", 0));
+    if (acm.loopScratch == nullptr) {
+      CloseAcm(converter);
+      return -1;
+    }
+  }
+  return 0;
+}
+
+int OpenMp3AcmConverter(SoundConverter* converter) {
+  if (!AcmLoaded()) return -1;
+  AcmConverterState& acm = converter->acm;
+  acm = {};
+  acm.mp3TotalSamples = -1;
+  int size = 0;
+  uint8_t* image = ReadWholeSource(converter, &size);
+  if (image == nullptr) return -1;
+  Mp3Layout layout;
+  if (ScanMp3Frames(image, static_cast<size_t>(size), &layout) != 0) {
+    MemFree(image);
+    return -1;
+  }
+
+  // The format record is as large as the codecs' largest, filled field by field.
+  DWORD formatSize = 0;
+  if (gAcm.acmMetrics(nullptr, ACM_METRIC_MAX_SIZE_FORMAT, &formatSize) != 0 || formatSize < MP3_FORMAT_SIZE)
+    formatSize = MP3_FORMAT_SIZE;
+  acm.sourceFormatSize = static_cast<int>(formatSize);
+  acm.sourceFormat = static_cast<uint8_t*>(MemAllocZero(formatSize, "", 0));
+  if (acm.sourceFormat == nullptr) {
+    MemFree(image);
+    return -1;
+  }
+  const Mp3FrameHeader& first = layout.first;
+  uint8_t* f = acm.sourceFormat;
+  WriteLe16(f + 0, WAVE_FORMAT_MPEGLAYER3);
+  WriteLe16(f + 2, static_cast<uint32_t>(first.channels));
+  WriteLe32(f + 4, static_cast<uint32_t>(first.rate));
+  WriteLe32(f + 8, static_cast<uint32_t>(first.kbps * 1000 / 8));
+  WriteLe16(f + 12, 1);  // block align
+  WriteLe16(f + 14, 0);  // bits per sample
+  WriteLe16(f + 16, MPEGLAYER3_WFX_EXTRA_BYTES);
+  WriteLe16(f + 18, MPEGLAYER3_ID_MPEG);
+  WriteLe32(f + 20, first.padding ? MPEGLAYER3_FLAG_PADDING_ON : MPEGLAYER3_FLAG_PADDING_ISO);
+  WriteLe16(f + 24, static_cast<uint32_t>(first.length));
+  WriteLe16(f + 26, 1);  // frames per block
+  WriteLe16(f + 28, MP3_CODEC_DELAY);
+
+  // Only the whole audio frames are decoded: no tags, no tag frame.
+  acm.encodedSize = static_cast<int>(layout.dataEnd - layout.firstFrame);
+  acm.encoded = static_cast<uint8_t*>(MemAlloc(acm.encodedSize, "", 0));
+  if (acm.encoded == nullptr) {
+    MemFree(image);
+    CloseAcm(converter);
+    return -1;
+  }
+  memcpy(acm.encoded, image + layout.firstFrame, acm.encodedSize);
+  MemFree(image);
+  converter->dataPosition = static_cast<int>(layout.firstFrame);
+  converter->dataSize = acm.encodedSize;
+  acm.mp3TotalSamples = layout.totalSamples;
+
+  if (FinishAcmOpen(converter, 1, 0) != 0) {
+    CloseAcm(converter);
+    return -1;
+  }
+  // Four thirds of a second of PCM at least.
+  int64_t wanted = static_cast<int64_t>(converter->outputFormat.nAvgBytesPerSec) * 4 / 3;
+  wanted -= wanted % converter->outputFormat.nBlockAlign;
+  if (converter->outputBufferSize < wanted) {
+    converter->outputBufferSize = static_cast<int>(wanted);
+    MemFree(acm.loopScratch);
+    acm.loopScratchSize = converter->outputBufferSize;
+    acm.loopScratch = static_cast<uint8_t*>(MemAlloc(acm.loopScratchSize, "", 0));
+    if (acm.loopScratch == nullptr) {
+      CloseAcm(converter);
+      return -1;
+    }
+  }
+  return 0;
+}
+
+int AcmStep(SoundConverter* converter) {
+  AcmConverterState& acm = converter->acm;
+  LoopPreDecoderUpkeep(converter);
+  if (acm.mainStream == nullptr) return 0;
+  for (;;) {
+    int used;
+    if (acm.mainConsumed >= acm.encodedSize) {
+      // All input is in; a codec that holds decoded sound back gives it out now.
+      if (acm.mainDrained) return 0;
+      int produced = Convert(acm.mainStream, acm.encoded, 0, converter->outputBuffer, converter->outputBufferSize,
+                             ACM_STREAMCONVERTF_END, &used);
+      if (produced <= 0) {
+        acm.mainDrained = 1;
+        return 0;
+      }
+      return produced;
+    }
+    int produced = Convert(acm.mainStream, acm.encoded + acm.mainConsumed, PieceAt(acm, acm.mainConsumed),
+                           converter->outputBuffer, converter->outputBufferSize, ACM_STREAMCONVERTF_BLOCKALIGN, &used);
+    if (produced < 0) {
+      // A codec that fails mid-way ends the sound there.
+      acm.mainConsumed = acm.encodedSize;
+      acm.mainDrained = 1;
+      return 0;
+    }
+    acm.mainConsumed += used;
+    if (produced > 0) return produced;
+    // Nothing came out: a codec still filling up took input and is asked
+    // again; one that takes nothing more has reached the end of what it can use.
+    if (used == 0) acm.mainConsumed = acm.encodedSize;
+  }
+}
+
+int AcmSeek(SoundConverter* converter, int64_t target) {
+  AcmConverterState& acm = converter->acm;
+  int64_t decoded = converter->outputPosition + converter->outputRemaining;
+  int64_t position;
+  if (target < converter->outputPosition) {
+    if (target >= acm.loopOutput && acm.loopStream != nullptr) {
+      // The LoopPreDecoder stands at or before the target: it becomes the main
+      // decoder and a fresh one starts over.
+      if (acm.mainStream != nullptr) gAcm.acmStreamClose(acm.mainStream, 0);
+      acm.mainStream = acm.loopStream;
+      acm.mainConsumed = acm.loopConsumed;
+      acm.mainDrained = 0;
+      position = acm.loopOutput;
+      acm.loopStream = OpenStream(converter);
+      acm.loopConsumed = 0;
+      acm.loopOutput = 0;
+    } else {
+      if (!RestartMainDecoder(converter)) return -1;
+      position = 0;
+    }
+  } else if (target <= decoded) {
+    int64_t skip = target - converter->outputPosition;
+    converter->outputOffset += static_cast<int>(skip);
+    converter->outputRemaining -= static_cast<int>(skip);
+    converter->outputPosition = target;
+    return 0;
+  } else {
+    position = decoded;
+  }
+
+  // Decode forward to the target; what lies past it stays for the next read.
+  converter->outputRemaining = 0;
+  converter->outputOffset = 0;
+  while (position < target) {
+    int got = AcmStep(converter);
+    if (got <= 0) {
+      converter->endFlag = 1;
+      break;
+    }
+    if (position + got > target) {
+      int skip = static_cast<int>(target - position);
+      converter->outputOffset = skip;
+      converter->outputRemaining = got - skip;
+      position = target;
+      break;
+    }
+    position += got;
+  }
+  converter->outputPosition = target;
+  return 0;
+}
+
+int64_t AcmLength(const SoundConverter* converter) {
+  const AcmConverterState& acm = converter->acm;
+  if (acm.mp3TotalSamples >= 0) return acm.mp3TotalSamples * converter->outputFormat.nBlockAlign;
+  DWORD output = 0;
+  if (acm.mainStream == nullptr ||
+      gAcm.acmStreamSize(acm.mainStream, static_cast<DWORD>(acm.encodedSize), &output, ACM_STREAMSIZEF_SOURCE) != 0)
+    return 0;
+  return output;
+}
+
+void CloseAcm(SoundConverter* converter) {
+  AcmConverterState& acm = converter->acm;
+  if (acm.mainStream != nullptr) gAcm.acmStreamClose(acm.mainStream, 0);
+  if (acm.loopStream != nullptr) gAcm.acmStreamClose(acm.loopStream, 0);
+  MemFree(acm.sourceFormat);
+  MemFree(acm.encoded);
+  MemFree(acm.loopScratch);
+  acm = {};
+  acm.mp3TotalSamples = -1;
+}

@@ -1,0 +1,206 @@
+// Helpers of the sound decoding tests: the generating signals of the
+// fixtures, fixture files, converters over memory images, whole decodes and
+// signal comparisons.
+#pragma once
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/file/streams.h"
+#include "engine/core/memory.h"
+#include "engine/sound/converter.h"
+#include "engine/sound/sound_conversion_internal.h"
+
+namespace sounddecode {
+
+// The signals the committed fixtures were encoded from (make_fixtures.sh):
+// one second, left 12000·sin(2π·440·t), right 9000·sin(2π·660·t) at 44.1 kHz
+// stereo; 12000·sin(2π·440·t) at 22.05 kHz mono.
+inline double SignalSample(int rate, int channels, int frame, int channel) {
+  const double amplitude = channel == 0 ? 12000.0 : 9000.0;
+  const double frequency = channel == 0 ? 440.0 : 660.0;
+  (void)channels;
+  return amplitude * std::sin(2.0 * 3.14159265358979323846 * frequency * frame / rate);
+}
+
+inline std::string SourceDir() {
+  const char* dir = getenv("MIREL_SOURCE_DIR");
+  return dir ? std::string(dir) : std::string("..\\..\\..");
+}
+
+inline std::vector<uint8_t> ReadFileBytes(const std::string& path) {
+  std::vector<uint8_t> bytes;
+  FILE* file = fopen(path.c_str(), "rb");
+  if (file == nullptr) return bytes;
+  uint8_t chunk[65536];
+  size_t got;
+  while ((got = fread(chunk, 1, sizeof(chunk), file)) > 0) bytes.insert(bytes.end(), chunk, chunk + got);
+  fclose(file);
+  return bytes;
+}
+
+inline std::vector<uint8_t> Fixture(const char* name) {
+  return ReadFileBytes(SourceDir() + "/tests/sound_decode/fixtures/" + name);
+}
+
+// A converter over a memory image; the image is copied so it can be placed
+// right against an inaccessible page (see GuardedBytes).
+struct MemoryConverter {
+  SoundConverter converter;
+  MemoryStream* stream = nullptr;
+  int opened = -1;
+
+  MemoryConverter(const uint8_t* data, size_t size, int skipFlags = 0) {
+    stream = MemoryStreamOpen(data, static_cast<int>(size));
+    if (stream != nullptr) opened = OpenSoundConverter(&converter, &MemoryStreamOps, stream, skipFlags, 2, 0);
+  }
+  explicit MemoryConverter(const std::vector<uint8_t>& bytes, int skipFlags = 0)
+      : MemoryConverter(bytes.data(), bytes.size(), skipFlags) {}
+  ~MemoryConverter() {
+    if (opened == 0) CloseSoundConverter(&converter);
+    if (stream != nullptr) MemoryStreamOps.Release(stream);
+  }
+  MemoryConverter(const MemoryConverter&) = delete;
+  MemoryConverter& operator=(const MemoryConverter&) = delete;
+
+  bool ok() const { return opened == 0; }
+  int blockAlign() const { return converter.outputFormat.nBlockAlign; }
+};
+
+// Reads the converter to its end in pieces of `piece` bytes (at most `limit`).
+inline std::vector<uint8_t> ReadAll(SoundConverter* converter, int piece = 5000, size_t limit = 64u << 20) {
+  std::vector<uint8_t> out;
+  std::vector<uint8_t> buffer(piece);
+  while (out.size() < limit) {
+    int got = ReadSoundConverter(converter, buffer.data(), piece);
+    if (got <= 0) break;
+    out.insert(out.end(), buffer.begin(), buffer.begin() + got);
+  }
+  return out;
+}
+
+inline std::vector<int16_t> AsSamples16(const std::vector<uint8_t>& bytes) {
+  std::vector<int16_t> samples(bytes.size() / 2);
+  memcpy(samples.data(), bytes.data(), samples.size() * 2);
+  return samples;
+}
+
+// Signal-to-noise ratio in dB of decoded 16-bit interleaved samples against
+// the generating signal, with the decoded sound starting `delay` frames late,
+// over frames [from, to) of the signal.
+inline double SignalToNoise(const std::vector<int16_t>& decoded, int channels, int rate, int delay, int from, int to) {
+  double signal = 0, noise = 0;
+  for (int frame = from; frame < to; ++frame) {
+    for (int c = 0; c < channels; ++c) {
+      size_t index = static_cast<size_t>(frame + delay) * channels + c;
+      if (index >= decoded.size()) return -100.0;
+      double expected = SignalSample(rate, channels, frame, c);
+      double error = decoded[index] - expected;
+      signal += expected * expected;
+      noise += error * error;
+    }
+  }
+  if (noise == 0) return 200.0;
+  return 10.0 * std::log10(signal / noise);
+}
+
+// The delay (in frames, 0..maxDelay) at which the decoded sound best matches
+// the generating signal.
+inline int BestDelay(const std::vector<int16_t>& decoded, int channels, int rate, int maxDelay, int from, int to) {
+  int best = 0;
+  double bestSnr = -1e9;
+  for (int delay = 0; delay <= maxDelay; ++delay) {
+    double snr = SignalToNoise(decoded, channels, rate, delay, from, to);
+    if (snr > bestSnr) {
+      bestSnr = snr;
+      best = delay;
+    }
+  }
+  return best;
+}
+
+// A copy of `bytes` that ends exactly at an inaccessible page, so that any
+// read past the end faults at once instead of passing unnoticed.
+class GuardedBytes {
+ public:
+  explicit GuardedBytes(const uint8_t* data, size_t size) {
+    SYSTEM_INFO info;
+    GetSystemInfo(&info);
+    size_t page = info.dwPageSize;
+    size_t span = (size + page - 1) / page * page;
+    total_ = span + page;
+    base_ = static_cast<uint8_t*>(VirtualAlloc(nullptr, total_, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+    DWORD old;
+    VirtualProtect(base_ + span, page, PAGE_NOACCESS, &old);
+    data_ = base_ + span - size;
+    if (size > 0) memcpy(data_, data, size);
+    size_ = size;
+  }
+  ~GuardedBytes() { VirtualFree(base_, 0, MEM_RELEASE); }
+  GuardedBytes(const GuardedBytes&) = delete;
+  GuardedBytes& operator=(const GuardedBytes&) = delete;
+  const uint8_t* data() const { return data_; }
+  size_t size() const { return size_; }
+
+ private:
+  uint8_t* base_ = nullptr;
+  uint8_t* data_ = nullptr;
+  size_t size_ = 0;
+  size_t total_ = 0;
+};
+
+// A WAV file image written field by field: RIFF header, the given chunks in
+// order (each padded to an even size).
+struct WaveBuilder {
+  std::vector<uint8_t> bytes;
+  WaveBuilder() { Append("RIFF\0\0\0\0WAVE", 12); }
+  void Append(const void* data, size_t size) {
+    const uint8_t* p = static_cast<const uint8_t*>(data);
+    bytes.insert(bytes.end(), p, p + size);
+  }
+  void Le16(uint32_t v) {
+    uint8_t b[2] = {uint8_t(v), uint8_t(v >> 8)};
+    Append(b, 2);
+  }
+  void Le32(uint32_t v) {
+    Le16(v & 0xFFFF);
+    Le16(v >> 16);
+  }
+  // A chunk whose size field may lie (declared) about its body.
+  WaveBuilder& Chunk(const char* id, const std::vector<uint8_t>& body, int64_t declared = -1) {
+    Append(id, 4);
+    Le32(static_cast<uint32_t>(declared >= 0 ? declared : body.size()));
+    Append(body.data(), body.size());
+    if (body.size() & 1) bytes.push_back(0);
+    return *this;
+  }
+  static std::vector<uint8_t> Fmt(int tag, int channels, int rate, int bits, int fmtSize = 16) {
+    WaveBuilder b;
+    b.bytes.clear();
+    int blockAlign = channels * bits / 8;
+    b.Le16(tag);
+    b.Le16(channels);
+    b.Le32(rate);
+    b.Le32(rate * blockAlign);
+    b.Le16(blockAlign);
+    b.Le16(bits);
+    if (fmtSize >= 18) b.Le16(fmtSize - 18);
+    while (static_cast<int>(b.bytes.size()) < fmtSize) b.bytes.push_back(0);
+    return b.bytes;
+  }
+  std::vector<uint8_t> Finish() {
+    uint32_t size = static_cast<uint32_t>(bytes.size() - 8);
+    memcpy(&bytes[4], &size, 4);
+    return bytes;
+  }
+};
+
+}  // namespace sounddecode
