@@ -1,0 +1,55 @@
+// How the picture decoders read their stream: exact reads, seeks, the bytes
+// left, and little-endian fields out of header bytes. A stream is a StreamOps
+// table and its stream value.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "file/streams.h"
+
+struct ImageStream {
+  const StreamOps* ops;
+  void* stream;
+};
+
+// True when all n bytes were read. Reads byte-wise so that a short stream is
+// seen as short (a memory stream counts a final partial block as whole).
+inline bool ReadExact(const ImageStream& s, void* destination, size_t n) {
+  if (n == 0) return true;
+  return s.ops->ReadBlocks(destination, 1, n, s.stream) == n;
+}
+
+inline bool SeekTo(const ImageStream& s, int64_t position) {
+  if (position < 0 || position > 0x7FFFFFFF) return false;
+  return s.ops->SetPosition(s.stream, static_cast<int>(position), 0) == 0;
+}
+
+inline int64_t StreamPosition(const ImageStream& s) {
+  return s.ops->GetPosition(s.stream);
+}
+
+// Size of the whole stream; the position is kept.
+inline int64_t StreamSize(const ImageStream& s) {
+  int position = s.ops->GetPosition(s.stream);
+  s.ops->SetPosition(s.stream, 0, 2);
+  int size = s.ops->GetPosition(s.stream);
+  s.ops->SetPosition(s.stream, position, 0);
+  return size < 0 ? 0 : size;
+}
+
+// Bytes from the position to the end.
+inline int64_t StreamBytesLeft(const ImageStream& s) {
+  int64_t left = StreamSize(s) - StreamPosition(s);
+  return left < 0 ? 0 : left;
+}
+
+inline uint16_t ReadLe16(const uint8_t* p) {
+  return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
+inline uint32_t ReadLe32(const uint8_t* p) {
+  return p[0] | (p[1] << 8) | (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+inline int32_t ReadLeInt32(const uint8_t* p) {
+  return static_cast<int32_t>(ReadLe32(p));
+}
