@@ -51,19 +51,22 @@ inline std::vector<uint8_t> Fixture(const char* name) {
   return ReadFileBytes(SourceDir() + "/tests/sound_decode/fixtures/" + name);
 }
 
-// A converter over a memory image; the image is copied so it can be placed
-// right against an inaccessible page (see GuardedBytes).
+// A converter over a memory image. The vector form keeps its own copy of the
+// bytes; the pointer form reads the caller's bytes, which must outlive it.
 struct MemoryConverter {
   SoundConverter converter;
   MemoryStream* stream = nullptr;
   int opened = -1;
+  std::vector<uint8_t> own;
 
-  MemoryConverter(const uint8_t* data, size_t size, int skipFlags = 0) {
+  MemoryConverter(const uint8_t* data, size_t size, int skipFlags = 0) { Open(data, size, skipFlags); }
+  explicit MemoryConverter(std::vector<uint8_t> bytes, int skipFlags = 0) : own(std::move(bytes)) {
+    Open(own.data(), own.size(), skipFlags);
+  }
+  void Open(const uint8_t* data, size_t size, int skipFlags) {
     stream = MemoryStreamOpen(data, static_cast<int>(size));
     if (stream != nullptr) opened = OpenSoundConverter(&converter, &MemoryStreamOps, stream, skipFlags, 2, 0);
   }
-  explicit MemoryConverter(const std::vector<uint8_t>& bytes, int skipFlags = 0)
-      : MemoryConverter(bytes.data(), bytes.size(), skipFlags) {}
   ~MemoryConverter() {
     if (opened == 0) CloseSoundConverter(&converter);
     if (stream != nullptr) MemoryStreamOps.Release(stream);
