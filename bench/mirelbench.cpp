@@ -108,8 +108,11 @@ void BenchHandles() {
 
 }  // namespace
 
+void BenchSoundDecode();  // bench_sound_decode.cpp
+
 int main() {
   BenchAllocator();
   BenchHandles();
+  BenchSoundDecode();
   return 0;
 }

@@ -160,48 +160,49 @@ class GuardedBytes {
   size_t total_ = 0;
 };
 
+inline void PutLe16(std::vector<uint8_t>& to, uint32_t v) {
+  to.push_back(static_cast<uint8_t>(v));
+  to.push_back(static_cast<uint8_t>(v >> 8));
+}
+inline void PutLe32(std::vector<uint8_t>& to, uint32_t v) {
+  PutLe16(to, v & 0xFFFF);
+  PutLe16(to, v >> 16);
+}
+
 // A WAV file image written field by field: RIFF header, the given chunks in
 // order (each padded to an even size).
 struct WaveBuilder {
   std::vector<uint8_t> bytes;
-  WaveBuilder() { Append("RIFF\0\0\0\0WAVE", 12); }
-  void Append(const void* data, size_t size) {
-    const uint8_t* p = static_cast<const uint8_t*>(data);
-    bytes.insert(bytes.end(), p, p + size);
-  }
-  void Le16(uint32_t v) {
-    uint8_t b[2] = {uint8_t(v), uint8_t(v >> 8)};
-    Append(b, 2);
-  }
-  void Le32(uint32_t v) {
-    Le16(v & 0xFFFF);
-    Le16(v >> 16);
+  WaveBuilder() {
+    for (char c : std::string("RIFF")) bytes.push_back(static_cast<uint8_t>(c));
+    PutLe32(bytes, 0);
+    for (char c : std::string("WAVE")) bytes.push_back(static_cast<uint8_t>(c));
   }
   // A chunk whose size field may lie (declared) about its body.
   WaveBuilder& Chunk(const char* id, const std::vector<uint8_t>& body, int64_t declared = -1) {
-    Append(id, 4);
-    Le32(static_cast<uint32_t>(declared >= 0 ? declared : body.size()));
-    Append(body.data(), body.size());
+    for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<uint8_t>(id[i]));
+    PutLe32(bytes, static_cast<uint32_t>(declared >= 0 ? declared : static_cast<int64_t>(body.size())));
+    bytes.insert(bytes.end(), body.begin(), body.end());
     if (body.size() & 1) bytes.push_back(0);
     return *this;
   }
   static std::vector<uint8_t> Fmt(int tag, int channels, int rate, int bits, int fmtSize = 16) {
-    WaveBuilder b;
-    b.bytes.clear();
+    std::vector<uint8_t> fmt;
     int blockAlign = channels * bits / 8;
-    b.Le16(tag);
-    b.Le16(channels);
-    b.Le32(rate);
-    b.Le32(rate * blockAlign);
-    b.Le16(blockAlign);
-    b.Le16(bits);
-    if (fmtSize >= 18) b.Le16(fmtSize - 18);
-    while (static_cast<int>(b.bytes.size()) < fmtSize) b.bytes.push_back(0);
-    return b.bytes;
+    PutLe16(fmt, tag);
+    PutLe16(fmt, channels);
+    PutLe32(fmt, rate);
+    PutLe32(fmt, rate * blockAlign);
+    PutLe16(fmt, blockAlign);
+    PutLe16(fmt, bits);
+    if (fmtSize >= 18) PutLe16(fmt, fmtSize - 18);
+    fmt.resize(fmtSize, 0);
+    return fmt;
   }
   std::vector<uint8_t> Finish() {
-    uint32_t size = static_cast<uint32_t>(bytes.size() - 8);
-    memcpy(&bytes[4], &size, 4);
+    std::vector<uint8_t> size;
+    PutLe32(size, static_cast<uint32_t>(bytes.size() - 8));
+    std::copy(size.begin(), size.end(), bytes.begin() + 4);
     return bytes;
   }
 };
