@@ -30,6 +30,7 @@
 #include <cstdint>
 
 #include "file/streams.h"
+#include "sound/sound_conversion.h"
 
 // Converter types.
 enum : int {
@@ -116,9 +117,6 @@ struct SoundConverter {
   OggConverterState ogg;
   MemoryPcmState memory;
 };
-
-int StartSoundConversion(void);
-int EndSoundConversion(void);
 
 // 0, or -1 when no format opens (nothing is then held). `converter` is
 // overwritten; the stream is rewound and must stay open until
