@@ -14,6 +14,7 @@
 #include "memory.h"
 #include "system_libraries.h"
 #include "system_report.h"
+#include "sound/sound_conversion.h"
 
 bool engineStarted = false;
 bool engineStarting = false;
@@ -89,6 +90,9 @@ int StartEngineInner(void) {
   // Main window and timers, input, sound and graphics come up here in that
   // order as their subsystems are built; each failure goes to the failure exit.
 
+  // Sound-file conversion comes before sound output; neither stops the start-up.
+  StartSoundConversion();
+
   LogWrite("文字コードバッファの初期化を行います... ");
   LogWrite("完了しました\n");
 
@@ -102,6 +106,7 @@ int ShutdownEngineInner(void) {
   engineEnding = true;
 
   // Graphics, input and sound go down here as their subsystems are built.
+  EndSoundConversion();  // after input and sound output
 
   EndFineTimerPeriod();
   EndCom();
