@@ -1,0 +1,22 @@
+// Drawing image handles: DrawImage and DrawImageRotated (engine.h) and
+// DrawImageRect (text). Each adds textured quads to the vertex batch; the
+// Append functions are the hardware path after the checks of the public
+// calls, usable without a device (tests watch the batch through its seam).
+#pragma once
+
+#include "graphics/image_handle.h"
+
+int DrawImageRect(int x, int y, int srcX, int srcY, int w, int h, int handle, int transparent, int turn);
+
+int AppendImage(ImageHandleRecord* image, int x, int y, int transparent);
+int AppendImageRotated(ImageHandleRecord* image, int x, int y, double scale, double angle, int transparent, int turn);
+// The picture mirrored left-right, unscaled, top-left corner at (x, y),
+// clipped to the ClipArea.
+int AppendImageMirrored(ImageHandleRecord* image, int x, int y, int transparent);
+
+// One textured quad of corners top-left, top-right, bottom-left,
+// bottom-right as (x, y, u, v), in the current vertex colour.
+struct QuadCorner {
+  float x, y, u, v;
+};
+void AppendTexturedQuad(const QuadCorner corners[4]);

@@ -1,0 +1,199 @@
+// The frame cycle: the draw target, clearing, presenting (with pacing where
+// presentation does not wait for the display) and MakeColor.
+#include <windows.h>
+
+#include "core/clock.h"
+#include "core/log.h"
+#include "core/screen_mode.h"
+#include "core/window.h"
+#include "engine.h"
+#include "graphics/device_state_cache.h"
+#include "graphics/draw_state.h"
+#include "graphics/frame.h"
+#include "graphics/frame_pacing.h"
+#include "graphics/graphics_device.h"
+#include "graphics/image_handle.h"
+#include "graphics/texture_plan.h"
+#include "graphics/vertex_batch.h"
+
+namespace {
+
+constexpr UINT_PTR FRONT_TIMER_ID = 0x4D47;  // "MG"
+constexpr UINT FRONT_TIMER_MS = 32;
+
+bool gPresenting = false;
+FramePacer gPacer = {};
+bool gFrontTimer = false;
+
+bool IsScreenTarget(int target) {
+  return target >= -5 && target <= -2;
+}
+
+// Presentation waits when the display has a vertical blank we could time.
+bool PresentationWaits() {
+  return gGraphics.blankWaitBlocks && gGraphicsSettings.refreshPeriodUs > 0;
+}
+
+// Waits until NowMicroseconds reaches `until`: sleeps while more than two
+// milliseconds are left, then yields.
+void WaitUntil(int64_t until) {
+  for (;;) {
+    const int64_t left = until - NowMicroseconds();
+    if (left <= 0) return;
+    Sleep(left > 2000 ? 1 : 0);
+  }
+}
+
+void PaceFrame() {
+  if (gGraphicsSettings.noVerticalSyncWait) {
+    gPacer = FramePacer{};
+    return;
+  }
+  const int64_t until = PaceAfterPresent(&gPacer, NowMicroseconds(), PacePeriod(gGraphicsSettings.refreshPeriodUs),
+                                         PresentationWaits() && gGraphics.swapChain != nullptr);
+  if (until > 0) WaitUntil(until);
+}
+
+void CALLBACK FrontTimer(HWND window, UINT, UINT_PTR id, DWORD) {
+  if (gDrawState.drawTargets[0] != DRAW_TARGET_FRONT || !gGraphics.initialised) {
+    KillTimer(window, id);
+    gFrontTimer = false;
+    return;
+  }
+  if (gMainWindow.active && !gPresenting) PresentFrame();
+}
+
+// The rectangles of a windowed presentation.
+void PresentRects(RECT* source, RECT* destination) {
+  int width, height, mainWidth, mainHeight;
+  GetScreenSize(&width, &height);
+  GetMainScreenSize(&mainWidth, &mainHeight);
+  *source = {0, 0, mainWidth, mainHeight};
+  if (gScreen.emulate320) *source = {0, 0, 320, 240};
+  *destination = {0, 0, static_cast<LONG>(width * gScreen.windowSizeRatio.x),
+                  static_cast<LONG>(height * gScreen.windowSizeRatio.y)};
+}
+
+HRESULT PresentSwapChain() {
+  if (gMainWindow.windowed) {
+    RECT source, destination;
+    PresentRects(&source, &destination);
+    return gGraphics.swapChain->Present(&source, &destination, nullptr, nullptr, 0);
+  }
+  if (gScreen.emulate320) {
+    RECT source = {0, 0, 320, 240}, destination = {0, 0, 640, 480};
+    return gGraphics.swapChain->Present(&source, &destination, nullptr, nullptr, 0);
+  }
+  return gGraphics.swapChain->Present(nullptr, nullptr, nullptr, nullptr, 0);
+}
+
+}  // namespace
+
+unsigned int MakeColor(int r, int g, int b) {
+  const ColorFormat* screen = TextureColorFormat(GetColorBits() == 16 ? D3DFMT_R5G6B5 : D3DFMT_X8R8G8B8);
+  return screen ? EncodePixel(screen, r & 0xFF, g & 0xFF, b & 0xFF, 255) : 0;
+}
+
+int SelectDrawTarget(int target) {
+  if (!gGraphics.initialised) return -1;
+  if (gMainWindow.mainWindow != nullptr) ActiveWait();
+  // Render-target images cannot be made in this engine: only the screen.
+  if (!IsScreenTarget(target)) return -1;
+
+  int oldWidth, oldHeight;
+  DrawTargetSize(&oldWidth, &oldHeight);
+  gDrawState.drawTargets[0] = target;
+  if (GraphicsHardwareActive()) {
+    FlushVertexBatch();
+    EndScene();
+    if (StateTexture(0) != nullptr) {
+      StateSetTexture(0, nullptr);
+      ForgetPreparedDraw();
+    }
+    IDirect3DDevice9* device = gGraphics.device;
+    if (target == DRAW_TARGET_FRONT && !gMainWindow.windowed && gGraphics.subBackBuffer == nullptr) {
+      int width, height;
+      GetMainScreenSize(&width, &height);
+      if (SUCCEEDED(device->CreateRenderTarget(width, height, gGraphics.backBufferFormat, D3DMULTISAMPLE_NONE, 0, FALSE,
+                                               &gGraphics.subBackBuffer, nullptr))) {
+        device->StretchRect(gGraphics.backBuffer, nullptr, gGraphics.subBackBuffer, nullptr, D3DTEXF_NONE);
+      } else {
+        gGraphics.subBackBuffer = nullptr;
+        LogWrite("サブバックバッファの作成に失敗しました\n");
+      }
+    }
+    device->SetRenderTarget(0, gGraphics.subBackBuffer ? gGraphics.subBackBuffer : gGraphics.backBuffer);
+    device->SetDepthStencilSurface(gGraphics.depthSurface);
+  }
+  if (target == DRAW_TARGET_FRONT && gMainWindow.mainWindow != nullptr && !gFrontTimer) {
+    gFrontTimer = SetTimer(gMainWindow.mainWindow, FRONT_TIMER_ID, FRONT_TIMER_MS, FrontTimer) != 0;
+  }
+
+  int width, height;
+  DrawTargetSize(&width, &height);
+  if (width != oldWidth || height != oldHeight) {
+    SetClipArea(0, 0, width, height);
+  } else {
+    const ClipArea& c = gDrawState.clipArea;
+    SetClipArea(c.left, c.top, c.right, c.bottom);
+  }
+  // The 3D view of the new target belongs to the 3D renderer, which this engine does not have.
+  return 0;
+}
+
+int ClearDrawTarget(void) {
+  if (GraphicsHardwareActive()) {
+    FlushVertexBatch();
+    EndScene();
+    ApplyWholeTargetViewport();
+    gGraphics.device->Clear(0, nullptr, D3DCLEAR_TARGET, BackgroundColor(), 1.0f, 0);
+    if (gGraphics.depthSurface) gGraphics.device->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+    ApplyClipViewport();
+  }
+  return 0;
+}
+
+int PresentFrame(void) {
+  if (gPresenting) return 0;
+  if (!gGraphics.initialised || gMainWindow.windowDestroyed || gMainWindow.mainWindow == nullptr) return -1;
+  gPresenting = true;
+  int result = 0;
+  // The on-screen log display is not part of this engine.
+  if (GraphicsHardwareActive()) {
+    FlushVertexBatch();
+    EndScene();
+    if (gGraphics.subBackBuffer && FAILED(gGraphics.device->StretchRect(gGraphics.subBackBuffer, nullptr,
+                                                                        gGraphics.backBuffer, nullptr, D3DTEXF_NONE)))
+      result = -1;
+    // (Running in the background, which would wait for the blank here, is
+    // not part of this engine: the pump holds the program while inactive.)
+    if (result == 0 && gGraphics.swapChain && !IsIconic(gMainWindow.mainWindow) && FAILED(PresentSwapChain()))
+      result = -1;
+  }
+  if (result == 0) PaceFrame();
+  gPresenting = false;
+  return result;
+}
+
+int PresentingFrame(void) {
+  return gPresenting ? 1 : 0;
+}
+
+int DrawingToBackBuffer(void) {
+  return gGraphics.initialised && IsScreenTarget(gDrawState.drawTargets[0]) ? 1 : 0;
+}
+
+void RepaintFromBackBuffer(HWND window) {
+  (void)window;
+  if (!GraphicsHardwareActive() || gGraphics.swapChain == nullptr || gGraphics.inScene || gPresenting) return;
+  PresentSwapChain();
+}
+
+void ResetFramePacing(void) {
+  gPacer = FramePacer{};
+}
+
+void StopFrontTimer(void) {
+  if (gFrontTimer && gMainWindow.mainWindow) KillTimer(gMainWindow.mainWindow, FRONT_TIMER_ID);
+  gFrontTimer = false;
+}

@@ -1,0 +1,16 @@
+// The frame cycle's parts other modules need: SelectDrawTarget,
+// ClearDrawTarget, PresentFrame and MakeColor are public (engine.h).
+#pragma once
+
+#include <windows.h>
+
+// Non-zero while PresentFrame runs.
+int PresentingFrame(void);
+// Non-zero while the draw target is a screen buffer.
+int DrawingToBackBuffer(void);
+// Shows the back buffer again (window paints between frames).
+void RepaintFromBackBuffer(HWND window);
+// Pacing starts over (a new device, a new mode).
+void ResetFramePacing(void);
+// Stops the timer that presents while drawing to the front buffer.
+void StopFrontTimer(void);

@@ -1,0 +1,30 @@
+// The frame pacer (see frame_pacing.h).
+#include "graphics/frame_pacing.h"
+
+int PacePeriod(int measuredPeriodUs) {
+  return measuredPeriodUs > 0 ? measuredPeriodUs : PACE_DEFAULT_PERIOD_US;
+}
+
+int64_t PaceAfterPresent(FramePacer* p, int64_t now, int periodUs, bool presentWaits) {
+  if (!p->engaged) {
+    if (!presentWaits) {
+      p->engaged = true;
+    } else if (p->lastPresent != 0) {
+      // A device that should wait but lets frames through much faster than
+      // the display shows them does not wait either.
+      p->fastFrames = now - p->lastPresent < periodUs / 2 ? p->fastFrames + 1 : 0;
+      if (p->fastFrames >= PACE_FAST_FRAMES_TO_ENGAGE) p->engaged = true;
+    }
+    p->lastPresent = now;
+    if (!p->engaged) return 0;
+    p->deadline = now;
+  }
+  p->lastPresent = now;
+  // Frames keep a fixed rhythm; a frame later than a whole period starts a new one.
+  p->deadline += periodUs;
+  if (now > p->deadline) {
+    p->deadline = now;
+    return 0;
+  }
+  return p->deadline;
+}

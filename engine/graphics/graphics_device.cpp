@@ -1,0 +1,615 @@
+// Device set-up: d3d9.dll, the vertical-blank object, the Direct3D object
+// (9Ex first), the device with its fall-backs, the format table and the
+// capability lines, the depth buffer, the shaders and the refresh period.
+#include "graphics/graphics_device.h"
+
+#include <cstring>
+
+#include "core/clock.h"
+#include "core/log.h"
+#include "core/screen_mode.h"
+#include "core/system_libraries.h"
+#include "core/window.h"
+#include "graphics/device_state_cache.h"
+#include "graphics/draw_state.h"
+#include "graphics/shaders.h"
+#include "graphics/vertex_batch.h"
+
+GraphicsDevice gGraphics;
+GraphicsSettings gGraphicsSettings = {true, false, false, -1, 0, 0, 0};
+
+namespace {
+
+constexpr UINT ADAPTER = 0;
+constexpr int BLANK_MEASURE_ROUNDS = 60;
+constexpr int BLANK_INTERVALS_NEEDED = 10;
+// A wait for the vertical blank that returns sooner than this did not wait
+// for anything (no blank to time frames by).
+constexpr int64_t BLANK_WAIT_MIN_US = 1000;
+
+template <typename T>
+void Release(T*& object) {
+  if (object) object->Release();
+  object = nullptr;
+}
+
+bool IsVistaOrLater() {
+  OSVERSIONINFOA version = {};
+  version.dwOSVersionInfoSize = sizeof(version);
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+  if (!GetVersionExA(&version)) return true;
+#pragma GCC diagnostic pop
+  return version.dwMajorVersion >= 6;
+}
+
+bool Windowed() {
+  return gMainWindow.windowed;
+}
+
+void ScreenSize(int* width, int* height) {
+  GetMainScreenSize(width, height);
+}
+
+// ---- desktop composition ----
+void SetComposition(bool on) {
+  auto enable = gSystemLibraries.DwmEnableComposition;
+  if (on) {
+    if (gGraphics.compositionOff && enable) enable(1);
+    gGraphics.compositionOff = false;
+  } else if (!gGraphics.compositionOff) {
+    if (enable) enable(0);
+    gGraphics.compositionOff = true;
+  }
+}
+
+// ---- the vertical-blank object ----
+int CreateVblankObject() {
+  Release(gGraphics.vblankObject);
+  LogWrite("DirectDraw オブジェクトの取得を行います....  ");
+  void* object = nullptr;
+  HRESULT result =
+      gSystemLibraries.CoCreateInstance
+          ? gSystemLibraries.CoCreateInstance(CLSID_DirectDraw7, nullptr, CLSCTX_ALL, IID_IDirectDraw7, &object)
+          : E_FAIL;
+  if (FAILED(result) || object == nullptr) return LogWrite("オブジェクトの取得に失敗しました\n");
+  gGraphics.vblankObject = static_cast<IDirectDraw7*>(object);
+  LogWrite("成功\n");
+  LogWrite("引き続き初期化処理... ");
+  if (FAILED(gGraphics.vblankObject->Initialize(nullptr))) {
+    LogWrite("DirectDrawオブジェクトの初期化に失敗しました\n");
+    Release(gGraphics.vblankObject);
+    return -1;
+  }
+  LogWrite("初期化に成功しました\n");
+  DWORD flags = DDSCL_NORMAL | (gGraphicsSettings.preserveFpu ? DDSCL_FPUPRESERVE : 0);
+  gGraphics.vblankObject->SetCooperativeLevel(gMainWindow.mainWindow, flags);
+  return 0;
+}
+
+// The time a blank wait took, -1 without the object.
+int64_t WaitForBlank() {
+  if (gGraphics.vblankObject == nullptr) return -1;
+  const int64_t start = NowMicroseconds();
+  gGraphics.vblankObject->WaitForVerticalBlank(DDWAITVB_BLOCKBEGIN, nullptr);
+  return NowMicroseconds() - start;
+}
+
+// ---- display mode changed by the engine ----
+int ChangeDisplayMode() {
+  int width, height;
+  ScreenSize(&width, &height);
+  const int bits = GetColorBits();
+  LogWriteFormat("画面モードの変更処理を開始します %u x %u  %u bit ", width, height, bits);
+  LogIndent();
+  if (bits != 16 && bits != 32) {
+    LogUnindent();
+    return -1;
+  }
+  LogWrite("画面解像度を変更します... ");
+  DEVMODEA mode = {};
+  mode.dmSize = sizeof(mode);
+  mode.dmBitsPerPel = bits;
+  mode.dmPelsWidth = width;
+  mode.dmPelsHeight = height;
+  mode.dmFields = DM_BITSPERPEL | DM_PELSWIDTH | DM_PELSHEIGHT;
+  if (gScreen.refreshRate != 0) {
+    mode.dmDisplayFrequency = gScreen.refreshRate;
+    mode.dmFields |= DM_DISPLAYFREQUENCY;
+  }
+  LONG result = ChangeDisplaySettingsA(&mode, CDS_FULLSCREEN);
+  if (result != DISP_CHANGE_SUCCESSFUL) {
+    mode.dmFields &= ~DM_DISPLAYFREQUENCY;
+    mode.dmDisplayFrequency = 0;
+    gScreen.refreshRate = 0;
+    result = ChangeDisplaySettingsA(&mode, 0);
+    if (result != DISP_CHANGE_SUCCESSFUL && width == 320 && height == 240) {
+      gScreen.screenWidth = 320;
+      gScreen.screenHeight = 240;
+      gScreen.emulate320 = true;
+      mode.dmPelsWidth = 640;
+      mode.dmPelsHeight = 480;
+      result = ChangeDisplaySettingsA(&mode, 0);
+      if (result == DISP_CHANGE_SUCCESSFUL) FitWindowToScreen();
+    }
+  }
+  if (result != DISP_CHANGE_SUCCESSFUL) {
+    LogWrite("画面モードの変更に失敗しました\n");
+    LogUnindent();
+    return -1;
+  }
+  gGraphics.displayChanged = true;
+  LogWrite("成功しました\n");
+  return 0;
+}
+
+// ---- the Direct3D object ----
+int CreateDirect3DObject() {
+  Release(gGraphics.direct3d);
+  gGraphics.direct3dEx = nullptr;
+  if (!gGraphicsSettings.noUse9Ex) {
+    LogWrite("IDirect3D9Ex オブジェクトを取得します.... ");
+    using CreateExFn = HRESULT(WINAPI*)(UINT, IDirect3D9Ex**);
+    auto createEx = reinterpret_cast<CreateExFn>(GetProcAddress(gGraphics.library, "Direct3DCreate9Ex"));
+    IDirect3D9Ex* objectEx = nullptr;
+    if (createEx && SUCCEEDED(createEx(D3D_SDK_VERSION, &objectEx)) && objectEx) {
+      gGraphics.direct3d = objectEx;
+      gGraphics.direct3dEx = objectEx;
+      LogWrite("成功\n");
+      return 0;
+    }
+  }
+  LogWrite("IDirect3D9 オブジェクトを取得します.... ");
+  using CreateFn = IDirect3D9*(WINAPI*)(UINT);
+  auto create = reinterpret_cast<CreateFn>(GetProcAddress(gGraphics.library, "Direct3DCreate9"));
+  if (create == nullptr) return LogWrite("Direct3DCreate9 APIのアドレス取得に失敗しました\n");
+  gGraphics.direct3d = create(D3D_SDK_VERSION);
+  if (gGraphics.direct3d == nullptr) return LogWrite("IDirect3D9 オブジェクトの取得に失敗しました\n");
+  LogWrite("成功\n");
+  return 0;
+}
+
+int BackBufferFormatForDepth(int bits, D3DFORMAT* format) {
+  if (bits == 32) {
+    *format = D3DFMT_X8R8G8B8;
+    return 0;
+  }
+  if (bits == 16) {
+    *format = gGraphics.direct3d->GetAdapterModeCount(ADAPTER, D3DFMT_R5G6B5) != 0 ? D3DFMT_R5G6B5 : D3DFMT_X1R5G5B5;
+    return 0;
+  }
+  return LogWrite("非対応のバックバッファービット深度が指定されました\n");
+}
+
+void ReleaseDeviceObjects() {
+  Release(gGraphics.depthSurface);
+  Release(gGraphics.subBackBuffer);
+  Release(gGraphics.backBuffer);
+  Release(gGraphics.swapChain);
+  if (gGraphics.device) {
+    StateForgetObjects();
+    gGraphics.device->Release();
+    gGraphics.device = nullptr;
+    gGraphics.deviceEx = nullptr;
+    LogWrite("Direct3DDevice9 の解放 2\n");
+  }
+  gGraphics.inScene = false;
+}
+
+int CreateRenderDevice() {
+  int width, height;
+  ScreenSize(&width, &height);
+  D3DPRESENT_PARAMETERS parameters = {};
+  parameters.BackBufferWidth = width;
+  parameters.BackBufferHeight = height;
+  parameters.BackBufferCount = 1;
+  parameters.MultiSampleType = D3DMULTISAMPLE_NONE;
+  parameters.MultiSampleQuality = 0;
+  parameters.SwapEffect = D3DSWAPEFFECT_COPY;
+  parameters.Flags = D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
+  parameters.hDeviceWindow = gMainWindow.mainWindow;
+  parameters.EnableAutoDepthStencil = FALSE;
+  parameters.PresentationInterval =
+      gGraphicsSettings.noVerticalSyncWait ? D3DPRESENT_INTERVAL_IMMEDIATE : D3DPRESENT_INTERVAL_ONE;
+
+  D3DDISPLAYMODEEX modeEx = {};
+  D3DDISPLAYMODEEX* fullScreenMode = nullptr;
+  if (Windowed()) {
+    parameters.Windowed = TRUE;
+    D3DDISPLAYMODE mode = {};
+    gGraphics.direct3d->GetAdapterDisplayMode(ADAPTER, &mode);
+    parameters.BackBufferFormat = mode.Format;
+    if (mode.Format == D3DFMT_X8R8G8B8) gScreen.colorBits = 32;
+    if (mode.Format == D3DFMT_R5G6B5 || mode.Format == D3DFMT_X1R5G5B5 || mode.Format == D3DFMT_A1R5G5B5)
+      gScreen.colorBits = 16;
+    SetComposition(true);
+  } else if (IsVistaOrLater() && gScreen.emulate320) {
+    parameters.Windowed = TRUE;
+    if (BackBufferFormatForDepth(GetColorBits(), &parameters.BackBufferFormat) != 0) return -1;
+  } else {
+    parameters.Windowed = FALSE;
+    if (BackBufferFormatForDepth(GetColorBits(), &parameters.BackBufferFormat) != 0) return -1;
+    parameters.FullScreen_RefreshRateInHz = gScreen.refreshRate;
+    modeEx.Size = sizeof(modeEx);
+    modeEx.Width = width;
+    modeEx.Height = height;
+    modeEx.RefreshRate = gScreen.refreshRate;
+    modeEx.Format = parameters.BackBufferFormat;
+    modeEx.ScanLineOrdering = D3DSCANLINEORDERING_PROGRESSIVE;
+    fullScreenMode = &modeEx;
+    const bool wasOff = gGraphics.compositionOff;
+    SetComposition(false);
+    if (!wasOff && gSystemLibraries.DwmEnableComposition) LogWrite("Desktop Window Manager を無効にしました\n");
+  }
+
+  D3DCAPS9 caps = {};
+  gGraphics.direct3d->GetDeviceCaps(ADAPTER, D3DDEVTYPE_HAL, &caps);
+  gGraphics.versionVsBeforeDevice = caps.VertexShaderVersion;
+  gGraphics.hardwareVertexShaders =
+      (caps.VertexShaderVersion & 0xFFFF) >= 0x200 && (caps.PixelShaderVersion & 0xFFFF) >= 0x200;
+  const DWORD fpu = gGraphicsSettings.preserveFpu ? D3DCREATE_FPU_PRESERVE : 0;
+  auto flagsFor = [&](bool hardware) {
+    return (hardware ? D3DCREATE_MIXED_VERTEXPROCESSING : D3DCREATE_SOFTWARE_VERTEXPROCESSING) | fpu;
+  };
+  HWND focus = gMainWindow.mainWindow;
+  DWORD usedFlags = flagsFor(gGraphics.hardwareVertexShaders);
+
+  if (gGraphics.direct3dEx) {
+    LogWrite("IDirect3DDevice9Ex オブジェクトを取得します.... ");
+    D3DPRESENT_PARAMETERS tried = parameters;
+    IDirect3DDevice9Ex* device = nullptr;
+    HRESULT result = gGraphics.direct3dEx->CreateDeviceEx(ADAPTER, D3DDEVTYPE_HAL, focus, usedFlags, &tried,
+                                                          fullScreenMode, &device);
+    if (FAILED(result)) {
+      gGraphics.hardwareVertexShaders = false;
+      usedFlags = flagsFor(false);
+      tried = parameters;
+      result = gGraphics.direct3dEx->CreateDeviceEx(ADAPTER, D3DDEVTYPE_HAL, focus, usedFlags, &tried, fullScreenMode,
+                                                    &device);
+    }
+    if (FAILED(result) || device == nullptr) {
+      gGraphicsSettings.noUse9Ex = true;
+      return LogWrite("Direct3DDevice9Ex の作成に失敗しました\n");
+    }
+    gGraphics.deviceEx = device;
+    gGraphics.device = device;
+    device->SetMaximumFrameLatency(1);
+  } else {
+    LogWrite("IDirect3DDevice9 オブジェクトを取得します.... ");
+    D3DPRESENT_PARAMETERS tried = parameters;
+    IDirect3DDevice9* device = nullptr;
+    HRESULT result = gGraphics.direct3d->CreateDevice(ADAPTER, D3DDEVTYPE_HAL, focus, usedFlags, &tried, &device);
+    if (FAILED(result)) {
+      gGraphics.hardwareVertexShaders = false;
+      usedFlags = flagsFor(false);
+      tried = parameters;
+      result = gGraphics.direct3d->CreateDevice(ADAPTER, D3DDEVTYPE_HAL, focus, usedFlags, &tried, &device);
+    }
+    if (FAILED(result) || device == nullptr) return LogWrite("Direct3DDevice9 の作成に失敗しました\n");
+    gGraphics.device = device;
+  }
+  gGraphics.backBufferFormat = parameters.BackBufferFormat;
+  LogWrite((usedFlags & D3DCREATE_MIXED_VERTEXPROCESSING) ? "ハードウエア頂点演算を使用します\n"
+                                                          : "ソフトウエア頂点演算を使用します\n");
+
+  IDirect3DDevice9* device = gGraphics.device;
+  device->SetRenderState(D3DRS_ZENABLE, TRUE);
+  const D3DCOLOR background = BackgroundColor();
+  for (int i = 0; i < 3; ++i) {
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, background, 1.0f, 0);
+    device->Present(nullptr, nullptr, gMainWindow.mainWindow, nullptr);
+  }
+  device->Clear(0, nullptr, D3DCLEAR_TARGET, background, 1.0f, 0);
+  device->GetSwapChain(0, &gGraphics.swapChain);
+  return 0;
+}
+
+void MeasureRefreshPeriod();
+
+// Way A: lock the back buffer's corner; way B: copy it through a render
+// target. Times in microseconds, -1 for a way that failed.
+void TimeBackBufferReads(int side, int64_t* lockTime, int64_t* copyTime) {
+  IDirect3DDevice9* device = gGraphics.device;
+  const D3DFORMAT format = gGraphics.backBufferFormat;
+  uint8_t rows[256 * 4 * 4];
+  *lockTime = -1;
+  *copyTime = -1;
+
+  IDirect3DSurface9* memory = nullptr;
+  if (SUCCEEDED(device->CreateOffscreenPlainSurface(side, side, format, D3DPOOL_SYSTEMMEM, &memory, nullptr))) {
+    D3DLOCKED_RECT target;
+    if (SUCCEEDED(memory->LockRect(&target, nullptr, 0))) {
+      const int64_t start = NowMicroseconds();
+      RECT corner = {0, 0, side, side};
+      D3DLOCKED_RECT source;
+      if (gGraphics.backBuffer && SUCCEEDED(gGraphics.backBuffer->LockRect(&source, &corner, D3DLOCK_READONLY))) {
+        for (int y = 0; y < side; ++y)
+          std::memcpy(static_cast<uint8_t*>(target.pBits) + y * target.Pitch,
+                      static_cast<uint8_t*>(source.pBits) + y * source.Pitch,
+                      side * 4 < source.Pitch ? side * 4 : source.Pitch);
+        gGraphics.backBuffer->UnlockRect();
+        *lockTime = NowMicroseconds() - start;
+      }
+      memory->UnlockRect();
+    }
+    memory->Release();
+  }
+
+  const int64_t start = NowMicroseconds();
+  IDirect3DSurface9* target = nullptr;
+  IDirect3DSurface9* system = nullptr;
+  bool ok =
+      SUCCEEDED(device->CreateRenderTarget(side, side, format, D3DMULTISAMPLE_NONE, 0, FALSE, &target, nullptr)) &&
+      SUCCEEDED(device->CreateOffscreenPlainSurface(side, side, format, D3DPOOL_SYSTEMMEM, &system, nullptr));
+  RECT corner = {0, 0, side, side};
+  ok = ok && gGraphics.backBuffer &&
+       SUCCEEDED(device->StretchRect(gGraphics.backBuffer, &corner, target, nullptr, D3DTEXF_NONE));
+  ok = ok && SUCCEEDED(device->GetRenderTargetData(target, system));
+  D3DLOCKED_RECT locked;
+  if (ok && SUCCEEDED(system->LockRect(&locked, nullptr, D3DLOCK_READONLY))) {
+    for (int y = 0; y < side; ++y)
+      std::memcpy(rows + (y % 4) * side * 4, static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch,
+                  side * 4 < locked.Pitch ? side * 4 : locked.Pitch);
+    system->UnlockRect();
+  } else {
+    ok = false;
+  }
+  Release(target);
+  Release(system);
+  if (ok) *copyTime = NowMicroseconds() - start;
+}
+
+struct ProbeContext {
+  IDirect3D9* direct3d;
+  D3DFORMAT backBufferFormat;
+};
+
+bool ProbeFormat(int slot, DWORD usage, D3DFORMAT format, void* context) {
+  auto* c = static_cast<ProbeContext*>(context);
+  if (slot == SLOT_DEPTH) {
+    return SUCCEEDED(c->direct3d->CheckDeviceFormat(ADAPTER, D3DDEVTYPE_HAL, c->backBufferFormat, D3DUSAGE_DEPTHSTENCIL,
+                                                    D3DRTYPE_SURFACE, format)) &&
+           SUCCEEDED(c->direct3d->CheckDepthStencilMatch(ADAPTER, D3DDEVTYPE_HAL, c->backBufferFormat,
+                                                         c->backBufferFormat, format));
+  }
+  return SUCCEEDED(
+      c->direct3d->CheckDeviceFormat(ADAPTER, D3DDEVTYPE_HAL, c->backBufferFormat, usage, D3DRTYPE_TEXTURE, format));
+}
+
+void SetScreenSizeFallback(int width, int height) {
+  gScreen.screenWidth = width;
+  gScreen.screenHeight = height;
+  gScreen.emulate320 = false;
+}
+
+int ProbeDeviceFormats() {
+  if (gGraphics.direct3d == nullptr) return -1;
+  Release(gGraphics.backBuffer);
+  Release(gGraphics.swapChain);
+  if (gGraphics.device) {
+    StateForgetObjects();
+    Release(gGraphics.device);
+    gGraphics.deviceEx = nullptr;
+  }
+  gGraphics.inScene = false;
+
+  if (CreateRenderDevice() != 0) {
+    gScreen.colorBits = 32;
+    if (CreateRenderDevice() != 0) {
+      SetScreenSizeFallback(800, 600);
+      if (CreateRenderDevice() != 0) {
+        SetScreenSizeFallback(1024, 768);
+        if (CreateRenderDevice() != 0) return -1;
+      }
+    }
+  }
+
+  MeasureRefreshPeriod();
+
+  IDirect3DDevice9* device = gGraphics.device;
+  device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &gGraphics.backBuffer);
+  LogWrite("成功\n");
+  device->GetDeviceCaps(&gGraphics.caps);
+  const D3DCAPS9& caps = gGraphics.caps;
+  gGraphics.maxRenderTargets = caps.NumSimultaneousRTs > 16 ? 16 : static_cast<int>(caps.NumSimultaneousRTs);
+  const int maxWidth = caps.MaxTextureWidth == 0 ? 256 : static_cast<int>(caps.MaxTextureWidth);
+  const int maxHeight = caps.MaxTextureHeight == 0 ? 256 : static_cast<int>(caps.MaxTextureHeight);
+  gGraphics.maxTextureSize = maxWidth < maxHeight ? maxWidth : maxHeight;
+  gGraphics.tempRegisterOk = (caps.PrimitiveMiscCaps & D3DPMISCCAPS_TSSARGTEMP) != 0;
+  gGraphics.nativeSubtract = (caps.PrimitiveMiscCaps & D3DPMISCCAPS_BLENDOP) != 0;
+  gGraphics.squareOnly = (caps.TextureCaps & D3DPTEXTURECAPS_SQUAREONLY) != 0;
+  gGraphics.vsOk = (caps.VertexShaderVersion & 0xFFFF) >= 0x200;
+  gGraphics.psOk = (caps.PixelShaderVersion & 0xFFFF) >= 0x200;
+  gDrawState.dirty = true;
+
+  D3DADAPTER_IDENTIFIER9 identifier = {};
+  gGraphics.direct3d->GetAdapterIdentifier(ADAPTER, 0, &identifier);
+  LogWriteFormat("Driver:%s  Description:%s", identifier.Driver, identifier.Description);
+
+  const D3DFORMAT back = gGraphics.backBufferFormat;
+  if (back == D3DFMT_X8R8G8B8 || back == D3DFMT_R5G6B5 || back == D3DFMT_X1R5G5B5) {
+    LogWriteFormat("画面のフォーマットは %s です", FormatName(back));
+  } else {
+    LogWriteFormat("バックバッファが対応していないフォーマット %d です", static_cast<int>(back));
+    LogWriteFormat("画面のフォーマットは %s です", "(null)");
+  }
+
+  ProbeContext context = {gGraphics.direct3d, back};
+  if (FillTextureFormatTable(gGraphics.formats, back, GetColorBits(), ProbeFormat, &context) != 0) return -1;
+
+  LogWriteFormat("一度に描画できるプリミティブの最大数:%d", static_cast<int>(caps.MaxPrimitiveCount));
+  LogWriteFormat("対応している最大頂点インデックス:%d", static_cast<int>(caps.MaxVertexIndex));
+  LogWriteFormat("同時にレンダリングできるバッファの数:%d", static_cast<int>(caps.NumSimultaneousRTs));
+  LogWriteFormat("最大テクスチャサイズ　幅:%d 高さ:%d", static_cast<int>(caps.MaxTextureWidth),
+                 static_cast<int>(caps.MaxTextureHeight));
+  LogWriteFormat("テクスチャステージテンポラリレジスタ：%s", gGraphics.tempRegisterOk ? "使用可" : "使用不可");
+  LogWriteFormat("減算合成のハードウェア対応：%s", gGraphics.nativeSubtract ? "ネイティブ" : "エミュレート");
+  if (gGraphics.hardwareVertexShaders) {
+    LogWriteFormat("ハードウェア頂点シェーダーバージョンコード：%x", static_cast<unsigned>(caps.VertexShaderVersion));
+    LogWriteFormat("エミュレーション頂点シェーダーバージョンコード：エミュレーション無し");
+  } else {
+    LogWriteFormat("ハードウェア頂点シェーダーバージョンコード：%x",
+                   static_cast<unsigned>(gGraphics.versionVsBeforeDevice));
+    LogWriteFormat("エミュレーション頂点シェーダーバージョンコード：%x",
+                   static_cast<unsigned>(caps.VertexShaderVersion));
+  }
+  LogWriteFormat("ピクセルシェーダーバージョンコード：%x", static_cast<unsigned>(caps.PixelShaderVersion));
+
+  int width, height;
+  ScreenSize(&width, &height);
+  int side = 256;
+  while (side > width || side > height) side /= 2;
+  int64_t lockTime = -1, copyTime = -1;
+  for (int pass = 0; pass < 3; ++pass) TimeBackBufferReads(side, &lockTime, &copyTime);
+  gGraphics.preferBackBufferLock = false;
+  if (lockTime == -1 || copyTime == -1) {
+    LogWrite("バックバッファロックはロックできません\n");
+  } else {
+    LogWriteFormat("バックバッファロック転送の時間:%dnsec  一時的な描画可能バッファを使用した転送の時間:%dnsec",
+                   static_cast<int>(lockTime), static_cast<int>(copyTime));
+    gGraphics.preferBackBufferLock = lockTime < copyTime;
+    LogWrite(gGraphics.preferBackBufferLock ? "バックバッファロックを使用します\n"
+                                            : "バックバッファロックを使用しません\n");
+  }
+  return 0;
+}
+
+int CreateDepthBuffer() {
+  if (gGraphics.device == nullptr) return -1;
+  Release(gGraphics.depthSurface);
+  LogWrite("Ｚバッファを作成します.... ");
+  int width, height;
+  ScreenSize(&width, &height);
+  int w = 1, h = 1;
+  while (w < width) w *= 2;
+  while (h < height) h *= 2;
+  if (FAILED(gGraphics.device->CreateDepthStencilSurface(w, h, gGraphics.formats[SLOT_DEPTH], D3DMULTISAMPLE_NONE, 0,
+                                                         TRUE, &gGraphics.depthSurface, nullptr)))
+    return LogWrite("Ｚバッファの作成に失敗しました\n");
+  gGraphics.depthWidth = w;
+  gGraphics.depthHeight = h;
+  gGraphics.device->SetDepthStencilSurface(gGraphics.depthSurface);
+  gGraphics.device->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+  LogWrite("成功\n");
+  return 0;
+}
+
+void MeasureRefreshPeriod() {
+  gGraphicsSettings.refreshPeriodUs = -1;
+  gGraphics.blankWaitBlocks = false;
+  if (gGraphics.vblankObject) {
+    int64_t waited = WaitForBlank();
+    int64_t previous = NowMicroseconds();
+    int64_t lastInterval = -1, sum = 0;
+    int count = 0, blockingWaits = 0, waits = 0;
+    for (int round = 0; round < BLANK_MEASURE_ROUNDS; ++round) {
+      waited = WaitForBlank();
+      waits++;
+      if (waited >= BLANK_WAIT_MIN_US) blockingWaits++;
+      const int64_t now = NowMicroseconds();
+      const int64_t interval = now - previous;
+      previous = now;
+      if (lastInterval >= 0 && interval - lastInterval < 1000 && lastInterval - interval < 1000) {
+        sum += interval;
+        count++;
+      } else {
+        sum = 0;
+        count = 0;
+      }
+      lastInterval = interval;
+      if (count == BLANK_INTERVALS_NEEDED) break;
+      Sleep(5);
+    }
+    // Intervals timed by waits that did not wait measure only the sleeps
+    // between them, not a display: then the period stays unknown.
+    gGraphics.blankWaitBlocks = blockingWaits * 2 > waits;
+    if (count == BLANK_INTERVALS_NEEDED && gGraphics.blankWaitBlocks)
+      gGraphicsSettings.refreshPeriodUs = static_cast<int>(sum / count);
+  }
+  WaitVerticalBlank();
+}
+
+}  // namespace
+
+D3DCOLOR BackgroundColor(void) {
+  return D3DCOLOR_XRGB(gGraphicsSettings.backgroundRed, gGraphicsSettings.backgroundGreen,
+                       gGraphicsSettings.backgroundBlue);
+}
+
+void WaitVerticalBlank(void) {
+  const int period = gGraphicsSettings.refreshPeriodUs;
+  const int64_t threshold = period > 0 ? period - 3000 : 4000;
+  const int64_t now = NowMicroseconds();
+  if (now - gGraphics.lastBlankTime >= threshold) {
+    WaitForBlank();
+    gGraphics.lastBlankTime = NowMicroseconds();
+    Sleep(0);
+    return;
+  }
+  Sleep(0);
+  while (NowMicroseconds() - gGraphics.lastBlankTime < threshold) Sleep(1);
+  WaitForBlank();
+  gGraphics.lastBlankTime = NowMicroseconds();
+}
+
+int InitGraphicsDevice(void) {
+  gGraphics.library = LoadLibraryA("d3d9.dll");
+  if (gGraphics.library == nullptr) return LogWrite("d3d9.dll の読み込みに失敗しました\n");
+  if (CreateVblankObject() != 0) {
+    FreeLibrary(gGraphics.library);
+    gGraphics.library = nullptr;
+    return -1;
+  }
+  gGraphics.hardwareInUse = false;
+
+  bool fallBack = false;
+  if (!Windowed() && IsVistaOrLater() && gScreen.emulate320) {
+    if (ChangeDisplayMode() != 0) fallBack = true;
+  }
+  if (!fallBack) {
+    if (CreateDirect3DObject() != 0 || ProbeDeviceFormats() != 0 || CreateDepthBuffer() != 0) {
+      fallBack = true;
+    } else {
+      gGraphics.hardwareInUse = true;
+      SetupShaders();
+      // The 3D renderer's vertex declarations and the hue volume texture of
+      // the image filters are not part of this engine.
+    }
+  }
+  if (gGraphics.hardwareInUse) {
+    gGraphics.initialised = true;
+    return 0;
+  }
+
+  ReleaseDeviceObjects();
+  Release(gGraphics.direct3d);
+  gGraphics.direct3dEx = nullptr;
+  if (!Windowed() && ChangeDisplayMode() != 0) return -1;
+  MeasureRefreshPeriod();
+  gGraphics.initialised = true;
+  return 0;
+}
+
+int TerminateGraphicsDevice(void) {
+  FlushVertexBatch();
+  EndScene();
+  ReleaseShaders();
+  if ((!gGraphics.hardwareInUse && !Windowed()) || gGraphics.displayChanged) {
+    ChangeDisplaySettingsA(nullptr, 0);
+    gGraphics.displayChanged = false;
+  }
+  ReleaseDeviceObjects();
+  Release(gGraphics.direct3d);
+  gGraphics.direct3dEx = nullptr;
+  Release(gGraphics.vblankObject);
+  if (gGraphics.library) {
+    FreeLibrary(gGraphics.library);
+    gGraphics.library = nullptr;
+    LogWrite("Direct3D9 DLL の解放 1\n");
+  }
+  SetComposition(true);
+  FreeDisplayModeList();
+  gGraphics.hardwareInUse = false;
+  gGraphics.initialised = false;
+  return 0;
+}

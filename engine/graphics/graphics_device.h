@@ -1,0 +1,96 @@
+// The Direct3D 9 device: loading d3d9.dll, the Direct3D object (9Ex first),
+// the device for the main window with its size fall-backs, the probed
+// TextureFormatTable, the capability fields, the depth buffer, the shader set
+// and the refresh period with the vertical-blank wait; its release and its
+// rebuild after a loss or for a new screen mode.
+//
+// Settings, with their defaults (none is changed by the game):
+//   preserveFpu          true (the device keeps the program's FPU mode)
+//   noUse9Ex             false; set for good when a 9Ex device cannot be made
+//   noVerticalSyncWait   false (SetWaitVerticalSync(0) sets it)
+// When no device can be made the engine keeps running without the hardware
+// renderer: drawing does nothing and presentation only paces the frames.
+#pragma once
+
+#include <d3d9.h>
+#include <ddraw.h>
+
+#include <cstdint>
+
+#include "graphics/format_table.h"
+
+struct GraphicsDevice {
+  HMODULE library;
+  IDirectDraw7* vblankObject;
+  IDirect3D9* direct3d;
+  IDirect3D9Ex* direct3dEx;
+  IDirect3DDevice9* device;
+  IDirect3DDevice9Ex* deviceEx;
+  IDirect3DSwapChain9* swapChain;
+  IDirect3DSurface9* backBuffer;
+  IDirect3DSurface9* subBackBuffer;
+  IDirect3DSurface9* depthSurface;
+  D3DCAPS9 caps;
+  D3DFORMAT backBufferFormat;
+  D3DFORMAT formats[FORMAT_SLOT_COUNT];  // the TextureFormatTable
+  int maxTextureSize;
+  int maxRenderTargets;
+  bool tempRegisterOk;
+  bool nativeSubtract;
+  bool squareOnly;
+  bool vsOk, psOk;
+  bool hardwareVertexShaders;
+  bool shadersInUse;
+  bool preferBackBufferLock;
+  bool inScene;
+  bool hardwareInUse;
+  bool initialised;             // InitGraphicsDevice succeeded and TerminateGraphicsDevice has not run
+  DWORD versionVsBeforeDevice;  // vertex shader version of the adapter caps
+  int depthWidth, depthHeight;  // size of depthSurface
+  bool compositionOff;          // the engine switched desktop composition off
+  bool displayChanged;          // ChangeDisplayMode changed the display
+  int64_t lastBlankTime;        // NowMicroseconds of the last vertical blank waited for
+  bool blankWaitBlocks;         // waiting for a vertical blank takes time (a real blank)
+};
+
+struct GraphicsSettings {
+  bool preserveFpu;
+  bool noUse9Ex;
+  bool noVerticalSyncWait;
+  int refreshPeriodUs;  // measured refresh period, -1 while unknown
+  int backgroundRed, backgroundGreen, backgroundBlue;
+};
+
+extern GraphicsDevice gGraphics;
+extern GraphicsSettings gGraphicsSettings;
+
+// 0 when the engine can draw (hardware or without it), -1 on failure.
+int InitGraphicsDevice(void);
+int TerminateGraphicsDevice(void);
+
+// A screen mode for RestoreGraphicsDevice; null there means "the device was lost".
+struct ScreenModeRequest {
+  int width, height, colorBits, refreshRate;
+};
+int RestoreGraphicsDevice(const ScreenModeRequest* newMode);
+
+// Waits for the next vertical blank (see MeasureRefreshPeriod) and records its time.
+void WaitVerticalBlank(void);
+
+// Accessors for the other graphics files.
+inline bool GraphicsDeviceExists(void) {
+  return gGraphics.device != nullptr;
+}
+inline bool GraphicsHardwareActive(void) {
+  return gGraphics.hardwareInUse && gGraphics.device != nullptr;
+}
+inline bool GraphicsIs9Ex(void) {
+  return gGraphics.direct3dEx != nullptr;
+}
+
+// The background colour as X8R8G8B8.
+D3DCOLOR BackgroundColor(void);
+
+// Hooks the device restore runs around its work (the user's callbacks).
+extern void (*gBeforeDeviceRestore)(void);
+extern void (*gAfterDeviceRestore)(void);

@@ -1,0 +1,149 @@
+// Graphics start-up and shut-down, the device rebuild, and the window hooks.
+#include "graphics/graphics_startup.h"
+
+#include "core/screen_mode.h"
+#include "core/window.h"
+#include "core/window_hooks.h"
+#include "engine.h"
+#include "graphics/device_state_cache.h"
+#include "graphics/draw_state.h"
+#include "graphics/frame.h"
+#include "graphics/graphics_device.h"
+#include "graphics/image_handle.h"
+#include "graphics/shaders.h"
+#include "graphics/vertex_batch.h"
+
+void (*gGraphicsRestoreFonts)(void) = nullptr;
+void (*gBeforeDeviceRestore)(void) = nullptr;
+void (*gAfterDeviceRestore)(void) = nullptr;
+
+namespace {
+
+// What a new device needs before anything is drawn on it.
+void PrepareNewDevice() {
+  StateCacheReset();
+  ApplyFixedDeviceStates();
+  gDrawState.dirty = true;
+  ForgetPreparedDraw();
+  ResetFramePacing();
+}
+
+void ClearAndPresent() {
+  IDirect3DDevice9* device = gGraphics.device;
+  if (device == nullptr) return;
+  device->Clear(0, nullptr, D3DCLEAR_TARGET, BackgroundColor(), 1.0f, 0);
+  if (gGraphics.swapChain) gGraphics.swapChain->Present(nullptr, nullptr, nullptr, nullptr, 0);
+}
+
+int CheckDevice() {
+  if (gGraphics.device == nullptr || !gGraphics.hardwareInUse) return 0;
+  if (gGraphics.device->TestCooperativeLevel() == D3D_OK) return 0;
+  return RestoreGraphicsDevice(nullptr);
+}
+
+int RestoreHook() {
+  return RestoreGraphicsDevice(nullptr);
+}
+
+int NeedsRestore() {
+  return gGraphics.device != nullptr && gGraphics.device->TestCooperativeLevel() != D3D_OK ? 1 : 0;
+}
+
+int RestoreInstalled() {
+  return 1;
+}
+
+int Recreate(int width, int height, int colorBits, int refreshRate) {
+  // The window layer has stored the mode already; the device takes it from there.
+  ScreenModeRequest mode = {width, height, colorBits, refreshRate};
+  RestoreGraphicsDevice(&mode);
+  return gGraphics.initialised ? 0 : -1;
+}
+
+void Reselect() {
+  SelectDrawTarget(gDrawState.drawTargets[0]);
+}
+
+void InstallWindowHooks() {
+  WindowHooks& h = gWindowHooks;
+  h.checkGraphicsDevice = CheckDevice;
+  h.restoreGraphicsDevice = RestoreHook;
+  h.graphicsDeviceNeedsRestore = NeedsRestore;
+  h.imageRestoreInstalled = RestoreInstalled;
+  h.drawingToBackBuffer = DrawingToBackBuffer;
+  h.repaintFromBackBuffer = RepaintFromBackBuffer;
+  h.presentingFrame = PresentingFrame;
+  h.recreateGraphics = Recreate;
+  h.reselectDrawTarget = Reselect;
+}
+
+}  // namespace
+
+int RestoreGraphicsDevice(const ScreenModeRequest* newMode) {
+  if (!gGraphics.initialised && gGraphics.library == nullptr && newMode == nullptr) return 0;
+  // Loading threads may hold device work for the main thread.
+  if (gWindowHooks.pendingAsyncCount && gWindowHooks.runMainThreadCalls) {
+    while (gWindowHooks.pendingAsyncCount() > 0) {
+      gWindowHooks.runMainThreadCalls();
+      Sleep(1);
+    }
+  }
+  if (gBeforeDeviceRestore) gBeforeDeviceRestore();
+  const ClipArea clip = gDrawState.clipArea;
+  const int target = gDrawState.drawTargets[0];
+
+  FlushVertexBatch();
+  ReleaseImageTextures();
+  ReleaseStagingTextures();
+  StopFrontTimer();
+  TerminateGraphicsDevice();
+  // A new mode was stored by the screen-mode change before it called here.
+  (void)newMode;
+
+  if (InitGraphicsDevice() != 0) return 0;
+  PrepareNewDevice();
+  if (gGraphics.hardwareInUse) {
+    RecreateImageTextures();
+    SelectDrawTarget(target);
+    ClearAndPresent();
+    ClearAndPresent();
+    RunImageRestore();
+    if (gGraphicsRestoreFonts) gGraphicsRestoreFonts();
+    if (gAfterDeviceRestore) gAfterDeviceRestore();
+    if (newMode == nullptr) SetClipArea(clip.left, clip.top, clip.right, clip.bottom);
+  } else {
+    gDrawState.drawTargets[0] = target;
+  }
+  return 0;
+}
+
+int StartGraphics(void) {
+  StateCacheReset();
+  InitDrawState();
+  if (InitGraphicsDevice() != 0) {
+    TerminateGraphicsDevice();
+    return -1;
+  }
+  PrepareNewDevice();
+  if (InitImageHandles() != 0) {
+    TerminateGraphicsDevice();
+    return -1;
+  }
+  InstallWindowHooks();
+  return 0;
+}
+
+void SelectStartupDrawTargets(void) {
+  SelectDrawTarget(DRAW_TARGET_BACK);
+  SelectDrawTarget(DRAW_TARGET_FRONT);
+}
+
+void ShutdownGraphics(void) {
+  StopFrontTimer();
+  FlushVertexBatch();
+  TerminateImageHandles();
+  ReleaseStagingTextures();
+  if (gGraphics.initialised || gGraphics.library) TerminateGraphicsDevice();
+  FreeShaderPackage();
+  StateCacheReset();
+}

@@ -1,0 +1,15 @@
+// The graphics steps of engine start-up and shut-down, and the hooks the
+// window layer calls (device checks after activation, repaints, mode
+// changes). Start-up: draw-state defaults, the device, the image kind, the
+// window hooks; then, once the engine counts as started, the draw target.
+#pragma once
+
+// 0, or -1 when graphics cannot be set up (start-up then fails).
+int StartGraphics(void);
+// SelectDrawTarget(BACK) then SelectDrawTarget(FRONT), at the end of start-up.
+void SelectStartupDrawTargets(void);
+// Deletes every image handle, then releases the device.
+void ShutdownGraphics(void);
+
+// The font layer's glyph textures after a device rebuild (set by the font layer).
+extern void (*gGraphicsRestoreFonts)(void);

@@ -1,0 +1,338 @@
+// Image handles: the kind, texture sets and their pieces, derived handles,
+// deletion, and the device-bound textures around a device rebuild.
+#include "graphics/image_handle.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/log.h"
+#include "core/memory.h"
+#include "core/screen_mode.h"
+#include "engine.h"
+#include "graphics/device_state_cache.h"
+#include "graphics/draw_state.h"
+#include "graphics/graphics_device.h"
+#include "graphics/vertex_batch.h"
+
+ImageCreateSettings gImageCreateSettings = {0x000000, 0, 1, 1};
+
+namespace {
+
+bool gKindReady = false;
+
+void OnCreateImage(HandleRecord* record) {
+  reinterpret_cast<ImageHandleRecord*>(record)->movie = -1;
+}
+
+void ReleasePieceTextures(SharedTextureSet* set) {
+  for (int i = 0; i < set->pieceCount; ++i) {
+    TexturePiece& piece = set->pieces[i];
+    // A texture the device still has bound (or pending vertices use) goes first.
+    if (piece.texture && StateTexture(0) == piece.texture) {
+      FlushVertexBatch();
+      StateSetTexture(0, nullptr);
+      ForgetPreparedDraw();
+    }
+    if (piece.surface) piece.surface->Release();
+    if (piece.texture) piece.texture->Release();
+    piece.surface = nullptr;
+    piece.texture = nullptr;
+  }
+}
+
+void ReleaseTextureSet(SharedTextureSet* set) {
+  if (set == nullptr || --set->refCount > 0) return;
+  ReleasePieceTextures(set);
+  MemFree(set);
+}
+
+int OnDeleteImage(HandleRecord* record) {
+  auto* image = reinterpret_cast<ImageHandleRecord*>(record);
+  // Movies and blend pictures are not part of this engine.
+  for (int i = 0; i < DRAW_TARGET_MAX; ++i) {
+    if (gDrawState.drawTargets[i] == record->handle) gDrawState.drawTargets[i] = i == 0 ? DRAW_TARGET_FRONT : -1;
+  }
+  ReleaseTextureSet(image->textures);
+  image->textures = nullptr;
+  RestoreSource* restore = image->restore;
+  image->restore = nullptr;
+  if (restore && --restore->refCount <= 0) {
+    if (restore->keptPicture) ReleaseImageBuffer(restore->keptPicture);
+    if (restore->keptAlpha) ReleaseImageBuffer(restore->keptAlpha);
+    MemFree(restore);
+  }
+  return 0;
+}
+
+size_t RecordSizeFor(int pieces) {
+  return sizeof(ImageHandleRecord) + sizeof(DrawPiece) * static_cast<size_t>(std::max(pieces - IMAGE_RECORD_PIECES, 0));
+}
+
+// Gives the handle the DrawPieces of its rectangle; the record may move.
+int AttachDrawPieces(int handle) {
+  ImageHandleRecord* image = LookupImage(handle);
+  if (image == nullptr || image->textures == nullptr) return -1;
+  SharedTextureSet* set = image->textures;
+  const int needed = BuildDrawPieces(set, image->setX, image->setY, image->width, image->height, nullptr, 0);
+  if (needed == 0) return LogWrite("テクスチャ描画情報の作成に失敗しました\n");
+  if (needed > IMAGE_RECORD_PIECES) {
+    if (HandleResizeRecord(handle, static_cast<int>(RecordSizeFor(needed))) != 0)
+      return LogWrite("画像描画情報格納用メモリの確保に失敗しました\n");
+    image = LookupImage(handle);
+    if (image == nullptr) return -1;
+  }
+  image->pieceCount =
+      BuildDrawPieces(set, image->setX, image->setY, image->width, image->height, image->pieces, needed);
+  return 0;
+}
+
+int CreatePieceTextures(SharedTextureSet* set) {
+  IDirect3DDevice9* device = gGraphics.device;
+  const D3DFORMAT format = gGraphics.formats[set->formatSlot];
+  if (format == D3DFMT_UNKNOWN)
+    return LogWrite("指定のフォーマットで作成できるテクスチャフォーマットがありませんでした\n");
+  if (device == nullptr) return -1;
+  const bool managed = set->request.managedPool && !GraphicsIs9Ex();
+  for (int i = 0; i < set->pieceCount; ++i) {
+    TexturePiece& piece = set->pieces[i];
+    if (FAILED(device->CreateTexture(piece.width, piece.height, set->mipLevels, 0, format,
+                                     managed ? D3DPOOL_MANAGED : D3DPOOL_DEFAULT, &piece.texture, nullptr))) {
+      piece.texture = nullptr;
+      return LogWrite("テクスチャの作成に失敗しました\n");
+    }
+    if (FAILED(piece.texture->GetSurfaceLevel(0, &piece.surface))) {
+      piece.surface = nullptr;
+      return LogWrite("テクスチャのサーフェスアドレスの取得に失敗しました\n");
+    }
+  }
+  return 0;
+}
+
+TextureFormatRequest RequestFor(const ImageCreateSettings& settings, const ImageBuffer* picture,
+                                const ImageBuffer* alphaPicture) {
+  TextureFormatRequest request = {};
+  request.hardware = 1;
+  request.alpha = picture->colorFormat.alphaWidth > 0 || alphaPicture != nullptr;
+  request.alphaTest = settings.alphaTest && !request.alpha;
+  request.colorDepth = static_cast<uint8_t>(settings.colorDepth ? settings.colorDepth
+                                            : request.alpha     ? 32
+                                                                : (GetColorBits() == 16 ? 16 : 32));
+  request.dxtKind = picture->colorFormat.format <= 5 ? picture->colorFormat.format : 0;
+  request.mipLevels = static_cast<uint8_t>(picture->mipCount > 1 ? std::min(picture->mipCount, 255) : 1);
+  request.managedPool = static_cast<uint8_t>(settings.managedPool != 0);
+  return request;
+}
+
+}  // namespace
+
+int InitImageHandles(void) {
+  if (gKindReady) return 0;
+  if (HandleKindInitStandard(HANDLE_KIND_IMAGE, sizeof(ImageHandleRecord), OnCreateImage, OnDeleteImage) != 0)
+    return -1;
+  gKindReady = true;
+  return 0;
+}
+
+int TerminateImageHandles(void) {
+  if (!gKindReady) return 0;
+  HandleReleaseAll(HANDLE_KIND_IMAGE, nullptr);
+  HandleKindTerminate(HANDLE_KIND_IMAGE);
+  gKindReady = false;
+  return 0;
+}
+
+ImageHandleRecord* LookupImage(int handle) {
+  if (!gKindReady || handle < 0 || ((handle & HANDLE_KIND_MASK) >> HANDLE_KIND_SHIFT) != HANDLE_KIND_IMAGE)
+    return nullptr;
+  HandleRecord* record = HandleLookup(handle);
+  if (record == nullptr || HandleIsLoading(handle)) return nullptr;
+  return reinterpret_cast<ImageHandleRecord*>(record);
+}
+
+bool TextureSetHasAlpha(const SharedTextureSet* set) {
+  return set->request.alpha != 0;
+}
+bool TextureSetIsAlphaTest(const SharedTextureSet* set) {
+  return set->request.alphaTest != 0;
+}
+
+int PlanTexturePieces(int maximum, bool squareOnly, int width, int height, TexturePiece* out, int capacity) {
+  int columns[TEXTURE_PLAN_MAX], rows[TEXTURE_PLAN_MAX];
+  const int columnCount = PlanTextureSizes(maximum, width, columns, TEXTURE_PLAN_MAX);
+  const int rowCount = PlanTextureSizes(maximum, height, rows, TEXTURE_PLAN_MAX);
+  int count = 0;
+  int y = 0;
+  for (int j = 0; j < rowCount; ++j) {
+    int x = 0;
+    for (int i = 0; i < columnCount; ++i) {
+      const int w = columns[i], h = rows[j];
+      // Square-only devices: squares of the smaller side along the longer one.
+      const int side = std::min(w, h);
+      const int across = squareOnly ? w / side : 1, down = squareOnly ? h / side : 1;
+      for (int b = 0; b < down; ++b) {
+        for (int a = 0; a < across; ++a) {
+          if (count == capacity) return -1;
+          TexturePiece& piece = out[count++];
+          piece = TexturePiece{};
+          piece.width = squareOnly ? side : w;
+          piece.height = squareOnly ? side : h;
+          piece.x = x + a * piece.width;
+          piece.y = y + b * piece.height;
+          piece.usedWidth = std::max(0, std::min(piece.width, width - piece.x));
+          piece.usedHeight = std::max(0, std::min(piece.height, height - piece.y));
+        }
+      }
+      x += w;
+    }
+    y += rows[j];
+  }
+  return count;
+}
+
+int BuildDrawPieces(SharedTextureSet* set, int setX, int setY, int width, int height, DrawPiece* out, int capacity) {
+  int count = 0;
+  for (int i = 0; i < set->pieceCount; ++i) {
+    TexturePiece& piece = set->pieces[i];
+    const int left = std::max(piece.x, setX), right = std::min(piece.x + piece.usedWidth, setX + width);
+    const int top = std::max(piece.y, setY), bottom = std::min(piece.y + piece.usedHeight, setY + height);
+    if (right <= left || bottom <= top) continue;
+    if (count < capacity) {
+      DrawPiece& d = out[count];
+      d.drawX = std::max(piece.x - setX, 0);
+      d.drawY = std::max(piece.y - setY, 0);
+      d.texX = std::max(setX - piece.x, 0);
+      d.texY = std::max(setY - piece.y, 0);
+      d.width = right - left;
+      d.height = bottom - top;
+      const float x0 = static_cast<float>(d.drawX), x1 = static_cast<float>(d.drawX + d.width);
+      const float y0 = static_cast<float>(d.drawY), y1 = static_cast<float>(d.drawY + d.height);
+      const float tw = static_cast<float>(piece.width), th = static_cast<float>(piece.height);
+      const float u0 = d.texX / tw, u1 = (d.texX + d.width) / tw;
+      const float v0 = d.texY / th, v1 = (d.texY + d.height) / th;
+      d.vertices[0] = {x0, y0, u0, v0};
+      d.vertices[1] = {x1, y0, u1, v0};
+      d.vertices[2] = {x0, y1, u0, v1};
+      d.vertices[3] = {x1, y1, u1, v1};
+      const float slope = static_cast<float>(height) / static_cast<float>(width);
+      for (int k = 0; k < 4; ++k)
+        d.sideFlags[k] = d.vertices[k].y <= static_cast<float>(height) - d.vertices[k].x * slope ? 1 : 0;
+      d.piece = &piece;
+    }
+    count++;
+  }
+  return count;
+}
+
+int CreateImageFromBuffer(const ImageCreateSettings& settings, int handle, const ImageBuffer* picture,
+                          const ImageBuffer* alphaPicture) {
+  if (picture == nullptr || picture->pixels == nullptr) return -1;
+  if (alphaPicture && (alphaPicture->width != picture->width || alphaPicture->height != picture->height)) return -1;
+  ImageHandleRecord* image = LookupImage(handle);
+  if (image == nullptr) return -1;
+  const int w = picture->width, h = picture->height;
+
+  TexturePiece planned[256];
+  const int pieceCount = PlanTexturePieces(gGraphics.maxTextureSize > 0 ? gGraphics.maxTextureSize : 256,
+                                           gGraphics.squareOnly, w, h, planned, 256);
+  const TextureFormatRequest request = RequestFor(settings, picture, alphaPicture);
+  const size_t setSize =
+      sizeof(SharedTextureSet) + sizeof(TexturePiece) * static_cast<size_t>(std::max(pieceCount, 1) - 1);
+  auto* set = pieceCount > 0 ? static_cast<SharedTextureSet*>(MemAllocZero(setSize, __FILE__, __LINE__)) : nullptr;
+  if (set == nullptr) {
+    LogWrite("グラフィックのオリジナル画像データ保存用メモリの確保に失敗しました\n");
+    HandleRelease(handle);
+    return -1;
+  }
+  set->refCount = 1;
+  set->request = request;
+  set->formatSlot = TextureFormatSlotFor(request);
+  set->keyColor = settings.transparentColor;
+  set->width = w;
+  set->height = h;
+  set->mipLevels = set->formatSlot >= SLOT_DXT1 && set->formatSlot <= SLOT_DXT5 ? 1 : request.mipLevels;
+  set->pieceCount = pieceCount;
+  std::memcpy(set->pieces, planned, sizeof(TexturePiece) * pieceCount);
+  image->textures = set;
+  image->setX = image->setY = 0;
+  image->width = w;
+  image->height = h;
+
+  if (CreatePieceTextures(set) != 0 || AttachDrawPieces(handle) != 0) {
+    HandleRelease(handle);
+    return -1;
+  }
+  return TransferImageToHandle(handle, picture, alphaPicture, 0, 0, 1);
+}
+
+int DeriveImageHandle(int x, int y, int width, int height, int source) {
+  const int handle = HandleCreate(HANDLE_KIND_IMAGE, -1);
+  if (handle == -1) return -1;
+  if (DeriveIntoHandle(handle, x, y, width, height, source) != 0) {
+    if (LookupImage(handle)) HandleRelease(handle);
+    return -1;
+  }
+  return handle;
+}
+
+int DeriveIntoHandle(int handle, int x, int y, int width, int height, int source) {
+  ImageHandleRecord* from = LookupImage(source);
+  ImageHandleRecord* image = LookupImage(handle);
+  if (from == nullptr || image == nullptr || from->textures == nullptr) return -1;
+  if (x < 0 || y < 0 || x >= from->width || y >= from->height || width <= 0 || height <= 0) return -1;
+  width = std::min(width, from->width - x);
+  height = std::min(height, from->height - y);
+  image->textures = from->textures;
+  image->textures->refCount++;
+  image->restore = from->restore;
+  if (image->restore) image->restore->refCount++;
+  image->setX = from->setX + x;
+  image->setY = from->setY + y;
+  image->sourceX = from->sourceX + x;
+  image->sourceY = from->sourceY + y;
+  image->width = width;
+  image->height = height;
+  return AttachDrawPieces(handle);
+}
+
+int DeleteImageHandle(int handle) {
+  if (LookupImage(handle) == nullptr) return -1;
+  return HandleRelease(handle);
+}
+
+namespace {
+
+template <typename Visit>
+void ForEachImage(Visit visit) {
+  if (!gKindReady) return;
+  HandleManager& kind = gHandleKinds[HANDLE_KIND_IMAGE];
+  for (int index = kind.lowestIndex; index <= kind.highestIndex && index < kind.maximum; ++index) {
+    HandleRecord* record = kind.slots ? kind.slots[index] : nullptr;
+    if (record) visit(reinterpret_cast<ImageHandleRecord*>(record));
+  }
+}
+
+}  // namespace
+
+void ReleaseImageTextures(void) {
+  ForEachImage([](ImageHandleRecord* image) {
+    if (image->textures) ReleasePieceTextures(image->textures);
+  });
+}
+
+int RecreateImageTextures(void) {
+  int result = 0;
+  ForEachImage([&](ImageHandleRecord* image) {
+    SharedTextureSet* set = image->textures;
+    if (set && set->pieceCount > 0 && set->pieces[0].texture == nullptr) {
+      if (CreatePieceTextures(set) != 0) {
+        ReleasePieceTextures(set);
+        result = -1;
+      }
+    }
+  });
+  return result;
+}
+
+void ForEachImageHandle(void (*visit)(ImageHandleRecord* image, void* context), void* context) {
+  ForEachImage([&](ImageHandleRecord* image) { visit(image, context); });
+}

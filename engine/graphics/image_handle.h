@@ -1,0 +1,133 @@
+// Image handles (kind 1, "グラフィック"): pictures held in textures.
+//
+// A loaded picture is cut into power-of-two TexturePieces that live in one
+// reference-counted SharedTextureSet; every handle made from it (the cells
+// of a sprite sheet) shows a rectangle of that set through its DrawPieces.
+// Each handle remembers where its pixels came from (RestoreSource), so that
+// ReloadAllImages can refill every texture after the device was made again.
+//
+// Settings (ImageCreateSettings, copied when a load starts), with defaults:
+//   transparentColor 0x000000 (SetTransparentColor; white in the game)
+//   colorDepth 0 (automatic: 32 with alpha, else the screen's depth)
+//   alphaTest 1 (pictures without alpha get alpha bits for the colour key)
+//   managedPool 1 (ignored with a 9Ex device: default pool and staging)
+#pragma once
+
+#include <d3d9.h>
+
+#include <cstdint>
+
+#include "core/handles.h"
+#include "graphics/texture_plan.h"
+#include "image/image_buffer.h"
+
+struct ImageCreateSettings {
+  uint32_t transparentColor;
+  int colorDepth;
+  int alphaTest;
+  int managedPool;
+};
+
+extern ImageCreateSettings gImageCreateSettings;
+
+struct TexturePiece {
+  IDirect3DTexture9* texture;
+  IDirect3DSurface9* surface;
+  int x, y;                   // in the picture
+  int usedWidth, usedHeight;  // of the picture it holds
+  int width, height;          // allocated
+};
+
+struct SharedTextureSet {
+  int refCount;
+  int formatSlot;
+  TextureFormatRequest request;
+  uint32_t keyColor;
+  int width, height;
+  int mipLevels;
+  int pieceCount;
+  TexturePiece pieces[1];  // pieceCount of them
+};
+
+struct DrawPieceVertex {
+  float x, y, u, v;
+};
+
+struct DrawPiece {
+  int drawX, drawY;
+  int texX, texY;
+  int width, height;
+  DrawPieceVertex vertices[4];  // top-left, top-right, bottom-left, bottom-right
+  uint8_t sideFlags[4];
+  TexturePiece* piece;
+};
+
+struct RestoreSource {
+  char* fileName;
+  ImageBuffer* keptPicture;
+  ImageBuffer* keptAlpha;
+  void* memoryImage;
+  int memorySize;
+  void* memoryAlphaImage;
+  int memoryAlphaSize;
+  int mirror;
+  int refCount;
+};
+
+constexpr int IMAGE_RECORD_PIECES = 4;
+
+struct ImageHandleRecord {
+  HandleRecord header;
+  int movie;
+  RestoreSource* restore;
+  int sourceX, sourceY;
+  SharedTextureSet* textures;
+  int setX, setY;
+  int width, height;
+  int pieceCount;
+  DrawPiece pieces[IMAGE_RECORD_PIECES];  // more follow when the record was enlarged
+};
+
+// Kind set-up and shut-down (graphics start-up and shut-down).
+int InitImageHandles(void);
+int TerminateImageHandles(void);
+
+// The record of a valid, not loading image handle; null otherwise.
+ImageHandleRecord* LookupImage(int handle);
+
+int DeriveImageHandle(int x, int y, int width, int height, int source);
+// Makes the empty `handle` show the rectangle of `source` (LoadImageDivided's cut).
+int DeriveIntoHandle(int handle, int x, int y, int width, int height, int source);
+int DeleteImageHandle(int handle);
+int CreateImageFromBuffer(const ImageCreateSettings& settings, int handle, const ImageBuffer* picture,
+                          const ImageBuffer* alphaPicture);
+int TransferImageToHandle(int handle, const ImageBuffer* picture, const ImageBuffer* alphaPicture, int sourceX,
+                          int sourceY, int useKey);
+// A new handle showing a copy of the picture; the copy is kept as its
+// RestoreSource. -1 on failure.
+int CreateImageHandleFromBuffer(const ImageBuffer* picture, const ImageBuffer* alphaPicture);
+
+int ReloadAllImages(void);
+int SetImageRestoreHandler(int (*routine)(void));
+int RunImageRestore(void);
+
+// Whether the set's textures carry an alpha channel / are alpha-test textures.
+bool TextureSetHasAlpha(const SharedTextureSet* set);
+bool TextureSetIsAlphaTest(const SharedTextureSet* set);
+
+// Device-bound resources of every image handle: released before the device
+// goes, made again (empty) on the new device.
+void ReleaseImageTextures(void);
+// The staging textures of default-pool transfers (before the device goes).
+void ReleaseStagingTextures(void);
+int RecreateImageTextures(void);
+
+// Every image handle, lowest slot first.
+void ForEachImageHandle(void (*visit)(ImageHandleRecord* image, void* context), void* context);
+
+// The DrawPieces of a handle's rectangle inside its set (pure; for tests).
+// Returns the number written, at most `capacity`; 0 when none overlaps.
+int BuildDrawPieces(SharedTextureSet* set, int setX, int setY, int width, int height, DrawPiece* out, int capacity);
+// The pieces of a picture cut for a maximum texture size (pure; for tests).
+// Returns the count written to `out` (at most `capacity`), -1 when more are needed.
+int PlanTexturePieces(int maximum, bool squareOnly, int width, int height, TexturePiece* out, int capacity);

@@ -1,0 +1,238 @@
+// Lines, boxes and circles (see shapes.h).
+#include "graphics/shapes.h"
+
+#include <cmath>
+
+#include "core/memory.h"
+#include "core/screen_mode.h"
+#include "core/window.h"
+#include "engine.h"
+#include "graphics/draw_state.h"
+#include "graphics/graphics_device.h"
+#include "graphics/texture_plan.h"
+#include "graphics/vertex_batch.h"
+
+namespace {
+
+constexpr int CIRCLE_VERTICES = 40;
+constexpr int CIRCLE_SEGMENTS = CIRCLE_VERTICES / 4;  // sent 10 segments (20 vertices) at a time
+
+void PrepareUntextured() {
+  EnsureScene();
+  if (DrawNeedsPrepare(nullptr, DRAW_FLAG_VERTEX_COLOR)) PrepareDrawState(nullptr, DRAW_FLAG_VERTEX_COLOR);
+}
+
+Vertex2DColor ColorVertex(float x, float y, uint32_t color) {
+  return {x, y, gDrawState.drawZ, 1.0f, color};
+}
+
+// The common start of the public calls: -1, 0 (nothing to draw) or 1.
+int ShapeEntry() {
+  if (!gGraphics.initialised) return -1;
+  if (gDrawState.drawingSuspended) return 0;
+  if (gMainWindow.mainWindow != nullptr) ActiveWait();
+  if (!gGraphics.hardwareInUse) return 0;  // no software renderer: nothing is drawn
+  if (gGraphics.device == nullptr) return -1;
+  return 1;
+}
+
+struct LineArgs {
+  int x1, y1, x2, y2, thickness;
+  unsigned int color;
+};
+int RunLine(void* c) {
+  auto* a = static_cast<LineArgs*>(c);
+  return AppendLineShape(a->x1, a->y1, a->x2, a->y2, a->color, a->thickness);
+}
+struct CircleArgs {
+  int x, y, r, fill;
+  unsigned int color;
+};
+int RunCircle(void* c) {
+  auto* a = static_cast<CircleArgs*>(c);
+  return AppendCircleShape(a->x, a->y, a->r, a->color, a->fill);
+}
+
+// Collects circle vertices and sends them in groups.
+struct CircleBatch {
+  Vertex2DColor vertices[CIRCLE_VERTICES];
+  int count;
+  int limit;
+  D3DPRIMITIVETYPE primitive;
+
+  void Send() {
+    if (count == 0) return;
+    const int primitives = primitive == D3DPT_POINTLIST ? count : count / 2;
+    SubmitVertices(primitive, primitives, VERTEX_2D_COLOR, vertices, count);
+    count = 0;
+  }
+  void Add(const Vertex2DColor& v) {
+    vertices[count++] = v;
+    if (count >= limit) Send();
+  }
+};
+
+}  // namespace
+
+uint32_t ShapeColor(unsigned int color) {
+  const ColorFormat* screen = TextureColorFormat(GetColorBits() == 16 ? D3DFMT_R5G6B5 : D3DFMT_X8R8G8B8);
+  int r = 0, g = 0, b = 0;
+  if (screen) DecodePixel(screen, color, &r, &g, &b, nullptr);
+  r = r * gDrawState.brightnessRed / 255;
+  g = g * gDrawState.brightnessGreen / 255;
+  b = b * gDrawState.brightnessBlue / 255;
+  return (gDrawState.vertexColor & 0xFF000000) | static_cast<uint32_t>(r) << 16 | static_cast<uint32_t>(g) << 8 |
+         static_cast<uint32_t>(b);
+}
+
+int AppendLineShape(int x1, int y1, int x2, int y2, unsigned int color, int thickness) {
+  if (x1 == x2 && y1 == y2) return 0;
+  if (thickness > 1) {
+    const int h = thickness / 2;
+    if (thickness % 2 == 1 && x1 == x2) return AppendBoxShape(x1 - h, y1, x1 + thickness - h, y2, color);
+    if (thickness % 2 == 1 && y1 == y2) return AppendBoxShape(x1, y1 - h, x2, y1 + thickness - h, color);
+    const float vx = static_cast<float>(x2 - x1), vy = static_cast<float>(y2 - y1);
+    const float k = (thickness * 0.5f) / std::sqrt(vx * vx + vy * vy);
+    const float ox = vy * k, oy = -vx * k;
+    PrepareUntextured();
+    FlushVertexBatch();
+    const uint32_t c = ShapeColor(color);
+    Vertex2DColor strip[4] = {ColorVertex(x1 + ox, y1 + oy, c), ColorVertex(x2 + ox, y2 + oy, c),
+                              ColorVertex(x1 - ox, y1 - oy, c), ColorVertex(x2 - ox, y2 - oy, c)};
+    SubmitVertices(D3DPT_TRIANGLESTRIP, 2, VERTEX_2D_COLOR, strip, 4);
+    return 0;
+  }
+  PrepareUntextured();
+  auto* v = reinterpret_cast<Vertex2DColor*>(VertexBatchReserve(VERTEX_2D_COLOR, D3DPT_LINELIST, 2));
+  const uint32_t c = ShapeColor(color);
+  float ex = static_cast<float>(x2), ey = static_cast<float>(y2);
+  // The end pixel stays uncovered, also where a driver's line rule would not leave it.
+  if (x1 == x2) ey += y1 < y2 ? -0.1f : 0.1f;
+  if (y1 == y2) ex += x1 < x2 ? -0.1f : 0.1f;
+  v[0] = ColorVertex(static_cast<float>(x1), static_cast<float>(y1), c);
+  v[1] = ColorVertex(ex, ey, c);
+  VertexBatchCommit(2);
+  return 0;
+}
+
+int AppendBoxShape(int x1, int y1, int x2, int y2, unsigned int color) {
+  const ClipArea& clip = gDrawState.clipArea;
+  int left = x1 < x2 ? x1 : x2, right = x1 < x2 ? x2 : x1;
+  int top = y1 < y2 ? y1 : y2, bottom = y1 < y2 ? y2 : y1;
+  if (left < clip.left) left = clip.left;
+  if (top < clip.top) top = clip.top;
+  if (right > clip.right) right = clip.right;
+  if (bottom > clip.bottom) bottom = clip.bottom;
+  if (right <= left || bottom <= top) return 0;
+  PrepareUntextured();
+  const uint32_t c = ShapeColor(color);
+  auto* v = reinterpret_cast<Vertex2DColor*>(VertexBatchReserve(VERTEX_2D_COLOR, D3DPT_TRIANGLELIST, 6));
+  const Vertex2DColor corners[4] = {ColorVertex(left, top, c), ColorVertex(right, top, c), ColorVertex(left, bottom, c),
+                                    ColorVertex(right, bottom, c)};
+  static const int order[6] = {0, 1, 2, 3, 2, 1};
+  for (int i = 0; i < 6; ++i) v[i] = corners[order[i]];
+  VertexBatchCommit(6);
+  return 0;
+}
+
+int AppendCircleShape(int x, int y, int r, unsigned int color, int fill) {
+  if (r < 0) return 0;
+  FlushVertexBatch();
+  PrepareUntextured();
+  const ClipArea& clip = gDrawState.clipArea;
+  const uint32_t c = ShapeColor(color);
+
+  CircleBatch batch = {};
+  if (!fill) {
+    batch.primitive = D3DPT_POINTLIST;
+    batch.limit = CIRCLE_VERTICES;
+    auto point = [&](int px, int py) {
+      if (py >= clip.top && py < clip.bottom && px < clip.right && px >= 0)
+        batch.Add(ColorVertex(static_cast<float>(px), static_cast<float>(py), c));
+    };
+    point(x - r, y);
+    point(x + r, y);
+    point(x, y + r);
+    point(x, y - r);
+    int px = 0, py = r, d = 3 - 2 * r;
+    bool first = true;
+    while (px <= py) {
+      if (!first) {
+        point(x + px, y + py), point(x - px, y + py), point(x + px, y - py), point(x - px, y - py);
+        point(x + py, y + px), point(x - py, y + px), point(x + py, y - px), point(x - py, y - px);
+      }
+      first = false;
+      if (d < 0) {
+        d += 4 * px + 6;
+      } else {
+        d += 4 * (px - py) + 10;
+        py -= 1;
+      }
+      px += 1;
+    }
+    batch.Send();
+    return 0;
+  }
+
+  // One flag per row of the draw target down to the ClipArea's bottom; a
+  // row is checked against the ClipArea before its flag is touched.
+  const int rows = clip.bottom > 0 ? clip.bottom : 0;
+  uint8_t* done = static_cast<uint8_t*>(MemAllocZero(static_cast<size_t>(rows) + 1, __FILE__, __LINE__));
+  if (done == nullptr) FatalError("メモリの確保に失敗しました in DrawCircleShape");
+  batch.primitive = D3DPT_LINELIST;
+  batch.limit = CIRCLE_SEGMENTS * 2;
+  auto span = [&](int row, int xa, int xb) {
+    if (row < clip.top || row >= clip.bottom || done[row]) return;
+    done[row] = 1;
+    if (xb < clip.left || xa >= clip.right) return;
+    const int start = xa > clip.left ? xa : clip.left;
+    const int end = (xb < clip.right - 1 ? xb : clip.right - 1) + 1;
+    batch.Add(ColorVertex(static_cast<float>(start), static_cast<float>(row), c));
+    batch.Add(ColorVertex(static_cast<float>(end), static_cast<float>(row), c));
+  };
+  span(y, x - r, x + r);
+  int px = 0, py = r, d = 3 - 2 * r;
+  while (px <= py) {
+    span(y + px, x - py, x + py);
+    span(y - px, x - py, x + py);
+    if (d < 0) {
+      d += 4 * px + 6;
+    } else {
+      span(y + py, x - px, x + px);
+      span(y - py, x - px, x + px);
+      d += 4 * (px - py) + 10;
+      py -= 1;
+    }
+    px += 1;
+  }
+  batch.Send();
+  MemFree(done);
+  return 0;
+}
+
+int DrawLineShape(int x1, int y1, int x2, int y2, unsigned int color, int thickness) {
+  const int entry = ShapeEntry();
+  if (entry <= 0) return entry;
+  if (SubtractEmulated()) {
+    LineArgs a = {x1, y1, x2, y2, thickness, color};
+    return DrawWithSubtractEmulation(x1 < x2 ? x1 : x2, y1 < y2 ? y1 : y2, (x1 > x2 ? x1 : x2) + 1,
+                                     (y1 > y2 ? y1 : y2) + 1, RunLine, &a);
+  }
+  return AppendLineShape(x1, y1, x2, y2, color, thickness);
+}
+
+int DrawBoxShape(int x1, int y1, int x2, int y2, unsigned int color) {
+  const int entry = ShapeEntry();
+  if (entry <= 0) return entry;
+  return AppendBoxShape(x1, y1, x2, y2, color);
+}
+
+int DrawCircleShape(int x, int y, int r, unsigned int color, int fill) {
+  const int entry = ShapeEntry();
+  if (entry <= 0) return entry;
+  if (SubtractEmulated()) {
+    CircleArgs a = {x, y, r, fill, color};
+    return DrawWithSubtractEmulation(x - r - 1, y - r - 1, x + r + 1, y + r + 1, RunCircle, &a);
+  }
+  return AppendCircleShape(x, y, r, color, fill);
+}

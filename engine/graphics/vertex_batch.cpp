@@ -1,0 +1,131 @@
+// The vertex batch and its flush.
+#include "graphics/vertex_batch.h"
+
+#include "core/window.h"
+#include "graphics/device_state_cache.h"
+#include "graphics/draw_state.h"
+#include "graphics/graphics_device.h"
+
+VertexBatch gVertexBatch = {VERTEX_2D_TEXTURED, D3DPT_TRIANGLELIST, false, 0, nullptr, 0};
+
+namespace {
+
+alignas(16) uint8_t gArrays[4][VERTEX_ARRAY_BYTES];  // types 0, 1, 2, and 3/4 sharing one
+VertexBatchObserver gObserver = nullptr;
+void* gObserverContext = nullptr;
+
+int PrimitiveCountOf(D3DPRIMITIVETYPE primitive, int count) {
+  switch (primitive) {
+    case D3DPT_POINTLIST:
+      return count;
+    case D3DPT_LINELIST:
+      return count / 2;
+    case D3DPT_LINESTRIP:
+      return count - 1;
+    case D3DPT_TRIANGLELIST:
+      return count / 3;
+    default:
+      return count - 2;
+  }
+}
+
+}  // namespace
+
+int VertexSize(int type) {
+  static const int sizes[] = {sizeof(Vertex2DColor), sizeof(Vertex2DTextured), sizeof(Vertex2DBlend),
+                              sizeof(Vertex3DColor), sizeof(Vertex3DTextured)};
+  return type >= 0 && type <= 4 ? sizes[type] : sizeof(Vertex2DTextured);
+}
+
+int VertexCapacity(int type) {
+  return VERTEX_ARRAY_BYTES / VertexSize(type);
+}
+
+DWORD VertexFvf(int type) {
+  static const DWORD fvfs[] = {FVF_2D_COLOR, FVF_2D_TEXTURED, FVF_2D_BLEND, FVF_3D_COLOR, FVF_3D_TEXTURED};
+  return type >= 0 && type <= 4 ? fvfs[type] : FVF_2D_TEXTURED;
+}
+
+uint8_t* VertexArray(int type) {
+  return gArrays[type >= 3 ? 3 : type];
+}
+
+void InitVertexArrays(void) {
+  auto* color = reinterpret_cast<Vertex2DColor*>(VertexArray(VERTEX_2D_COLOR));
+  for (int i = 0; i < VertexCapacity(VERTEX_2D_COLOR); ++i) color[i].z = 0, color[i].rhw = 1.0f;
+  auto* textured = reinterpret_cast<Vertex2DTextured*>(VertexArray(VERTEX_2D_TEXTURED));
+  for (int i = 0; i < VertexCapacity(VERTEX_2D_TEXTURED); ++i) textured[i].z = 0, textured[i].rhw = 1.0f;
+  auto* blend = reinterpret_cast<Vertex2DBlend*>(VertexArray(VERTEX_2D_BLEND));
+  for (int i = 0; i < VertexCapacity(VERTEX_2D_BLEND); ++i) {
+    blend[i].z = 0, blend[i].rhw = 1.0f;
+    blend[i].specular = 0xFFFFFFFF;
+  }
+  gVertexBatch.count = 0;
+  gVertexBatch.write = VertexArray(gVertexBatch.vertexType);
+}
+
+uint8_t* VertexBatchReserve(int type, D3DPRIMITIVETYPE primitive, int vertices) {
+  VertexBatch& b = gVertexBatch;
+  if (b.is3D || b.primitiveType != primitive || b.vertexType != type || b.count + vertices >= VertexCapacity(type)) {
+    FlushVertexBatch();
+    b.vertexType = type;
+    b.primitiveType = primitive;
+    b.is3D = false;
+    b.count = 0;
+    b.write = VertexArray(type);
+  }
+  if (b.write == nullptr) b.write = VertexArray(type);
+  return b.write;
+}
+
+void VertexBatchCommit(int vertices) {
+  gVertexBatch.count += vertices;
+  gVertexBatch.write += vertices * VertexSize(gVertexBatch.vertexType);
+}
+
+int SubmitVertices(D3DPRIMITIVETYPE primitive, int primitiveCount, int type, const void* vertices, int vertexCount) {
+  if (primitiveCount <= 0) return 0;
+  if (gObserver) gObserver(primitive, primitiveCount, type, vertices, vertexCount, gObserverContext);
+  IDirect3DDevice9* device = gGraphics.device;
+  if (device == nullptr) return -1;
+  EnsureScene();
+  StateSetFvf(VertexFvf(type), false);
+  gVertexBatch.lastFvf = VertexFvf(type);
+  device->DrawPrimitiveUP(primitive, primitiveCount, vertices, VertexSize(type));
+  return 0;
+}
+
+int FlushVertexBatch(void) {
+  VertexBatch& b = gVertexBatch;
+  const int count = b.count;
+  // Emptied first: the state setters reached from here flush again.
+  b.count = 0;
+  b.write = VertexArray(b.vertexType);
+  int result = gGraphics.device == nullptr && gObserver == nullptr ? -1 : 0;
+  if (count > 0 && !gMainWindow.windowDestroyed) {
+    // 3D vertices (not drawn by this engine) would need the world transform set to identity here.
+    if (SubmitVertices(b.primitiveType, PrimitiveCountOf(b.primitiveType, count), b.vertexType,
+                       VertexArray(b.vertexType), count) != 0)
+      result = -1;
+  }
+  if (gGraphics.device == nullptr) result = -1;
+  return result;
+}
+
+void EnsureScene(void) {
+  if (gGraphics.device == nullptr || gGraphics.inScene) return;
+  gGraphics.device->BeginScene();
+  gGraphics.inScene = true;
+  ForgetPreparedDraw();
+}
+
+void EndScene(void) {
+  if (gGraphics.device == nullptr || !gGraphics.inScene) return;
+  gGraphics.device->EndScene();
+  gGraphics.inScene = false;
+}
+
+void SetVertexBatchObserver(VertexBatchObserver observer, void* context) {
+  gObserver = observer;
+  gObserverContext = context;
+}

@@ -1,0 +1,93 @@
+// The VertexBatch: 2D vertices collected in system memory and sent with one
+// DrawPrimitiveUP when something forces a flush (another texture, primitive
+// or vertex type, a state change, a full array, a new draw target, the clear
+// and the presentation of the frame).
+//
+// Inspection seam: an observer, when installed, sees every submission (the
+// batch's flushes and the shapes' own small batches) before the device does,
+// also when there is no device. Tests and the benchmark use it; the engine
+// never installs one.
+#pragma once
+
+#include <d3d9.h>
+
+#include <cstdint>
+
+struct Vertex2DColor {
+  float x, y, z, rhw;
+  uint32_t color;
+};
+struct Vertex2DTextured {
+  float x, y, z, rhw;
+  uint32_t color;
+  float u, v;
+};
+struct Vertex2DBlend {
+  float x, y, z, rhw;
+  uint32_t color, specular;
+  float u1, v1, u2, v2;
+};
+struct Vertex3DColor {
+  float x, y, z;
+  uint32_t color;
+};
+struct Vertex3DTextured {
+  float x, y, z;
+  uint32_t color;
+  float u, v;
+};
+
+enum VertexType : int {
+  VERTEX_2D_COLOR = 0,
+  VERTEX_2D_TEXTURED = 1,
+  VERTEX_2D_BLEND = 2,
+  VERTEX_3D_COLOR = 3,
+  VERTEX_3D_TEXTURED = 4,
+};
+
+constexpr int VERTEX_ARRAY_BYTES = 65536;
+constexpr DWORD FVF_2D_COLOR = D3DFVF_XYZRHW | D3DFVF_DIFFUSE;
+constexpr DWORD FVF_2D_TEXTURED = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1;
+constexpr DWORD FVF_2D_BLEND = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_SPECULAR | D3DFVF_TEX2;
+constexpr DWORD FVF_3D_COLOR = D3DFVF_XYZ | D3DFVF_DIFFUSE;
+constexpr DWORD FVF_3D_TEXTURED = D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1;
+
+int VertexSize(int type);
+int VertexCapacity(int type);  // vertices of the type in its array
+DWORD VertexFvf(int type);
+
+struct VertexBatch {
+  int vertexType;
+  D3DPRIMITIVETYPE primitiveType;
+  bool is3D;
+  int count;       // pending vertices
+  uint8_t* write;  // next vertex in the current type's array
+  DWORD lastFvf;
+};
+
+extern VertexBatch gVertexBatch;
+
+// z 0 and rhw 1 in every 2D vertex, specular white in the blend vertices.
+void InitVertexArrays(void);
+uint8_t* VertexArray(int type);
+
+// Makes room for `vertices` more of `type` as `primitive`: flushes first when
+// the batch holds something else or would reach its capacity. Returns where
+// to write them; the caller advances with VertexBatchCommit.
+uint8_t* VertexBatchReserve(int type, D3DPRIMITIVETYPE primitive, int vertices);
+void VertexBatchCommit(int vertices);
+
+// 0, or -1 without a device (the batch is emptied either way).
+int FlushVertexBatch(void);
+// BeginScene once per frame.
+void EnsureScene(void);
+// Ends the open scene, if any.
+void EndScene(void);
+
+// Sends vertices of `type` directly (the shapes' own batches).
+int SubmitVertices(D3DPRIMITIVETYPE primitive, int primitiveCount, int type, const void* vertices, int vertexCount);
+
+// ---- inspection seam ----
+using VertexBatchObserver = void (*)(D3DPRIMITIVETYPE primitive, int primitiveCount, int type, const void* vertices,
+                                     int vertexCount, void* context);
+void SetVertexBatchObserver(VertexBatchObserver observer, void* context);
