@@ -1181,6 +1181,7 @@ def back_get():
         if img.get(x, y) in (LEAF1, LEAF2, LEAF0) and not (50 <= x <= 92):
             img.put(x, y, PINK2)
             img.put(x, y + 1, LEAF0)
+    ground_shadow(img, 70, 91, 10, 2)  # where the father walks (drawn at (280, 300))
     # a basket of harvested pods by the right tree
     basket = m_poly([(112, 98), (132, 98), (129, 112), (115, 112)])
     for px, py, mat in ((116, 96, POD_YELLOW), (121, 94, POD_RED), (126, 96, POD_YELLOW), (119, 98, POD_GREEN)):
@@ -1191,6 +1192,15 @@ def back_get():
             img.put(x, y, CACAO2)
     paint(img, m_rect(111, 97, 133, 99), M_WOOD, dark=0, light=0)
     return img
+
+
+def ground_shadow(img, cx, cy, rx, ry):
+    """A soft shadow where a sprite stands: each ground colour one shade darker."""
+    darker = {CACAO3: CACAO2, CACAO2: CACAO1, PAPER: CACAO3, LEAF1: LEAF0, LEAF2: LEAF1, PINK2: PINK, CREAM: PAPER}
+    for x, y in m_ellipse(cx, cy, rx, ry):
+        c = img.get(x, y)
+        if c in darker and ((x + y) % 2 == 0 or abs(x + 0.5 - cx) < rx * 0.7):
+            img.put(x, y, darker[c])
 
 
 def plaster(img, x0, y0, x1, y1, rng, base=PAPER, fleck=CREAM, shade=CACAO3):
@@ -1320,7 +1330,8 @@ def back_fire():
     img.fill(m_line(44, 86, 159, 86), OUT)
     img.fill(m_line(44, 76, 44, 98), OUT)
     img.fill(m_line(44, 99, 159, 99), CACAO1)
-    # a woodpile and a water bucket at the front right, a sack of pods by it
+    ground_shadow(img, 25, 103, 11, 2)  # where the father stands fanning (drawn at (100, 350))
+    # a woodpile and a water bucket at the front right
     woodpile(img, 126, 116, 5, 3)
     bucket = m_poly([(100, 104), (113, 104), (111, 116), (102, 116)])
     paint(img, bucket, M_WOOD, dark=1, light=1)
@@ -1504,6 +1515,11 @@ def back_mix():
     img.rect(0, 47, 159, 50, CACAO2)
     img.fill(m_line(0, 47, 159, 47), CACAO1)
     img.fill(m_line(0, 51, 159, 51), CACAO1)
+    # a round rag rug where the father stands stirring (drawn at (320..335, 170))
+    rug = m_ellipse(83, 58, 17, 4)
+    paint(img, rug, (PINK2, PINK2, PINK), outline=CACAO1, dark=1, light=0)
+    img.fill(edge(m_ellipse(83, 58, 13, 2.6)), PINK)
+    ground_shadow(img, 83, 58, 10, 1.6)
     # the work table in front, with the big mixing bowl of chocolate
     front = m_rect(-2, 97, 162, 121)
     paint(img, front, M_DARKWOOD, dark=0, light=1)
@@ -1561,17 +1577,17 @@ def back_model():
     img = Img(160, 120)
     rng = Rng(59)
     img.rect(0, 0, 159, 119, MARBLE)
-    # soft veins wandering across the marble, lighter and darker
-    for k in range(9):
+    # soft, broken grey veins wandering across the marble (darker than the
+    # slab, so nothing on it can be taken for the white player mark)
+    for k in range(8):
         x, y = rng.uniform(0, 160), rng.uniform(0, 120)
         a = rng.uniform(0, 2 * math.pi)
-        c = STONE2 if k % 3 else STONE1
-        for i in range(120):
+        for i in range(110):
             a += rng.uniform(-0.25, 0.25)
             x += math.cos(a) * 0.7
             y += math.sin(a) * 0.7
-            if (i // 10) % 5 != 4:
-                img.put(int(x), int(y), c)
+            if (i // 8) % 3 != 2:
+                img.put(int(x), int(y), STONE1)
     # wooden frame round the slab, with a shadow line inside
     for x0, y0, x1, y1 in ((0, 4, 4, 115), (155, 4, 159, 115), (0, 0, 159, 4), (0, 115, 159, 119)):
         beam(img, x0, y0, x1, y1)
