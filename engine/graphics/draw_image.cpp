@@ -255,8 +255,9 @@ int DrawImageRotated(int x, int y, double scale, double angle, int handle, int t
   return AppendImageRotated(image, x, y, scale, angle, transparent, turn);
 }
 
-int DrawImageRect(int x, int y, int srcX, int srcY, int w, int h, int handle, int transparent, int turn) {
-  if (w <= 0 || h <= 0) return -1;
+int AppendImageRect(ImageHandleRecord* image, int x, int y, int srcX, int srcY, int w, int h, int transparent,
+                    int turn) {
+  if (w <= 0 || h <= 0 || image == nullptr) return -1;
   DrawStateRecord& s = gDrawState;
   const ClipArea saved = s.clipArea;
   ClipArea narrowed = saved;
@@ -271,19 +272,36 @@ int DrawImageRect(int x, int y, int srcX, int srcY, int w, int h, int handle, in
   narrowed.leftF = static_cast<float>(narrowed.left), narrowed.topF = static_cast<float>(narrowed.top);
   narrowed.rightF = static_cast<float>(narrowed.right), narrowed.bottomF = static_cast<float>(narrowed.bottom);
   s.clipArea = narrowed;
-  int result;
-  if (!turn) {
-    result = DrawImage(x - srcX, y - srcY, handle, transparent);
-  } else {
-    ImageHandleRecord* image = nullptr;
-    result = CommonEntry(handle, &image);
-    if (result > 0) {
-      result = !gGraphics.hardwareInUse ? 0
-               : gGraphics.device == nullptr
-                   ? -1
-                   : AppendImageMirrored(image, x + srcX + w - image->width, y - srcY, transparent);
-    }
-  }
+  const int result = turn ? AppendImageMirrored(image, x + srcX + w - image->width, y - srcY, transparent)
+                          : AppendImage(image, x - srcX, y - srcY, transparent);
   s.clipArea = saved;
   return result;
+}
+
+namespace {
+
+struct RectDraw {
+  ImageHandleRecord* image;
+  int x, y, srcX, srcY, w, h, transparent, turn;
+};
+
+int RunRectDraw(void* context) {
+  auto* d = static_cast<RectDraw*>(context);
+  return AppendImageRect(d->image, d->x, d->y, d->srcX, d->srcY, d->w, d->h, d->transparent, d->turn);
+}
+
+}  // namespace
+
+int DrawImageRect(int x, int y, int srcX, int srcY, int w, int h, int handle, int transparent, int turn) {
+  if (w <= 0 || h <= 0) return -1;
+  ImageHandleRecord* image = nullptr;
+  const int entry = CommonEntry(handle, &image);
+  if (entry <= 0) return entry;
+  if (!gGraphics.hardwareInUse) return 0;
+  if (gGraphics.device == nullptr) return -1;
+  if (SubtractEmulated()) {
+    RectDraw d = {image, x, y, srcX, srcY, w, h, transparent, turn};
+    return DrawWithSubtractEmulation(x, y, x + w, y + h, RunRectDraw, &d);
+  }
+  return AppendImageRect(image, x, y, srcX, srcY, w, h, transparent, turn);
 }

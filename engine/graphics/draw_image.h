@@ -9,6 +9,9 @@
 int DrawImageRect(int x, int y, int srcX, int srcY, int w, int h, int handle, int transparent, int turn);
 
 int AppendImage(ImageHandleRecord* image, int x, int y, int transparent);
+// DrawImageRect's drawing: the ClipArea narrowed to the rectangle, restored after.
+int AppendImageRect(ImageHandleRecord* image, int x, int y, int srcX, int srcY, int w, int h, int transparent,
+                    int turn);
 int AppendImageRotated(ImageHandleRecord* image, int x, int y, double scale, double angle, int transparent, int turn);
 // The picture mirrored left-right, unscaled, top-left corner at (x, y),
 // clipped to the ClipArea.
