@@ -14,6 +14,8 @@ PACKAGES=(
   locales nasm dpkg-dev make
   fonts-kouzan-mouhitsu fonts-ipafont-gothic fonts-misaki
   lame vorbis-tools sox
+  # MPEG audio parsing and decoding for Wine's DirectShow (the MP3 fallback decoder)
+  gstreamer1.0-plugins-good
 )
 
 log() { printf '[setup] %s\n' "$*" >&2; }
