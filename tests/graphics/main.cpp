@@ -1,0 +1,10 @@
+// The pixel tests share one started engine.
+#include <gtest/gtest.h>
+
+#include "pixel_support.h"
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  ::testing::AddGlobalTestEnvironment(new pixels::EngineEnvironment);
+  return RUN_ALL_TESTS();
+}
