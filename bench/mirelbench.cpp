@@ -109,10 +109,12 @@ void BenchHandles() {
 }  // namespace
 
 void BenchSoundDecode();  // bench_sound_decode.cpp
+void BenchGraphics();     // bench_graphics.cpp
 
 int main() {
   BenchAllocator();
   BenchHandles();
   BenchSoundDecode();
+  BenchGraphics();
   return 0;
 }

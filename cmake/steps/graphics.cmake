@@ -27,3 +27,8 @@ add_custom_command(
   COMMENT "Assembling and packing the pixel shaders"
   VERBATIM)
 target_sources(mirel PRIVATE ${MIREL_SHADER_PACKAGE})
+
+# The graphics benchmark draws the model stage with the game's own rules.
+if(TARGET mirelbench)
+  target_sources(mirelbench PRIVATE ${CMAKE_SOURCE_DIR}/game/stage_rules.cpp)
+endif()
