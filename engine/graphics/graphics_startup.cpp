@@ -19,6 +19,10 @@ void (*gAfterDeviceRestore)(void) = nullptr;
 
 namespace {
 
+// Between StartGraphics and ShutdownGraphics: the hooks stay installed after
+// shut-down and must then leave the device alone.
+bool gGraphicsStarted = false;
+
 // What a new device needs before anything is drawn on it.
 void PrepareNewDevice() {
   StateCacheReset();
@@ -36,13 +40,13 @@ void ClearAndPresent() {
 }
 
 int CheckDevice() {
-  if (gGraphics.device == nullptr || !gGraphics.hardwareInUse) return 0;
+  if (!gGraphicsStarted || gGraphics.device == nullptr || !gGraphics.hardwareInUse) return 0;
   if (gGraphics.device->TestCooperativeLevel() == D3D_OK) return 0;
   return RestoreGraphicsDevice(nullptr);
 }
 
 int RestoreHook() {
-  return RestoreGraphicsDevice(nullptr);
+  return gGraphicsStarted ? RestoreGraphicsDevice(nullptr) : 0;
 }
 
 int NeedsRestore() {
@@ -54,6 +58,7 @@ int RestoreInstalled() {
 }
 
 int Recreate(int width, int height, int colorBits, int refreshRate) {
+  if (!gGraphicsStarted) return 0;
   // The window layer has stored the mode already; the device takes it from there.
   ScreenModeRequest mode = {width, height, colorBits, refreshRate};
   RestoreGraphicsDevice(&mode);
@@ -130,6 +135,7 @@ int StartGraphics(void) {
     return -1;
   }
   InstallWindowHooks();
+  gGraphicsStarted = true;
   return 0;
 }
 
@@ -139,6 +145,7 @@ void SelectStartupDrawTargets(void) {
 }
 
 void ShutdownGraphics(void) {
+  gGraphicsStarted = false;
   StopFrontTimer();
   FlushVertexBatch();
   TerminateImageHandles();
