@@ -14,7 +14,7 @@ tools/wine.sh "$BUILD_DIR/kurumikko.exe" &
 game=$!
 wid=""
 for _ in $(seq 100); do
-  wid=$(xdotool search --class "D123987X" 2>/dev/null | head -n1 || true)
+  wid=$(xdotool search --name '^Mirel$' 2>/dev/null | head -n1 || true)
   [ -n "$wid" ] && break
   kill -0 $game 2>/dev/null || break
   sleep 0.1
@@ -25,7 +25,9 @@ if [ -n "$wid" ]; then
   xdotool mousemove --window "$wid" 320 240 mousedown 1 sleep 0.3 mouseup 1
   sleep 3
   /usr/bin/import -window root "$shots/first-stage.png" 2>/dev/null || true
-  xdotool windowclose "$wid" 2>/dev/null || xdotool key --window "$wid" alt+F4 || true
+  # No window manager runs here: the window's own shortcut closes it.
+  xdotool windowfocus --sync "$wid" 2>/dev/null || true
+  xdotool key --window "$wid" alt+F4 || true
 fi
 set +e
 wait $game

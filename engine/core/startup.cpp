@@ -12,8 +12,10 @@
 #include "engine_state.h"
 #include "log.h"
 #include "memory.h"
+#include "screen_mode.h"
 #include "system_libraries.h"
 #include "system_report.h"
+#include "window.h"
 #include "sound/sound_conversion.h"
 
 bool engineStarted = false;
@@ -64,7 +66,6 @@ int StartEngineInner(void) {
   engineStarting = true;
 
   LoadSystemLibraries();
-  CodePageScheme = CodePageSchemeFor(GetOEMCP());
 
   // Archive layer and file functions are installed here once the file layer exists.
 
@@ -72,6 +73,8 @@ int StartEngineInner(void) {
   if (length == 0 || length >= sizeof(startDirectory)) startDirectory[0] = 0;
   if (gLog.logDirectory[0] == 0) LogSetDirectory(startDirectory);
   LogOpen();
+
+  CheckFullScreenSetting();
 
   // A window needs a desktop it can draw on; 24-bit layouts are not supported.
   if (DesktopColorDepth() == 24) {
@@ -87,8 +90,10 @@ int StartEngineInner(void) {
 
   InitCom();
 
-  // Main window and timers, input, sound and graphics come up here in that
-  // order as their subsystems are built; each failure goes to the failure exit.
+  if (CreateMainWindow() != 0) return -1;
+
+  // Input, sound and graphics come up here in that order as their subsystems
+  // are built; each failure goes to the failure exit.
 
   // Sound-file conversion comes before sound output; neither stops the start-up.
   StartSoundConversion();
@@ -108,9 +113,11 @@ int ShutdownEngineInner(void) {
   // Graphics, input and sound go down here as their subsystems are built.
   EndSoundConversion();  // after input and sound output
 
+  DestroyMainWindow();
   EndFineTimerPeriod();
   EndCom();
   engineStarted = false;
+  FinishMainWindow();
 
   if (startDirectory[0] != 0) SetCurrentDirectoryA(startDirectory);
 

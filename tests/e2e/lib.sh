@@ -20,17 +20,43 @@ e2e_workdir() {
   echo "$dir"
 }
 
-# Starts the game in the background in folder $1; sets E2E_PID.
+# Starts the game in the background in folder $1; sets E2E_PID, which names
+# this run of the game for the functions below. Its exit status is written to
+# a file, because a command substitution cannot wait for the game (it is not
+# the substitution's child). A game still running when the script ends is
+# stopped.
+E2E_STARTED=()
 e2e_start_game() {
-  (cd "$1" && exec "$MIREL_ROOT/tools/wine.sh" "$E2E_BUILD_DIR/kurumikko.exe") &
+  (
+    status_file="$E2E_BUILD_DIR/testrun/e2e-exit-$BASHPID"
+    rm -f "$status_file"
+    status=0
+    cd "$1" && "$MIREL_ROOT/tools/wine.sh" "$E2E_BUILD_DIR/kurumikko.exe" || status=$?
+    echo "$status" >"$status_file"
+  ) &
   E2E_PID=$!
+  E2E_STARTED+=("$E2E_PID")
 }
+
+# The Linux process of the game itself (for /proc), empty once it has ended.
+e2e_game_pid() { pgrep -P "${1:-$E2E_PID}" 2>/dev/null | head -n1 || true; }
+
+e2e_stop_games() {
+  local run game
+  for run in "${E2E_STARTED[@]}"; do
+    game=$(e2e_game_pid "$run")
+    [ -n "$game" ] && kill "$game" 2>/dev/null || true
+  done
+  return 0
+}
+trap e2e_stop_games EXIT
 
 # The main window's X id, waiting up to $1 seconds (empty when none appeared).
 e2e_find_window() {
   local limit=$(( ${1:-20} * 10 )) wid=""
   for _ in $(seq "$limit"); do
-    wid=$(xdotool search --class "D123987X" 2>/dev/null | head -n1 || true)
+    # Wine names the X window after the window's title (its X class is the program's file name).
+    wid=$(xdotool search --name '^Mirel$' 2>/dev/null | head -n1 || true)
     [ -n "$wid" ] && { echo "$wid"; return 0; }
     kill -0 "$E2E_PID" 2>/dev/null || return 0
     sleep 0.1
@@ -39,17 +65,17 @@ e2e_find_window() {
 
 # Waits up to $1 seconds for the game to end; prints its exit code (or "timeout").
 e2e_wait_exit() {
-  local limit=$(( ${1:-30} * 10 ))
+  local limit=$(( ${1:-30} * 10 )) file="$E2E_BUILD_DIR/testrun/e2e-exit-$E2E_PID"
   for _ in $(seq "$limit"); do
-    if ! kill -0 "$E2E_PID" 2>/dev/null; then
-      local status=0
-      wait "$E2E_PID" || status=$?
-      echo "$status"
+    if [ -s "$file" ]; then
+      cat "$file"
       return 0
     fi
     sleep 0.1
   done
-  kill "$E2E_PID" 2>/dev/null || true
+  local game
+  game=$(e2e_game_pid)
+  [ -n "$game" ] && kill "$game" 2>/dev/null || true
   echo timeout
 }
 

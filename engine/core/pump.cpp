@@ -1,0 +1,151 @@
+// The message pump the program calls once per frame, and the wait that holds
+// the program inside it while its window is inactive or minimized.
+#include <windows.h>
+
+#include "clock.h"
+#include "engine.h"
+#include "engine_lock.h"
+#include "engine_state.h"
+#include "window.h"
+#include "window_hooks.h"
+
+namespace {
+
+// Messages dispatched in one pass; more wait for the next pass or call, so
+// that a flood of messages cannot stall the frame.
+constexpr int MESSAGES_PER_PASS = 5;
+// With a close under way the pump gives up waiting after this pass.
+constexpr int LAST_PASS_WHILE_CLOSING = 9;
+constexpr DWORD INACTIVE_PASS_SLEEP_MS = 1;
+constexpr DWORD INACTIVE_BACKGROUND_SLEEP_MS = 24;
+
+bool MustWait() {
+  return !gMainWindow.active || gMainWindow.minimized;
+}
+
+bool ActivationQueued() {
+  return gMainWindow.activationCount > 0;
+}
+
+void RepaintIfDue() {
+  MainWindowState& w = gMainWindow;
+  if (!w.redrawPending) return;
+  const int now = NowMilliseconds();
+  if (now - w.lastRedrawTime <= REDRAW_INTERVAL_MS && now >= w.lastRedrawTime) return;
+  if (gWindowHooks.repaintFromBackBuffer) gWindowHooks.repaintFromBackBuffer(w.mainWindow);
+  w.redrawPending = false;
+  w.lastRedrawTime = now;
+}
+
+// Outcome of taking messages in one pass.
+enum class PassEnd { Finished, Unfinished, Quit };
+
+PassEnd TakeMessages() {
+  MainWindowState& w = gMainWindow;
+  int taken = 0;
+  for (;;) {
+    if (w.quitRequested) return PassEnd::Quit;
+    MSG message;
+    if (!PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+      // An empty queue after some messages: look once more before stopping.
+      return taken == 0 ? PassEnd::Finished : PassEnd::Unfinished;
+    }
+    taken++;
+    if (message.message == WM_QUIT) {
+      w.quitRequested = true;
+    } else {
+      TranslateMessage(&message);
+      DispatchMessageA(&message);
+    }
+    if (taken == MESSAGES_PER_PASS) return PassEnd::Finished;
+  }
+}
+
+// Work that keeps going while the program waits for its window.
+void InactiveBackgroundStep() {
+  // Networking is not part of this engine.
+  if (logicalProcessors <= 1 && gWindowHooks.stepSoundStreams) gWindowHooks.stepSoundStreams();
+  if (gWindowHooks.runMainThreadCalls) gWindowHooks.runMainThreadCalls();
+}
+
+// Work done on every call.
+void BackgroundStep() {
+  MainWindowState& w = gMainWindow;
+  if (logicalProcessors <= 1 && gWindowHooks.stepSoundStreams) gWindowHooks.stepSoundStreams();
+  if (!w.quitRequested && gWindowHooks.runMainThreadCalls) gWindowHooks.runMainThreadCalls();
+  // MIDI music, keyboard text input, networking and the input method are not
+  // part of this engine; the pump ends with the keyboard table and the pads.
+  if (gWindowHooks.refreshKeyboardState) gWindowHooks.refreshKeyboardState(0);
+  if (gWindowHooks.processPadVibration) gWindowHooks.processPadVibration();
+}
+
+}  // namespace
+
+int PumpMessagesInner(void) {
+  MainWindowState& w = gMainWindow;
+  if (w.pumpBusy) return 0;
+  // A pump run from inside a dispatch must not end the outer pump's queueing.
+  const bool outerPump = w.inPump;
+  w.inPump = true;
+  if (w.mainWindow == nullptr) {
+    w.inPump = outerPump;
+    return w.quitRequested ? -1 : 0;
+  }
+
+  const bool onMainThread = GetCurrentThreadId() == w.mainThreadId;
+  bool previousFinished = false;  // the first pass counts as unfinished
+  bool waitNoted = false;
+  for (int pass = 0;; pass++) {
+    const bool noWaitNeeded = !MustWait() || w.closePosted || ActivationQueued();
+    if (noWaitNeeded && (previousFinished || w.quitRequested)) break;
+
+    if (MustWait()) {
+      if (!waitNoted) {
+        w.waitStartTime = NowMilliseconds();
+        waitNoted = true;
+      }
+      Sleep(INACTIVE_PASS_SLEEP_MS);
+      RepaintIfDue();
+    }
+
+    const PassEnd end = TakeMessages();
+    if (end == PassEnd::Quit) break;
+
+    if (MustWait()) {
+      InactiveBackgroundStep();
+      Sleep(INACTIVE_BACKGROUND_SLEEP_MS);
+    }
+
+    if (w.quitRequested || !onMainThread || (w.closing != CLOSING_NONE && pass == LAST_PASS_WHILE_CLOSING)) break;
+    previousFinished = end == PassEnd::Finished;
+  }
+
+  // The automatic menu display would be checked here; this engine makes no menus.
+  if (!w.closePosted) HandleQueuedActivations();
+  BackgroundStep();
+
+  w.inPump = outerPump;
+  return w.quitRequested ? -1 : 0;
+}
+
+int PumpMessages(void) {
+  EngineLockEnter();
+  const int result = PumpMessagesInner();
+  EngineLockLeave();
+  return result;
+}
+
+int NeedActiveWait(void) {
+  const MainWindowState& w = gMainWindow;
+  if (!MustWait() || w.inPaint) return 0;
+  if (gWindowHooks.presentingFrame && gWindowHooks.presentingFrame()) return 0;
+  return 1;
+}
+
+void ActiveWait(void) {
+  MainWindowState& w = gMainWindow;
+  if (NeedActiveWait() == 0 || w.quitRequested || w.mainWindow == nullptr) return;
+  w.waitStartTime = NowMilliseconds();
+  while (PumpMessages() == 0 && MustWait()) {
+  }
+}

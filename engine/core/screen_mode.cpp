@@ -1,0 +1,347 @@
+// Windowed and full-screen use, the screen mode, the display-mode list and
+// the window style of each use.
+#include "screen_mode.h"
+
+#include <windows.h>
+
+#include "engine.h"
+#include "engine_state.h"
+#include "log.h"
+#include "memory.h"
+#include "startup.h"
+#include "window.h"
+#include "window_hooks.h"
+
+ScreenSettings gScreen = {
+    DEFAULT_SCREEN_WIDTH, DEFAULT_SCREEN_HEIGHT, DEFAULT_COLOR_BITS, 0, false, {1.0, 1.0}, false, false};
+
+namespace {
+
+constexpr int EMULATED_WIDTH = 320;
+constexpr int EMULATED_HEIGHT = 240;
+constexpr int MIN_LISTED_COLOR_BITS = 16;
+
+struct DisplayModeList {
+  bool built;
+  DisplayMode* modes;
+  int count;
+};
+
+DisplayModeList gDisplayModes = {};
+
+bool IsEmulatedSize(int width, int height) {
+  return width == EMULATED_WIDTH && height == EMULATED_HEIGHT;
+}
+
+bool WindowExists() {
+  return gMainWindow.mainWindow != nullptr && !gMainWindow.windowDestroyed;
+}
+
+void BuildDisplayModeList() {
+  if (gDisplayModes.built) return;
+  gDisplayModes.built = true;
+  int capacity = 0;
+  DEVMODEA mode = {};
+  mode.dmSize = sizeof(mode);
+  for (DWORD number = 0; EnumDisplaySettingsA(nullptr, number, &mode); number++) {
+    if (static_cast<int>(mode.dmBitsPerPel) < MIN_LISTED_COLOR_BITS) continue;
+    if (gDisplayModes.count == capacity) {
+      const int grown = capacity == 0 ? 32 : capacity * 2;
+      void* block = MemRealloc(gDisplayModes.modes, sizeof(DisplayMode) * grown, __FILE__, __LINE__);
+      if (block == nullptr) break;
+      gDisplayModes.modes = static_cast<DisplayMode*>(block);
+      capacity = grown;
+    }
+    gDisplayModes.modes[gDisplayModes.count++] = {
+        static_cast<int>(mode.dmPelsWidth), static_cast<int>(mode.dmPelsHeight), static_cast<int>(mode.dmBitsPerPel),
+        static_cast<int>(mode.dmDisplayFrequency)};
+  }
+}
+
+void StoreMode(int width, int height, int colorBits, int refreshRate, bool emulate320) {
+  gScreen.screenWidth = width;
+  gScreen.screenHeight = height;
+  gScreen.colorBits = colorBits;
+  gScreen.refreshRate = refreshRate;
+  gScreen.emulate320 = emulate320;
+}
+
+// The screen as the graphics device sees it: 640 × 480 for an emulated 320 × 240.
+bool RecreateGraphics(int width, int height, int colorBits, int refreshRate, bool emulate320) {
+  StoreMode(width, height, colorBits, refreshRate, emulate320);
+  int mainWidth, mainHeight;
+  GetMainScreenSize(&mainWidth, &mainHeight);
+  return gWindowHooks.recreateGraphics(mainWidth, mainHeight, colorBits, refreshRate) == 0;
+}
+
+void PostSetCursor() {
+  HWND window = gMainWindow.mainWindow;
+  PostMessageA(window, WM_SETCURSOR, reinterpret_cast<WPARAM>(window), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+}
+
+}  // namespace
+
+int GetScreenSize(int* width, int* height) {
+  if (width) *width = gScreen.screenWidth != 0 ? gScreen.screenWidth : DEFAULT_SCREEN_WIDTH;
+  if (height) *height = gScreen.screenHeight != 0 ? gScreen.screenHeight : DEFAULT_SCREEN_HEIGHT;
+  return 0;
+}
+
+int GetColorBits(void) {
+  return gScreen.colorBits != 0 ? gScreen.colorBits : DEFAULT_COLOR_BITS;
+}
+
+int GetRefreshRate(void) {
+  return gScreen.refreshRate;
+}
+
+void GetMainScreenSize(int* width, int* height) {
+  if (gScreen.emulate320) {
+    *width = DEFAULT_SCREEN_WIDTH;
+    *height = DEFAULT_SCREEN_HEIGHT;
+  } else {
+    GetScreenSize(width, height);
+  }
+}
+
+void GetWindowClientSize(int* width, int* height) {
+  GetMainScreenSize(width, height);
+  if (gMainWindow.windowed) {
+    *width = static_cast<int>(*width * gScreen.windowSizeRatio.x);
+    *height = static_cast<int>(*height * gScreen.windowSizeRatio.y);
+  }
+}
+
+int DisplayModeCount(void) {
+  BuildDisplayModeList();
+  return gDisplayModes.count;
+}
+
+DisplayMode DisplayModeAt(int index) {
+  BuildDisplayModeList();
+  if (index < 0 || index >= gDisplayModes.count) return {-1, -1, -1, -1};
+  return gDisplayModes.modes[index];
+}
+
+void FreeDisplayModeList(void) {
+  MemFree(gDisplayModes.modes);
+  gDisplayModes = {};
+}
+
+bool HasDisplayMode(int width, int height, int colorBits) {
+  const int count = DisplayModeCount();
+  for (int i = 0; i < count; i++) {
+    const DisplayMode& mode = gDisplayModes.modes[i];
+    if (mode.width == width && mode.height == height && (colorBits == 0 || mode.colorBits == colorBits)) return true;
+  }
+  return false;
+}
+
+int SetWindowedMode(int windowed) {
+  LogWrite("SetWindowedMode実行 \n");
+  const bool wanted = windowed != 0;
+  if (wanted == gMainWindow.windowed) return 0;
+
+  if (!wanted && WindowExists()) {
+    int width, height;
+    GetScreenSize(&width, &height);
+    if (!HasDisplayMode(width, height, 0)) {
+      if (!IsEmulatedSize(width, height)) return -1;
+      gScreen.emulate320 = true;
+    }
+  }
+
+  // The change below applies the style itself; fitting must not do it again.
+  gScreen.styleApplied = true;
+  gMainWindow.windowed = wanted;
+  LogWrite(wanted ? "ウインドウモードフラグが立てられました\n" : "ウインドウモードフラグが倒されました\n");
+  if (!WindowExists()) return 0;
+
+  gScreen.changingMode = true;
+  ApplyWindowStyle();
+  const int result = ChangeScreenMode(-1, -1, -1, -1, 1);
+  gScreen.changingMode = false;
+  return result;
+}
+
+int SetScreenMode(int width, int height, int colorBits, int refreshRate) {
+  if (width <= 0 || height <= 0 || (colorBits != 8 && colorBits != 16 && colorBits != 32)) return -1;
+  if (!engineStarted) {
+    if (gScreen.emulate320 && width == DEFAULT_SCREEN_WIDTH && height == DEFAULT_SCREEN_HEIGHT) {
+      width = EMULATED_WIDTH;
+      height = EMULATED_HEIGHT;
+    }
+    StoreMode(width, height, colorBits, refreshRate, gScreen.emulate320);
+    return 0;
+  }
+  ChangeScreenMode(width, height, colorBits, refreshRate, 0);
+  int nowWidth, nowHeight;
+  GetScreenSize(&nowWidth, &nowHeight);
+  const int nowBits = GetColorBits();
+  if (nowWidth == width && nowHeight == height && nowBits == colorBits) return 0;
+  if (nowWidth == DEFAULT_SCREEN_WIDTH && nowHeight == DEFAULT_SCREEN_HEIGHT && nowBits == DEFAULT_COLOR_BITS)
+    return -2;
+  return -1;
+}
+
+int ApplyWindowStyle(void) {
+  if (!WindowExists()) return 0;
+  MainWindowState& w = gMainWindow;
+  HWND window = w.mainWindow;
+  if (w.windowed) {
+    LogWrite("ウインドウスタイルをウインドウモード用に変更します... ");
+    SetWindowLongPtrA(window, GWL_EXSTYLE, WINDOWED_EX_STYLE);
+    SetWindowLongPtrA(window, GWL_STYLE, WINDOWED_STYLE | WS_VISIBLE);
+    int clientWidth, clientHeight;
+    GetWindowClientSize(&clientWidth, &clientHeight);
+    RECT outer = {0, 0, clientWidth, clientHeight};
+    AdjustWindowRectEx(&outer, WINDOWED_STYLE | WS_VISIBLE, FALSE, WINDOWED_EX_STYLE);
+    const int width = outer.right - outer.left, height = outer.bottom - outer.top;
+    int x = (GetSystemMetrics(SM_CXSCREEN) - width) / 2;
+    int y = (GetSystemMetrics(SM_CYSCREEN) - height) / 2;
+    SetWindowPos(window, HWND_NOTOPMOST, x, y, width, height, SWP_FRAMECHANGED | SWP_SHOWWINDOW);
+    UpdateClientScreenRect();
+    // On a desktop smaller than the window the client area, not the frame,
+    // must stay reachable.
+    if (w.clientTopLeft.x < 0 || w.clientTopLeft.y < 0) {
+      if (w.clientTopLeft.x < 0) x -= w.clientTopLeft.x;
+      if (w.clientTopLeft.y < 0) y -= w.clientTopLeft.y;
+      SetWindowPos(window, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+      UpdateClientScreenRect();
+    }
+    SetMouseCursorVisible(1);
+  } else {
+    LogWrite("ウインドウスタイルをフルスクリーンモード用に変更します... ");
+    SetWindowLongPtrA(window, GWL_EXSTYLE, FULL_SCREEN_EX_STYLE);
+    SetWindowLongPtrA(window, GWL_STYLE, FULL_SCREEN_STYLE);
+    int width, height;
+    GetMainScreenSize(&width, &height);
+    w.clientTopLeft = {0, 0};
+    w.clientBottomRight = {width, height};
+    ShowWindow(window, SW_SHOW);
+    UpdateWindow(window);
+    SetWindowPos(window, HWND_TOPMOST, 0, 0, width, height, SWP_FRAMECHANGED | SWP_NOREDRAW);
+    SetMouseCursorVisible(0);
+  }
+  LogWrite("完了\n");
+  SetActiveWindow(window);
+  PostSetCursor();
+  return 0;
+}
+
+int FitWindowToScreen(void) {
+  if (!WindowExists()) return 0;
+  MainWindowState& w = gMainWindow;
+  HWND window = w.mainWindow;
+  if (IsIconic(window)) return 0;
+  if (w.windowed && !gScreen.styleApplied) {
+    gScreen.styleApplied = true;
+    ApplyWindowStyle();
+  }
+  int clientWidth, clientHeight;
+  GetWindowClientSize(&clientWidth, &clientHeight);
+  RECT outer, client;
+  GetWindowRect(window, &outer);
+  GetClientRect(window, &client);
+  w.clientBottomRight = {w.clientTopLeft.x + clientWidth, w.clientTopLeft.y + clientHeight};
+  const int haveWidth = client.right - client.left, haveHeight = client.bottom - client.top;
+  if (haveWidth != clientWidth || haveHeight != clientHeight) {
+    const int frameWidth = (outer.right - outer.left) - haveWidth;
+    const int frameHeight = (outer.bottom - outer.top) - haveHeight;
+    SetWindowPos(window, nullptr, 0, 0, clientWidth + frameWidth, clientHeight + frameHeight,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  return 0;
+}
+
+int ChangeScreenMode(int width, int height, int colorBits, int refreshRate, int force) {
+  int oldWidth, oldHeight;
+  GetScreenSize(&oldWidth, &oldHeight);
+  const int oldBits = GetColorBits(), oldRate = gScreen.refreshRate;
+  const bool oldEmulate = gScreen.emulate320;
+
+  const int newWidth = width == -1 ? oldWidth : width;
+  const int newHeight = height == -1 ? oldHeight : height;
+  const int newBits = colorBits == -1 ? oldBits : colorBits;
+  const int newRate = refreshRate == -1 ? oldRate : refreshRate;
+  bool newEmulate = oldEmulate;
+  if (width != -1 || height != -1) newEmulate = !gMainWindow.windowed && IsEmulatedSize(newWidth, newHeight);
+
+  const bool same = newWidth == oldWidth && newHeight == oldHeight && newBits == oldBits && newRate == oldRate &&
+                    newEmulate == oldEmulate;
+  if (same && !force) return 0;
+
+  LogWrite("画面モード変更処理を開始します\n");
+  LogIndent();
+  if (gWindowHooks.saveFontState) gWindowHooks.saveFontState();
+  // Loading threads may hold device work for the main thread: finish it first.
+  if (gWindowHooks.pendingAsyncCount && gWindowHooks.runMainThreadCalls) {
+    while (gWindowHooks.pendingAsyncCount() > 0) {
+      gWindowHooks.runMainThreadCalls();
+      Sleep(logicalProcessors > 1 ? 0 : 2);
+    }
+  }
+
+  bool done = false;
+  if (gWindowHooks.resetGraphicsInPlace) {
+    const bool fits = gMainWindow.windowed
+                          ? newWidth <= GetSystemMetrics(SM_CXSCREEN) && newHeight <= GetSystemMetrics(SM_CYSCREEN)
+                          : HasDisplayMode(newEmulate ? DEFAULT_SCREEN_WIDTH : newWidth,
+                                           newEmulate ? DEFAULT_SCREEN_HEIGHT : newHeight, 0);
+    if (fits) {
+      StoreMode(newWidth, newHeight, newBits, newRate, newEmulate);
+      int mainWidth, mainHeight;
+      GetMainScreenSize(&mainWidth, &mainHeight);
+      const int reset = gWindowHooks.resetGraphicsInPlace(mainWidth, mainHeight, newBits, newRate);
+      if (reset == 0) {
+        if (gMainWindow.windowed) ApplyWindowStyle();
+        done = true;
+      } else {
+        StoreMode(oldWidth, oldHeight, oldBits, oldRate, oldEmulate);
+      }
+    }
+  }
+
+  if (!done) {
+    if (gWindowHooks.recreateGraphics == nullptr) {
+      // No graphics device yet: the new mode is simply in force.
+      StoreMode(newWidth, newHeight, newBits, newRate, newEmulate);
+    } else {
+      // Fall back step by step to something the display can show.
+      bool made = RecreateGraphics(newWidth, newHeight, newBits, newRate, newEmulate);
+      if (!made && IsEmulatedSize(newWidth, newHeight) && !newEmulate)
+        made = RecreateGraphics(newWidth, newHeight, newBits, newRate, true);
+      if (!made) made = RecreateGraphics(oldWidth, oldHeight, oldBits, oldRate, oldEmulate);
+      if (!made) made = RecreateGraphics(newWidth, newHeight, 16, newRate, newEmulate);
+      if (!made) made = RecreateGraphics(newWidth, newHeight, 32, newRate, newEmulate);
+      if (!made) FatalError("予期せぬ画面モード変更不能現象が起きました2\n");
+    }
+    if (gMainWindow.windowed) ApplyWindowStyle();
+    if (gWindowHooks.restoreFontState) gWindowHooks.restoreFontState();
+  }
+
+  LogUnindent();
+  LogWrite("画面モード変更処理は正常に終了しました\n");
+  PumpMessages();
+  if (gWindowHooks.reselectDrawTarget) gWindowHooks.reselectDrawTarget();
+  return 0;
+}
+
+void CheckFullScreenSetting(void) {
+  if (gMainWindow.windowed) return;
+  int width, height;
+  GetScreenSize(&width, &height);
+  int bits = GetColorBits();
+  LogWriteFormat("設定されている画面設定 %dx%d %dbit color", width, height, bits);
+  if (HasDisplayMode(width, height, bits)) return;
+  LogWriteFormat("対応している画面モードなし");
+  if (width == DEFAULT_SCREEN_WIDTH && height == DEFAULT_SCREEN_HEIGHT && bits == 16) {
+    gScreen.colorBits = 32;
+    if (HasDisplayMode(width, height, 32)) return;
+  } else if (IsEmulatedSize(width, height)) {
+    gScreen.emulate320 = true;
+    return;
+  }
+  // Nothing the display offers fits: use a window instead.
+  SetWindowedMode(1);
+}

@@ -1,0 +1,609 @@
+// The main window: the window step of start-up, the window procedure,
+// activation, the cursor, and the window's part of shut-down.
+#include "window.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "clock.h"
+#include "codepage.h"
+#include "engine.h"
+#include "engine_state.h"
+#include "log.h"
+#include "random.h"
+#include "screen_mode.h"
+#include "system_libraries.h"
+#include "window_hooks.h"
+
+MainWindowState gMainWindow = {};
+WindowHooks gWindowHooks = {};
+
+namespace {
+
+// What the window step has set up, so that shut-down (or a start-up that
+// failed half way) undoes exactly that and nothing else.
+struct WindowStep {
+  bool ran;
+  bool lockCreated;
+  CRITICAL_SECTION lock;  // guards the activation queue
+  UINT timerPeriod;       // given to timeBeginPeriod, 0 when none
+  bool screenSaverChanged;
+  BOOL screenSaverWasActive;
+  bool classRegistered;
+  bool asyncStarted;
+  int desktopWidth, desktopHeight, desktopBits;
+};
+
+WindowStep gStep = {};
+
+constexpr double BYTES_PER_MEGABYTE = 1048576.0;
+constexpr int TIMER_CHECK_MS = 1000;
+constexpr int TIMER_CHECK_CHANGES = 60;
+constexpr UINT ICON_RESOURCE_ID = 32512;
+
+struct DesktopMode {
+  int width, height, bits;
+};
+
+DesktopMode ReadDesktopMode() {
+  HDC screen = GetDC(nullptr);
+  DesktopMode mode = {GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN),
+                      GetDeviceCaps(screen, PLANES) * GetDeviceCaps(screen, BITSPIXEL)};
+  ReleaseDC(nullptr, screen);
+  return mode;
+}
+
+void LogMemoryReport() {
+  double total = 0, available = 0;
+  using StatusExFn = BOOL(WINAPI*)(LPMEMORYSTATUSEX);
+  HMODULE kernel = GetModuleHandleA("Kernel32.dll");
+  auto statusEx = kernel ? reinterpret_cast<StatusExFn>(GetProcAddress(kernel, "GlobalMemoryStatusEx")) : nullptr;
+  if (statusEx != nullptr) {
+    MEMORYSTATUSEX status = {};
+    status.dwLength = sizeof(status);
+    if (statusEx(&status)) {
+      total = static_cast<double>(status.ullTotalPhys);
+      available = static_cast<double>(status.ullAvailPhys);
+    }
+  } else {
+    MEMORYSTATUS status = {};
+    status.dwLength = sizeof(status);
+    GlobalMemoryStatus(&status);
+    total = static_cast<double>(status.dwTotalPhys);
+    available = static_cast<double>(status.dwAvailPhys);
+  }
+  LogWriteFormat("メモリ総量:%.2fMB  空きメモリ領域:%.2fMB ", total / BYTES_PER_MEGABYTE,
+                 available / BYTES_PER_MEGABYTE);
+  char text[64];
+  snprintf(text, sizeof(text), "%.2fMB\n", available / BYTES_PER_MEGABYTE);
+  OutputDebugStringA(text);
+}
+
+// Sets the multimedia timer to its finest period and keeps whichever clock,
+// the multimedia timer or the performance counter, changes more often.
+void CheckTimers() {
+  LARGE_INTEGER frequency;
+  useHighResCounter = QueryPerformanceFrequency(&frequency) && frequency.QuadPart != 0;
+
+  UINT minimumPeriod = 0;
+  TIMECAPS caps;
+  if (gSystemLibraries.timeGetDevCaps && gSystemLibraries.timeGetDevCaps(&caps, sizeof(caps)) == TIMERR_NOERROR) {
+    minimumPeriod = caps.wPeriodMin;
+    if (gSystemLibraries.timeBeginPeriod && gSystemLibraries.timeBeginPeriod(minimumPeriod) == TIMERR_NOERROR)
+      gStep.timerPeriod = minimumPeriod;
+  }
+  if (!useHighResCounter) return;
+
+  LogWrite("タイマーの精度を検査します\n");
+  int timerChanges = 0, counterChanges = 0;
+  const int start = NowMilliseconds();
+  int lastTime = start;
+  LARGE_INTEGER lastCount;
+  QueryPerformanceCounter(&lastCount);
+  while (timerChanges < TIMER_CHECK_CHANGES && counterChanges < TIMER_CHECK_CHANGES) {
+    const int now = NowMilliseconds();
+    if (now != lastTime) {
+      timerChanges++;
+      lastTime = now;
+    }
+    LARGE_INTEGER count;
+    QueryPerformanceCounter(&count);
+    if (count.QuadPart != lastCount.QuadPart) {
+      counterChanges++;
+      lastCount = count;
+    }
+    // A clock that wrapped ends the check as well.
+    if (now < start || now - start >= TIMER_CHECK_MS) break;
+  }
+  LogWriteFormat("精度結果 更新回数 マルチメディアタイマー：%d  パフォーマンスカウンター：%d", timerChanges,
+                 counterChanges);
+  LogWrite(" ");
+  if (timerChanges > counterChanges) {
+    LogWriteFormat("Multi Media Timer を使用します Timer 精度 : %d.00 ms ", static_cast<int>(minimumPeriod));
+    useHighResCounter = false;
+  } else {
+    LogWriteFormat("パフォーマンスカウンターを使用します タイマー精度 : %lf KHz ",
+                   static_cast<double>(frequency.QuadPart) / 1000.0);
+  }
+  LogWrite(" ");
+}
+
+// The screen saver is switched off for the whole system while the engine
+// runs. Shut-down puts back the setting found here, so a user who had it off
+// keeps it off, and a second copy that gives up at once changes nothing.
+void SwitchScreenSaverOff() {
+  BOOL wasActive = FALSE;
+  if (!SystemParametersInfoA(SPI_GETSCREENSAVEACTIVE, 0, &wasActive, 0)) wasActive = TRUE;
+  SystemParametersInfoA(SPI_SETSCREENSAVEACTIVE, FALSE, nullptr, SPIF_SENDCHANGE);
+  gStep.screenSaverChanged = true;
+  gStep.screenSaverWasActive = wasActive;
+}
+
+void RestoreScreenSaver() {
+  if (!gStep.screenSaverChanged) return;
+  if (gStep.screenSaverWasActive) SystemParametersInfoA(SPI_SETSCREENSAVEACTIVE, TRUE, nullptr, SPIF_SENDCHANGE);
+  gStep.screenSaverChanged = false;
+}
+
+bool RegisterMainWindowClass() {
+  WNDCLASSEXA windowClass = {};
+  windowClass.cbSize = sizeof(windowClass);
+  windowClass.style = CS_HREDRAW | CS_VREDRAW;
+  windowClass.lpfnWndProc = MainWindowProc;
+  windowClass.hInstance = gMainWindow.instance;
+  windowClass.hIcon = LoadIconA(gMainWindow.instance, MAKEINTRESOURCEA(ICON_RESOURCE_ID));
+  windowClass.hCursor = LoadCursorA(nullptr, MAKEINTRESOURCEA(32512));  // IDC_ARROW
+  windowClass.hbrBackground = nullptr;
+  windowClass.lpszMenuName = nullptr;
+  windowClass.lpszClassName = gMainWindow.className;
+  LogWrite("ウインドウクラスを登録します... ");
+  if (RegisterClassExA(&windowClass) == 0) return false;
+  gStep.classRegistered = true;
+  LogWrite("登録に成功しました\n");
+  return true;
+}
+
+void UnregisterMainWindowClass() {
+  if (gStep.classRegistered && UnregisterClassA(gMainWindow.className, gMainWindow.instance))
+    gStep.classRegistered = false;
+}
+
+// Outer rectangle and styles of the window for the current use.
+struct WindowPlacement {
+  DWORD style, exStyle;
+  int x, y, width, height;
+};
+
+WindowPlacement PlaceMainWindow(const DesktopMode& desktop) {
+  WindowPlacement place = {};
+  if (gMainWindow.windowed) {
+    LogWrite("ウインドウモード起動用のウインドウを作成します\n");
+    int clientWidth, clientHeight;
+    GetWindowClientSize(&clientWidth, &clientHeight);
+    place.style = WINDOWED_STYLE;
+    place.exStyle = WINDOWED_EX_STYLE;
+    RECT outer = {0, 0, clientWidth, clientHeight};
+    AdjustWindowRectEx(&outer, place.style, FALSE, place.exStyle);
+    place.width = outer.right - outer.left;
+    place.height = outer.bottom - outer.top;
+    place.x = (desktop.width - place.width) / 2;
+    place.y = (desktop.height - place.height) / 2;
+    gMainWindow.captionHeight = -outer.top;
+  } else {
+    LogWrite("フルスクリーンモード用のウインドウを作成します\n");
+    place.style = FULL_SCREEN_STYLE;
+    place.exStyle = FULL_SCREEN_EX_STYLE;
+    GetMainScreenSize(&place.width, &place.height);
+  }
+  return place;
+}
+
+// Before a change of activation, the loading threads finish the steps they
+// handed to the main thread, so that no device work is left half done.
+void FinishQueuedMainThreadCalls() {
+  if (gWindowHooks.pendingAsyncCount == nullptr || gWindowHooks.runMainThreadCalls == nullptr) return;
+  while (gWindowHooks.pendingAsyncCount() > 0) {
+    gWindowHooks.runMainThreadCalls();
+    Sleep(logicalProcessors > 1 ? 0 : 2);
+  }
+}
+
+void OnActivationMessage(WPARAM wParam, bool applicationActivation) {
+  FinishQueuedMainThreadCalls();
+  MainWindowState& w = gMainWindow;
+  // Inside the pump the handling waits until dispatching is over, so that
+  // graphics and sound are never restored from a nested dispatch.
+  if (w.inPump && gStep.lockCreated) {
+    EnterCriticalSection(&gStep.lock);
+    const bool queued = w.activationCount < ACTIVATION_QUEUE_SIZE;
+    if (queued) {
+      w.activationQueue[w.activationWrite] = {wParam, applicationActivation};
+      w.activationWrite = (w.activationWrite + 1) % ACTIVATION_QUEUE_SIZE;
+      w.activationCount++;
+    }
+    LeaveCriticalSection(&gStep.lock);
+    if (queued) return;
+  }
+  HandleActivation(wParam, applicationActivation);
+}
+
+void OnPaint(HWND window) {
+  MainWindowState& w = gMainWindow;
+  RECT client, update;
+  GetClientRect(window, &client);
+  const bool wholeInvalid = GetUpdateRect(window, &update, FALSE) && EqualRect(&client, &update);
+  w.inPaint = true;
+  PAINTSTRUCT paint;
+  HDC dc = BeginPaint(window, &paint);
+  if (w.windowed) {
+    if (!engineStarted) {
+      FillRect(dc, &client, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    } else if (gWindowHooks.drawingToBackBuffer && gWindowHooks.drawingToBackBuffer() &&
+               gWindowHooks.repaintFromBackBuffer) {
+      const int now = NowMilliseconds();
+      if (wholeInvalid || now - w.lastRedrawTime >= REDRAW_INTERVAL_MS || now < w.lastRedrawTime) {
+        gWindowHooks.repaintFromBackBuffer(window);
+        w.lastRedrawTime = now;
+        w.redrawPending = false;
+      } else {
+        w.redrawPending = true;
+      }
+    }
+  }
+  EndPaint(window, &paint);
+  w.inPaint = false;
+}
+
+void OnDisplayChange(WPARAM wParam, LPARAM lParam) {
+  MainWindowState& w = gMainWindow;
+  if (!w.windowed) return;
+  const int bits = static_cast<int>(wParam);
+  const int width = LOWORD(lParam), height = HIWORD(lParam);
+  if (width == gStep.desktopWidth && height == gStep.desktopHeight && bits == gStep.desktopBits) return;
+  const int oldBits = gStep.desktopBits;
+  gStep.desktopWidth = width;
+  gStep.desktopHeight = height;
+  gStep.desktopBits = bits;
+
+  int clientWidth, clientHeight;
+  GetWindowClientSize(&clientWidth, &clientHeight);
+  // Without graphics there is nothing to rebuild, so only a missing routine
+  // of a running graphics layer counts.
+  const bool noRestoreRoutine = gWindowHooks.imageRestoreInstalled && !gWindowHooks.imageRestoreInstalled();
+  if (noRestoreRoutine || bits == 24 || (bits == 8 && oldBits != 8) || width < clientWidth || height < clientHeight) {
+    LogWrite("復元関数が登録されていないためか画面が２４ビットカラーに変更されたため終了します\n");
+    LogWrite("またはスクリーンが小さすぎるためか色ビット数の違いが大きいためか終了します\n");
+    PostCloseRequest();
+    return;
+  }
+  if (gWindowHooks.restoreGraphicsDevice) gWindowHooks.restoreGraphicsDevice();
+}
+
+void HideCursorIfChosen() {
+  if (!gMainWindow.cursorVisible) SetCursor(nullptr);
+}
+
+}  // namespace
+
+void UpdateClientScreenRect(void) {
+  MainWindowState& w = gMainWindow;
+  if (w.mainWindow == nullptr) return;
+  RECT client;
+  GetClientRect(w.mainWindow, &client);
+  POINT topLeft = {client.left, client.top}, bottomRight = {client.right, client.bottom};
+  ClientToScreen(w.mainWindow, &topLeft);
+  ClientToScreen(w.mainWindow, &bottomRight);
+  w.clientTopLeft = topLeft;
+  w.clientBottomRight = bottomRight;
+}
+
+void PostCloseRequest(void) {
+  MainWindowState& w = gMainWindow;
+  if (w.closePosted || w.mainWindow == nullptr) return;
+  w.closePosted = true;
+  PostMessageA(w.mainWindow, WM_CLOSE, 0, 0);
+}
+
+int SetMouseCursorVisible(int flag) {
+  MainWindowState& w = gMainWindow;
+  if (flag != -1) w.cursorChoice = flag;
+  const bool show = w.cursorChoice == 1;
+  // A hide and a show read the display count without changing it.
+  ShowCursor(FALSE);
+  int count = ShowCursor(TRUE);
+  while (show && count < 0) count = ShowCursor(TRUE);
+  while (!show && count >= 0) count = ShowCursor(FALSE);
+  if (w.mainWindow != nullptr)
+    PostMessageA(w.mainWindow, WM_SETCURSOR, reinterpret_cast<WPARAM>(w.mainWindow),
+                 MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+  w.cursorVisible = show;
+  return 0;
+}
+
+void HandleQueuedActivations(void) {
+  MainWindowState& w = gMainWindow;
+  if (!gStep.lockCreated) return;
+  for (;;) {
+    EnterCriticalSection(&gStep.lock);
+    if (w.activationCount == 0) {
+      LeaveCriticalSection(&gStep.lock);
+      return;
+    }
+    const ActivationEntry entry = w.activationQueue[w.activationRead];
+    w.activationRead = (w.activationRead + 1) % ACTIVATION_QUEUE_SIZE;
+    w.activationCount--;
+    LeaveCriticalSection(&gStep.lock);
+    HandleActivation(entry.wParam, entry.applicationActivation);
+  }
+}
+
+int HandleActivation(WPARAM wParam, bool applicationActivation) {
+  MainWindowState& w = gMainWindow;
+  const bool nowActive = wParam >= 1 && wParam <= 0xFFFF;
+  if (nowActive == w.active) return 0;
+  w.active = nowActive;
+
+  if (nowActive) {
+    if (w.windowed) {
+      if (gWindowHooks.checkGraphicsDevice) gWindowHooks.checkGraphicsDevice();
+    } else {
+      if (gWindowHooks.restoreGraphicsDevice) gWindowHooks.restoreGraphicsDevice();
+    }
+    // Movies would resume here; this engine has none.
+    if (gWindowHooks.pauseAllSounds) gWindowHooks.pauseAllSounds(0);
+    if (gWindowHooks.reacquireInputDevices) gWindowHooks.reacquireInputDevices();
+  } else {
+    if (!w.windowed) {
+      // A full-screen program gives the desktop back while it is away.
+      ChangeDisplaySettingsA(nullptr, 0);
+      if (w.mainWindow != nullptr) ShowWindow(w.mainWindow, SW_MINIMIZE);
+      const bool lost = gWindowHooks.graphicsDeviceNeedsRestore && gWindowHooks.graphicsDeviceNeedsRestore();
+      const bool restorable = gWindowHooks.imageRestoreInstalled && gWindowHooks.imageRestoreInstalled();
+      if (lost && !restorable) {
+        LogWrite("復元関数が登録されていないため終了します\n");
+        PostCloseRequest();
+        return -1;
+      }
+      if (gWindowHooks.pauseAllSounds) gWindowHooks.pauseAllSounds(1);
+    }
+    ClipCursor(nullptr);
+  }
+  if (gWindowHooks.refreshPadEffects) gWindowHooks.refreshPadEffects();
+  return 0;
+}
+
+LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  MainWindowState& w = gMainWindow;
+  switch (message) {
+    case WM_DESTROY:
+      LogWrite("ウインドウが破棄されようとしています\n");
+      w.windowDestroyed = true;
+      PostQuitMessage(0);
+      w.quitRequested = true;
+      LogWrite("ソフトを終了する準備が整いました\n");
+      return 0;
+
+    case WM_MOVE:
+      if (gScreen.changingMode) break;
+      GetWindowRect(window, &w.windowRect);
+      if (w.windowed) UpdateClientScreenRect();
+      break;
+
+    case WM_SIZE:
+      if (gScreen.changingMode) break;
+      GetWindowRect(window, &w.windowRect);
+      w.minimized = wParam == SIZE_MINIMIZED;
+      // A minimized window has no client area to fit.
+      if (wParam != SIZE_MAXIMIZED && !w.minimized) FitWindowToScreen();
+      break;
+
+    case WM_PAINT:
+      OnPaint(window);
+      return 0;
+
+    case WM_CLOSE:
+      LogWrite("ウインドウを閉じようとしています\n");
+      DestroyWindow(window);
+      if (w.closing == CLOSING_NONE) w.closing = CLOSING_REQUESTED;
+      return 0;
+
+    case WM_ACTIVATE:
+      OnActivationMessage(wParam, false);
+      break;
+
+    case WM_ACTIVATEAPP:
+      if (wParam == FALSE) OnActivationMessage(wParam, true);
+      break;
+
+    case WM_SETCURSOR:
+      if (!w.cursorVisible && LOWORD(lParam) == HTCLIENT) {
+        SetCursor(nullptr);
+        return TRUE;
+      }
+      break;
+
+    case WM_MOUSEMOVE:
+      HideCursorIfChosen();
+      break;
+
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_MBUTTONDOWN:
+      if (gWindowHooks.recordMouseClick)
+        gWindowHooks.recordMouseClick(message == WM_LBUTTONDOWN ? 1 : message == WM_RBUTTONDOWN ? 2 : 4);
+      HideCursorIfChosen();
+      break;
+
+    case WM_DISPLAYCHANGE:
+      OnDisplayChange(wParam, lParam);
+      break;
+
+    case WM_SYSCOMMAND:
+      // The program must stay visible while it runs.
+      if ((wParam & 0xFFF0) == SC_SCREENSAVE || (wParam & 0xFFF0) == SC_MONITORPOWER) return 1;
+      break;
+
+    case WM_MOUSEWHEEL:
+    case WM_MOUSEHWHEEL:
+      if (gWindowHooks.addMouseWheel)
+        gWindowHooks.addMouseWheel(GET_WHEEL_DELTA_WPARAM(wParam), message == WM_MOUSEHWHEEL);
+      return 0;
+
+    default:
+      break;
+  }
+  return DefWindowProcA(window, message, wParam, lParam);
+}
+
+int CreateMainWindow(void) {
+  MainWindowState& w = gMainWindow;
+  const bool windowed = w.windowed;
+  const int cursorChoice = w.cursorChoice;
+  memset(&w, 0, sizeof(w));
+  w.windowed = windowed;
+  w.cursorChoice = cursorChoice;
+  w.cursorVisible = true;
+  w.instance = GetModuleHandleA(nullptr);
+  w.mainThreadId = GetCurrentThreadId();
+  snprintf(w.className, sizeof(w.className), "%s", MAIN_WINDOW_CLASS);
+  snprintf(w.windowTitle, sizeof(w.windowTitle), "%s", MAIN_WINDOW_TITLE);
+  gScreen.styleApplied = false;
+
+  gStep = {};
+  gStep.ran = true;
+  InitializeCriticalSection(&gStep.lock);
+  gStep.lockCreated = true;
+  if (gWindowHooks.setUpFileKind) gWindowHooks.setUpFileKind();
+
+  LogMemoryReport();
+
+  const DesktopMode desktop = ReadDesktopMode();
+  gStep.desktopWidth = desktop.width;
+  gStep.desktopHeight = desktop.height;
+  gStep.desktopBits = desktop.bits;
+
+  CheckTimers();
+  SeedRandom(static_cast<uint32_t>(NowMilliseconds()));
+  SwitchScreenSaverOff();
+  CodePageScheme = CodePageSchemeFor(GetOEMCP());
+
+  LogWrite("ソフトの二重起動検査... ");
+  if (FindWindowA(w.className, nullptr) != nullptr) {
+    LogWrite("二重起動されています、ソフトを終了します\n");
+    w.quitRequested = true;
+    return -1;
+  }
+  LogWrite("二重起動はされていませんでした\n");
+
+  if (!RegisterMainWindowClass()) w.quitRequested = true;
+
+  const WindowPlacement place = PlaceMainWindow(desktop);
+  HWND window = CreateWindowExA(place.exStyle, w.className, w.windowTitle, place.style, place.x, place.y, place.width,
+                                place.height, nullptr, nullptr, w.instance, nullptr);
+  if (window == nullptr) {
+    w.quitRequested = true;
+    return LogWrite("ウインドウの作成に失敗しました\n");
+  }
+  w.mainWindow = window;
+  // A class this start did not register may carry another window procedure:
+  // such a window cannot be the engine's.
+  if (!gStep.classRegistered) return -1;
+  gWaitPumpMessages = PumpMessages;
+  LogWrite("ウインドウの作成に成功しました\n");
+  LogWrite("ウインドウを表示します\n");
+  ShowWindow(window, SW_SHOWNORMAL);
+  UpdateWindow(window);
+
+  w.closePosted = false;
+  w.windowDestroyed = false;
+  w.active = true;
+
+  if (!w.windowed) {
+    LogWrite("カーソルを不可視にしました\n");
+    SetCursor(nullptr);
+  }
+  LogWrite("ＩＭＥを無効にしました\n");
+  if (gSystemLibraries.WINNLSEnableIME) gSystemLibraries.WINNLSEnableIME(window, FALSE);
+  if (w.windowed) UpdateClientScreenRect();
+  SetMouseCursorVisible(w.windowed ? 1 : 0);
+  BringWindowToTop(window);
+  FitWindowToScreen();
+
+  if (gWindowHooks.startAsyncLoading) {
+    if (gWindowHooks.startAsyncLoading(logicalProcessors) != 0) {
+      LogWrite("非同期読み込み処理を行うスレッドの立ち上げに失敗しました\n");
+      w.quitRequested = true;
+      return -1;
+    }
+    gStep.asyncStarted = true;
+  }
+  return 0;
+}
+
+int DestroyMainWindow(void) {
+  if (!gStep.ran) return 0;
+  MainWindowState& w = gMainWindow;
+  w.closing = CLOSING_SHUTDOWN;
+  RestoreScreenSaver();
+
+  HWND window = w.mainWindow;
+  if (window != nullptr && !w.windowDestroyed) {
+    if (gSystemLibraries.WINNLSEnableIME) gSystemLibraries.WINNLSEnableIME(window, TRUE);
+    if (!w.cursorVisible) {
+      while (ShowCursor(TRUE) < 0) {
+      }
+      w.cursorVisible = true;
+      PostMessageA(window, WM_SETCURSOR, reinterpret_cast<WPARAM>(window), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+    }
+    // Window regions and menus are never made by this engine.
+    PostCloseRequest();
+    // Only the thread that made the window can take its last messages.
+    if (GetCurrentThreadId() == w.mainThreadId) {
+      while (!w.windowDestroyed && IsWindow(window) && PumpMessages() == 0) {
+      }
+      // A start-up that failed after creating the window has already asked
+      // to quit, so the pump takes no more messages: close it directly.
+      if (!w.windowDestroyed && IsWindow(window)) SendMessageA(window, WM_CLOSE, 0, 0);
+    }
+  }
+  UnregisterMainWindowClass();
+
+  if (gStep.asyncStarted && gWindowHooks.stopAsyncLoading) gWindowHooks.stopAsyncLoading();
+  gStep.asyncStarted = false;
+
+  if (gStep.lockCreated) DeleteCriticalSection(&gStep.lock);
+  gStep.lockCreated = false;
+  if (gStep.timerPeriod != 0 && gSystemLibraries.timeEndPeriod) gSystemLibraries.timeEndPeriod(gStep.timerPeriod);
+  gStep.timerPeriod = 0;
+  // Graphics frees the list when it is shut down; without graphics it goes
+  // with the window, so that nothing outlives the engine.
+  FreeDisplayModeList();
+  return 0;
+}
+
+void FinishMainWindow(void) {
+  if (!gStep.ran) return;
+  MainWindowState& w = gMainWindow;
+  if (w.mainWindow != nullptr && GetCurrentThreadId() == w.mainThreadId) {
+    while (!w.windowDestroyed && IsWindow(w.mainWindow) && PumpMessages() == 0) {
+    }
+  }
+  UnregisterMainWindowClass();
+  for (;;) {
+    HWND left = FindWindowA(w.className, nullptr);
+    if (left == nullptr || left != w.mainWindow || !DestroyWindow(left)) break;
+    Sleep(100);
+  }
+  // A class cannot go while a window of it is left: try again once it is gone.
+  UnregisterMainWindowClass();
+  // The quit message the window's destruction posted has done its work; a
+  // later start on this thread must not find it.
+  if (GetCurrentThreadId() == w.mainThreadId) {
+    MSG quit;
+    while (PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+    }
+  }
+  gWaitPumpMessages = nullptr;
+  w.mainWindow = nullptr;
+  gStep.ran = false;
+}

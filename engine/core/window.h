@@ -1,0 +1,92 @@
+// The engine's one main window: its creation in the window step of start-up
+// (memory report, timer check, random seed, screen saver, second-copy check,
+// class and window), its window procedure, activation handling, the cursor,
+// and its closing at shut-down. The message pump is in pump.cpp, the window
+// styles and sizes of windowed and full-screen use in screen_mode.h.
+#pragma once
+
+#include <windows.h>
+
+constexpr const char* MAIN_WINDOW_CLASS = "D123987X";
+constexpr const char* MAIN_WINDOW_TITLE = "Mirel";
+
+// Styles of the two uses; the windowed one gains WS_VISIBLE when re-applied.
+constexpr DWORD WINDOWED_STYLE = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;  // 0x80CA0000
+constexpr DWORD WINDOWED_EX_STYLE = WS_EX_WINDOWEDGE | WS_EX_CLIENTEDGE;               // 0x300
+constexpr DWORD FULL_SCREEN_STYLE = WS_POPUP;
+constexpr DWORD FULL_SCREEN_EX_STYLE = WS_EX_TOPMOST;
+
+constexpr int ACTIVATION_QUEUE_SIZE = 512;
+constexpr int REDRAW_INTERVAL_MS = 64;  // repaints from the back buffer, at most one per interval
+
+// closing
+enum : int { CLOSING_NONE = 0, CLOSING_SHUTDOWN = 1, CLOSING_REQUESTED = 4 };
+
+struct ActivationEntry {
+  WPARAM wParam;
+  bool applicationActivation;  // WM_ACTIVATEAPP rather than WM_ACTIVATE
+};
+
+struct MainWindowState {
+  HWND mainWindow;  // null before creation and after shut-down
+  HINSTANCE instance;
+  DWORD mainThreadId;  // only this thread runs the message loop
+  char className[64];
+  char windowTitle[64];
+  bool windowed;  // chosen before start-up; kept across the reset of creation
+  bool active;
+  bool minimized;
+  bool closePosted;
+  bool windowDestroyed;
+  bool quitRequested;
+  int closing;
+  bool inPump;
+  bool pumpBusy;
+  ActivationEntry activationQueue[ACTIVATION_QUEUE_SIZE];
+  int activationCount;
+  int activationRead;
+  int activationWrite;
+  POINT clientTopLeft;  // client area in screen coordinates
+  POINT clientBottomRight;
+  RECT windowRect;
+  bool cursorVisible;
+  int cursorChoice;  // last flag given to SetMouseCursorVisible
+  int waitStartTime;
+  bool redrawPending;
+  int lastRedrawTime;
+  bool inPaint;
+  int captionHeight;  // for layered windows
+};
+
+extern MainWindowState gMainWindow;
+
+// The window step of start-up: 0, or -1 with quitRequested set.
+int CreateMainWindow(void);
+// The window step of shut-down; also undoes a window step that failed half way.
+int DestroyMainWindow(void);
+// The last window steps of shut-down, after COM is gone: handle the window's
+// last messages, unregister the class and make sure no window is left.
+void FinishMainWindow(void);
+
+LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+int HandleActivation(WPARAM wParam, bool applicationActivation);
+
+// 1 shows the cursor over the window, 0 hides it, -1 applies the last choice.
+int SetMouseCursorVisible(int flag);
+
+// Posts a close request to the window once.
+void PostCloseRequest(void);
+
+// Recomputes clientTopLeft and clientBottomRight from the client rectangle.
+void UpdateClientScreenRect(void);
+
+// ---- The message pump (pump.cpp) ----
+// PumpMessages itself is public (engine.h).
+int PumpMessagesInner(void);
+// 1 while engine operations must wait for the window to become active.
+int NeedActiveWait(void);
+// Holds the caller inside the pump while the window is inactive or minimized.
+void ActiveWait(void);
+// Hands the activation messages queued during a pump to HandleActivation.
+void HandleQueuedActivations(void);

@@ -1,0 +1,258 @@
+// Window and screen modes: settings before start-up, their defaults, the
+// display-mode list, the full-screen start-up check, and switching use while
+// the engine runs.
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine.h"
+#include "engine/core/log.h"
+#include "engine/core/screen_mode.h"
+#include "engine/core/system_libraries.h"
+#include "engine/core/window.h"
+#include "window_test_support.h"
+
+namespace {
+
+using wintest::FindLine;
+using wintest::LogLines;
+
+class ScreenModeTest : public wintest::EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    saved_ = gScreen;
+    savedWindowed_ = gMainWindow.windowed;
+  }
+  void TearDown() override {
+    EngineTest::TearDown();
+    gScreen = saved_;
+    gMainWindow.windowed = savedWindowed_;
+  }
+  ScreenSettings saved_;
+  bool savedWindowed_ = false;
+};
+
+TEST_F(ScreenModeTest, WindowedModeBeforeStartUpIsStoredSilently) {
+  // Before start-up the log is not available (no clock library loaded).
+  FreeSystemLibraries();
+  std::string folder = coretest::MakeFolder("before_start");
+  LogSetDirectory(folder.c_str());
+  EXPECT_EQ(SetWindowedMode(0), 0);
+  EXPECT_FALSE(gMainWindow.windowed);
+  EXPECT_EQ(SetWindowedMode(1), 0);
+  EXPECT_TRUE(gMainWindow.windowed);
+  EXPECT_EQ(SetWindowedMode(1), 0);  // the current value changes nothing
+  EXPECT_TRUE(gMainWindow.windowed);
+  EXPECT_EQ(GetFileAttributesA((folder + "\\Log.txt").c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+TEST_F(ScreenModeTest, StoredZerosReadAsTheDefaults) {
+  gScreen.screenWidth = 0;
+  gScreen.screenHeight = 0;
+  gScreen.colorBits = 0;
+  int width = -1, height = -1;
+  EXPECT_EQ(GetScreenSize(&width, &height), 0);
+  EXPECT_EQ(width, 640);
+  EXPECT_EQ(height, 480);
+  EXPECT_EQ(GetColorBits(), 16);
+  EXPECT_EQ(GetScreenSize(nullptr, nullptr), 0);
+}
+
+TEST_F(ScreenModeTest, ScreenModeBeforeStartUpIsCheckedAndStored) {
+  struct Case {
+    int width, height, bits;
+    int result;
+  } cases[] = {
+      {0, 480, 16, -1},  {640, 0, 16, -1}, {-640, 480, 16, -1}, {640, 480, 24, -1},
+      {640, 480, 0, -1}, {640, 480, 8, 0}, {800, 600, 32, 0},   {320, 240, 16, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << "x" << c.bits);
+    gScreen = saved_;
+    EXPECT_EQ(SetScreenMode(c.width, c.height, c.bits, 75), c.result);
+    int width, height;
+    GetScreenSize(&width, &height);
+    if (c.result == 0) {
+      EXPECT_EQ(width, c.width);
+      EXPECT_EQ(height, c.height);
+      EXPECT_EQ(GetColorBits(), c.bits);
+      EXPECT_EQ(GetRefreshRate(), 75);
+    } else {
+      EXPECT_EQ(width, 640);
+      EXPECT_EQ(GetColorBits(), 16);
+    }
+  }
+  // While a 320 × 240 screen is emulated, 640 × 480 stays 320 × 240 logically.
+  gScreen = saved_;
+  gScreen.emulate320 = true;
+  EXPECT_EQ(SetScreenMode(640, 480, 16, 0), 0);
+  int width, height;
+  GetScreenSize(&width, &height);
+  EXPECT_EQ(width, 320);
+  EXPECT_EQ(height, 240);
+  GetMainScreenSize(&width, &height);
+  EXPECT_EQ(width, 640);
+  EXPECT_EQ(height, 480);
+}
+
+TEST_F(ScreenModeTest, DisplayModeListIsWhatWindowsReportsWithoutEightBitModes) {
+  std::vector<DisplayMode> expected;
+  DEVMODEA mode = {};
+  mode.dmSize = sizeof(mode);
+  for (DWORD i = 0; EnumDisplaySettingsA(nullptr, i, &mode); i++) {
+    if (mode.dmBitsPerPel >= 16)
+      expected.push_back({static_cast<int>(mode.dmPelsWidth), static_cast<int>(mode.dmPelsHeight),
+                          static_cast<int>(mode.dmBitsPerPel), static_cast<int>(mode.dmDisplayFrequency)});
+  }
+  FreeDisplayModeList();
+  ASSERT_EQ(DisplayModeCount(), static_cast<int>(expected.size()));
+  for (int i = 0; i < DisplayModeCount(); i++) {
+    const DisplayMode m = DisplayModeAt(i);
+    EXPECT_EQ(m.width, expected[i].width);
+    EXPECT_EQ(m.height, expected[i].height);
+    EXPECT_EQ(m.colorBits, expected[i].colorBits);
+    EXPECT_GE(m.colorBits, 16);
+    EXPECT_EQ(m.refreshRate, expected[i].refreshRate);
+  }
+  for (int index : {-1, DisplayModeCount(), 1 << 20}) {
+    const DisplayMode m = DisplayModeAt(index);
+    EXPECT_EQ(m.width, -1);
+    EXPECT_EQ(m.height, -1);
+    EXPECT_EQ(m.colorBits, -1);
+    EXPECT_EQ(m.refreshRate, -1);
+  }
+  FreeDisplayModeList();
+}
+
+TEST_F(ScreenModeTest, FullScreenStartUpCheckFallsBackToAWindow) {
+  LoadSystemLibraries();
+  std::string folder = coretest::MakeFolder("fullscreen_check");
+  LogSetDirectory(folder.c_str());
+  LogOpen();
+
+  // A mode the display offers is kept.
+  ASSERT_GT(DisplayModeCount(), 0);
+  const DisplayMode offered = DisplayModeAt(0);
+  gMainWindow.windowed = false;
+  gScreen.screenWidth = offered.width;
+  gScreen.screenHeight = offered.height;
+  gScreen.colorBits = offered.colorBits;
+  CheckFullScreenSetting();
+  EXPECT_FALSE(gMainWindow.windowed);
+
+  // A size no display mode has makes the engine use a window.
+  gScreen.screenWidth = 123;
+  gScreen.screenHeight = 45;
+  gScreen.colorBits = 32;
+  CheckFullScreenSetting();
+  EXPECT_TRUE(gMainWindow.windowed);
+
+  // Windowed use skips the check.
+  CheckFullScreenSetting();
+
+  const std::vector<std::string> lines = LogLines(folder + "\\Log.txt");
+  char first[80];
+  snprintf(first, sizeof(first), "設定されている画面設定 %dx%d %dbit color", offered.width, offered.height,
+           offered.colorBits);
+  ASSERT_GE(lines.size(), 5u);
+  EXPECT_EQ(lines[0], first);
+  EXPECT_EQ(lines[1], "設定されている画面設定 123x45 32bit color");
+  EXPECT_EQ(lines[2], "対応している画面モードなし");
+  EXPECT_EQ(lines[3], "SetWindowedMode実行 ");
+  EXPECT_EQ(lines[4], "ウインドウモードフラグが立てられました");
+  EXPECT_EQ(lines.size(), 5u);
+  FreeDisplayModeList();
+  FreeSystemLibraries();
+}
+
+TEST_F(ScreenModeTest, WindowSizeRatioScalesTheClientArea) {
+  gScreen.windowSizeRatio = {1.5, 1.25};
+  Start("ratio");
+  RECT client;
+  GetClientRect(gMainWindow.mainWindow, &client);
+  EXPECT_EQ(client.right, 960);
+  EXPECT_EQ(client.bottom, 600);
+}
+
+TEST_F(ScreenModeTest, AWindowLargerThanTheDesktopKeepsItsClientAreaOnIt) {
+  gScreen.windowSizeRatio = {2.0, 2.0};
+  Start("too_large");
+  RECT client;
+  GetClientRect(gMainWindow.mainWindow, &client);
+  EXPECT_EQ(client.right, 1280);
+  EXPECT_EQ(client.bottom, 960);
+  EXPECT_GE(gMainWindow.clientTopLeft.x, 0);
+  EXPECT_GE(gMainWindow.clientTopLeft.y, 0);
+}
+
+TEST_F(ScreenModeTest, ChangingNothingDoesNothing) {
+  Start("no_change");
+  const std::string before = coretest::ReadFileBytes(logPath_);
+  EXPECT_EQ(ChangeScreenMode(-1, -1, -1, -1, 0), 0);
+  int width, height;
+  GetScreenSize(&width, &height);
+  EXPECT_EQ(ChangeScreenMode(width, height, GetColorBits(), GetRefreshRate(), 0), 0);
+  EXPECT_EQ(coretest::ReadFileBytes(logPath_), before);
+}
+
+TEST_F(ScreenModeTest, SwitchingUseWhileRunningRestylesTheWindow) {
+  Start("switch");
+  HWND window = gMainWindow.mainWindow;
+  const bool canFill = HasDisplayMode(640, 480, 0);
+  const int toFull = SetWindowedMode(0);
+  if (!canFill) {
+    // The display cannot show the screen size: the use stays windowed.
+    EXPECT_EQ(toFull, -1);
+    EXPECT_TRUE(gMainWindow.windowed);
+    return;
+  }
+  EXPECT_EQ(toFull, 0);
+  EXPECT_FALSE(gMainWindow.windowed);
+  EXPECT_EQ(GetWindowLongPtrA(window, GWL_STYLE) & (WS_CAPTION | WS_POPUP), WS_POPUP);
+  EXPECT_TRUE(GetWindowLongPtrA(window, GWL_EXSTYLE) & WS_EX_TOPMOST);
+  RECT outer;
+  GetWindowRect(window, &outer);
+  EXPECT_EQ(outer.left, 0);
+  EXPECT_EQ(outer.top, 0);
+  EXPECT_EQ(outer.right, 640);
+  EXPECT_EQ(outer.bottom, 480);
+  EXPECT_FALSE(gMainWindow.cursorVisible);
+
+  EXPECT_EQ(SetWindowedMode(1), 0);
+  EXPECT_TRUE(gMainWindow.windowed);
+  EXPECT_EQ(GetWindowLongPtrA(window, GWL_STYLE) & ~static_cast<LONG_PTR>(WS_CLIPSIBLINGS), 0x90CA0000);
+  EXPECT_FALSE(GetWindowLongPtrA(window, GWL_EXSTYLE) & WS_EX_TOPMOST);
+  RECT client;
+  GetClientRect(window, &client);
+  EXPECT_EQ(client.right, 640);
+  EXPECT_EQ(client.bottom, 480);
+  EXPECT_TRUE(gMainWindow.cursorVisible);
+  EXPECT_FALSE(gScreen.changingMode);
+
+  const std::vector<std::string> lines = LogLines(logPath_);
+  const char* order[] = {
+      "SetWindowedMode実行 ",
+      "ウインドウモードフラグが倒されました",
+      "ウインドウスタイルをフルスクリーンモード用に変更します... 完了",
+      "画面モード変更処理を開始します",
+      "画面モード変更処理は正常に終了しました",
+      "SetWindowedMode実行 ",
+      "ウインドウモードフラグが立てられました",
+      "ウインドウスタイルをウインドウモード用に変更します... 完了",
+      "画面モード変更処理を開始します",
+      "\tウインドウスタイルをウインドウモード用に変更します... 完了",
+      "画面モード変更処理は正常に終了しました",
+  };
+  int at = 0;
+  for (const char* text : order) {
+    const int found = FindLine(lines, text, at);
+    ASSERT_GE(found, 0) << "missing or out of order: " << text;
+    at = found + 1;
+  }
+}
+
+}  // namespace
