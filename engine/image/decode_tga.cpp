@@ -112,6 +112,9 @@ int DecodeTga(const StreamOps* ops, void* stream, ImageBuffer* out) {
   size_t readSize =
       runLength ? (available < count * (valueBytes + 1) ? available : count * (valueBytes + 1)) : valuesSize;
   if (readSize > available || readSize == 0) return -1;
+  // A packet of one value stands for at most 128: data too short for the
+  // picture is refused before the picture is allocated.
+  if (runLength && count > (readSize / (valueBytes + 1) + 1) * 128) return -1;
   uint8_t* data = static_cast<uint8_t*>(MemAlloc(readSize, "decode_tga", 0));
   if (data == nullptr) return -1;
   if (!SeekTo(s, position) || !ReadExact(s, data, readSize)) {
