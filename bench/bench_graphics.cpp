@@ -153,6 +153,23 @@ void BenchModelStage() {
   DeleteImageHandle(background);
 }
 
+// With vertical sync on, the frame rate the game sees (paced by the engine
+// where presentation does not wait for the display).
+void BenchPacedFrames() {
+  SetWaitVerticalSync(1);
+  const int frames = 120;
+  PresentFrame();
+  const double start = WallMicroseconds();
+  for (int frame = 0; frame < frames; ++frame) {
+    ClearDrawTarget();
+    PresentFrame();
+  }
+  const double seconds = (WallMicroseconds() - start) / 1e6;
+  std::printf("graphics: %.2f frames/s with vertical sync on (refresh period %s)\n", frames / seconds,
+              gGraphicsSettings.refreshPeriodUs > 0 ? "measured" : "unknown, paced to 60 Hz");
+  SetWaitVerticalSync(0);
+}
+
 }  // namespace
 
 void BenchGraphics() {
@@ -173,5 +190,6 @@ void BenchGraphics() {
   }
   DeleteFileA("bench_sheet.bmp");
   BenchModelStage();
+  BenchPacedFrames();
   ShutdownEngine();
 }
