@@ -138,9 +138,11 @@ TEST(WaveChunks, OnlyABextChunkMayStandBeforeFmt) {
   ASSERT_TRUE(a.ok());
   EXPECT_EQ(ReadAll(&a.converter), data);
 
+  // Not as WAV, that is. (The DirectShow fallback is left out: under Wine its
+  // GStreamer parser recognises WAV files of every kind.)
   WaveBuilder withList;
   withList.Chunk("LIST", odd).Chunk("fmt ", fmt).Chunk("data", data);
-  MemoryConverter b(withList.Finish());
+  MemoryConverter b(withList.Finish(), SOUND_SKIP_MP3_DSHOW);
   EXPECT_FALSE(b.ok());
 }
 
