@@ -17,6 +17,7 @@
 #include "system_report.h"
 #include "window.h"
 #include "sound/sound_conversion.h"
+#include "graphics/graphics_startup.h"
 
 bool engineStarted = false;
 bool engineStarting = false;
@@ -98,10 +99,13 @@ int StartEngineInner(void) {
   // Sound-file conversion comes before sound output; neither stops the start-up.
   StartSoundConversion();
 
+  if (StartGraphics() != 0) return -1;
+
   LogWrite("文字コードバッファの初期化を行います... ");
   LogWrite("完了しました\n");
 
   engineStarted = true;
+  SelectStartupDrawTargets();
   engineStarting = false;
   return 0;
 }
@@ -111,6 +115,7 @@ int ShutdownEngineInner(void) {
   engineEnding = true;
 
   // Graphics, input and sound go down here as their subsystems are built.
+  ShutdownGraphics();
   EndSoundConversion();  // after input and sound output
 
   DestroyMainWindow();
