@@ -12,13 +12,14 @@
 //   OpenSoundConverter       opens on (ops, stream); the stream stays the caller's
 //   ReadSoundConverter       next bytes of PCM, 0 at the end (endFlag is then set)
 //   SeekSoundConverter       moves to a sample; later reads continue from there
+//                            (a target within 15 bytes of the read position is ignored)
 //   SoundConverterLength     total PCM bytes the sound decodes to
 //   SetConverterLoopPosition keeps an ACM sound's jump back to that sample cheap
 //   ConvertWholeSound        the whole sound as one PCM block (MemAlloc'd)
 //   MakeWaveImage            wraps PCM as a WAV file image (MemAlloc'd)
 //
 // StartSoundConversion loads msacm32.dll; without it the ACM formats do not
-// open. A converter is used by one thread at a time and stays at one address
+// open. The DirectShow fallback needs COM on the opening thread. A converter is used by one thread at a time and stays at one address
 // while it is open (the Ogg Vorbis decoder points into the record).
 #pragma once
 
