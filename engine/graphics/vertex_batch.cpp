@@ -101,15 +101,12 @@ int FlushVertexBatch(void) {
   // Emptied first: the state setters reached from here flush again.
   b.count = 0;
   b.write = VertexArray(b.vertexType);
-  int result = gGraphics.device == nullptr && gObserver == nullptr ? -1 : 0;
-  if (count > 0 && !gMainWindow.windowDestroyed) {
-    // 3D vertices (not drawn by this engine) would need the world transform set to identity here.
-    if (SubmitVertices(b.primitiveType, PrimitiveCountOf(b.primitiveType, count), b.vertexType,
-                       VertexArray(b.vertexType), count) != 0)
-      result = -1;
-  }
-  if (gGraphics.device == nullptr) result = -1;
-  return result;
+  // (3D vertices, which this engine does not draw, would need the world
+  // transform set to identity around the call.)
+  if (count > 0 && !gMainWindow.windowDestroyed)
+    SubmitVertices(b.primitiveType, PrimitiveCountOf(b.primitiveType, count), b.vertexType, VertexArray(b.vertexType),
+                   count);
+  return gGraphics.device != nullptr ? 0 : -1;
 }
 
 void EnsureScene(void) {
