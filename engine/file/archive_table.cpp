@@ -1,0 +1,158 @@
+#include "file/archive_table.h"
+
+#include <cstring>
+
+#include "core/codepage.h"
+#include "core/memory.h"
+#include "file/path_resolve.h"
+#include "file/path_text.h"
+
+namespace {
+
+struct ArchiveTable {
+  ArchiveTableEntry* entries[ARCHIVE_TABLE_MAX];
+  int count;
+};
+
+struct ArchiveSettings {
+  char extension[ARCHIVE_EXTENSION_MAX];
+  char keyString[ARCHIVE_KEY_STRING_MAX];
+};
+
+// The archive found last by the folder walk: its path, the length of its
+// folder part and its index.
+struct LastArchive {
+  char path[FILE_PATH_MAX];
+  int folderLength;
+  int index;
+};
+
+ArchiveTable gArchives;
+ArchiveSettings gArchiveSettings = {"MRA", ""};
+LastArchive gLastArchive;
+
+const char* KeyString() {
+  return gArchiveSettings.keyString[0] ? gArchiveSettings.keyString : nullptr;
+}
+
+void ForgetLastArchive() {
+  gLastArchive.path[0] = 0;
+  gLastArchive.folderLength = 0;
+  gLastArchive.index = -1;
+}
+
+}  // namespace
+
+ArchiveRecord* ArchiveRecordAt(int index) {
+  if (index < 0 || index >= ARCHIVE_TABLE_MAX || gArchives.entries[index] == nullptr) return nullptr;
+  return &gArchives.entries[index]->record;
+}
+
+int ArchiveOpenCount(void) {
+  return gArchives.count;
+}
+
+int ArchiveAcquire(int hint, const char* archivePath) {
+  if (hint >= 0 && hint < ARCHIVE_TABLE_MAX && gArchives.entries[hint] != nullptr &&
+      strcmp(gArchives.entries[hint]->path, archivePath) == 0) {
+    ++gArchives.entries[hint]->referenceCount;
+    return hint;
+  }
+  if (gArchives.count > 0) {
+    for (int i = 0; i < ARCHIVE_TABLE_MAX; ++i) {
+      if (gArchives.entries[i] != nullptr && strcmp(gArchives.entries[i]->path, archivePath) == 0) {
+        ++gArchives.entries[i]->referenceCount;
+        return i;
+      }
+    }
+  }
+  if (strlen(archivePath) >= FILE_PATH_MAX) return -1;
+  if (gArchives.count >= ARCHIVE_TABLE_MAX) {
+    ArchiveSweep();
+    if (gArchives.count >= ARCHIVE_TABLE_MAX) return -1;
+  }
+  auto* entry = static_cast<ArchiveTableEntry*>(MemAllocZero(sizeof(ArchiveTableEntry), "", 0));
+  if (entry == nullptr) return -1;
+  if (ArchiveOpenFromFile(&entry->record, archivePath, KeyString()) != 0) {
+    MemFree(entry);
+    return -1;
+  }
+  int index = 0;
+  while (gArchives.entries[index] != nullptr) ++index;
+  entry->referenceCount = 1;
+  strcpy(entry->path, archivePath);
+  gArchives.entries[index] = entry;
+  ++gArchives.count;
+  return index;
+}
+
+void ArchiveRelease(int index) {
+  if (index < 0 || index >= ARCHIVE_TABLE_MAX || gArchives.entries[index] == nullptr) return;
+  if (gArchives.entries[index]->referenceCount > 0) --gArchives.entries[index]->referenceCount;
+}
+
+void ArchiveSweep(void) {
+  for (int i = 0; i < ARCHIVE_TABLE_MAX && gArchives.count > 0; ++i) {
+    ArchiveTableEntry* entry = gArchives.entries[i];
+    if (entry == nullptr || entry->referenceCount > 0) continue;
+    ArchiveClose(&entry->record);
+    MemFree(entry);
+    gArchives.entries[i] = nullptr;
+    --gArchives.count;
+    if (gLastArchive.index == i) ForgetLastArchive();
+  }
+}
+
+int ArchiveLocate(const char* path, ArchiveLocation* location) {
+  char* full = location->fullPath;
+  if (path == nullptr || ResolveFullPathUpper(path, full, FILE_PATH_MAX) != 0) return -1;
+
+  int folder = gLastArchive.folderLength;
+  if (folder > 0 && strncmp(full, gLastArchive.path, folder) == 0 && IsPathSeparator(full[folder])) {
+    int index = ArchiveAcquire(gLastArchive.index, gLastArchive.path);
+    if (index < 0) return -1;
+    gLastArchive.index = index;
+    location->index = index;
+    location->innerPath = full + folder + 1;
+    return index;
+  }
+
+  size_t extension = strlen(gArchiveSettings.extension);
+  const char* p = full;
+  if (IsPathSeparator(p[0]) && IsPathSeparator(p[1])) p += 2;
+  for (;;) {
+    const char* end = p;
+    while (*end != 0 && !IsPathSeparator(*end)) end += PathCharLength(end, CodePageScheme);
+    if (*end == 0 || end == p) return -1;
+    size_t prefix = static_cast<size_t>(end - full);
+    char candidate[FILE_PATH_MAX];
+    if (prefix + 1 + extension + 1 > sizeof(candidate)) return -1;
+    memcpy(candidate, full, prefix);
+    candidate[prefix] = '.';
+    memcpy(candidate + prefix + 1, gArchiveSettings.extension, extension + 1);
+    int index = ArchiveAcquire(-1, candidate);
+    if (index >= 0) {
+      strcpy(gLastArchive.path, candidate);
+      gLastArchive.folderLength = static_cast<int>(prefix);
+      gLastArchive.index = index;
+      location->index = index;
+      location->innerPath = end + 1;
+      return index;
+    }
+    p = end + 1;
+  }
+}
+
+void ArchiveSetExtension(const char* extension) {
+  CopyPathCut(gArchiveSettings.extension, sizeof(gArchiveSettings.extension),
+              extension ? extension : ARCHIVE_DEFAULT_EXTENSION, CodePageScheme);
+  ArchiveSweep();
+  ForgetLastArchive();
+}
+
+void ArchiveSetKeyString(const char* keyString) {
+  CopyPathCut(gArchiveSettings.keyString, sizeof(gArchiveSettings.keyString), keyString ? keyString : "",
+              CodePageScheme);
+  ArchiveSweep();
+  ForgetLastArchive();
+}

@@ -1,0 +1,121 @@
+#include "file/block_decompress.h"
+
+#include <climits>
+#include <cstring>
+
+#include "file/archive_format.h"
+
+int BlockDecodedSize(const void* block) {
+  uint32_t size = ReadLE32(static_cast<const uint8_t*>(block));
+  return size > INT_MAX ? -1 : static_cast<int>(size);
+}
+
+uint32_t BlockStoredSize(const void* block) {
+  return ReadLE32(static_cast<const uint8_t*>(block) + 4);
+}
+
+namespace {
+
+int Decode(const uint8_t* block, uint32_t blockSize, uint8_t* destination, uint32_t decodedSize) {
+  const uint8_t escape = block[8];
+  const uint8_t* in = block + ARCHIVE_BLOCK_HEADER_SIZE;
+  const uint8_t* const inEnd = block + blockSize;
+  uint8_t* out = destination;
+  uint8_t* const outEnd = destination + decodedSize;
+  uint32_t previousDistance = 0;
+
+  while (in < inEnd) {
+    // A run of plain bytes up to the next escape goes over in one copy.
+    const uint8_t* found = static_cast<const uint8_t*>(memchr(in, escape, static_cast<size_t>(inEnd - in)));
+    const uint8_t* runEnd = found ? found : inEnd;
+    size_t run = static_cast<size_t>(runEnd - in);
+    if (run > static_cast<size_t>(outEnd - out)) return -1;
+    memcpy(out, in, run);
+    out += run;
+    in = runEnd;
+    if (found == nullptr) break;
+
+    if (inEnd - in < 2) return -1;
+    uint8_t code = in[1];
+    in += 2;
+    if (code == escape) {
+      if (out == outEnd) return -1;
+      *out++ = escape;
+      continue;
+    }
+    uint32_t k = code > escape ? code - 1u : code;
+    uint32_t length = k >> 3;
+    if (k & 4) {
+      if (in == inEnd) return -1;
+      length |= static_cast<uint32_t>(*in++) << 5;
+    }
+    length += BLOCK_MIN_COPY;
+    uint32_t distance;
+    switch (k & 3) {
+      case 0:
+        if (inEnd - in < 1) return -1;
+        distance = in[0];
+        in += 1;
+        break;
+      case 1:
+        if (inEnd - in < 2) return -1;
+        distance = in[0] | (static_cast<uint32_t>(in[1]) << 8);
+        in += 2;
+        break;
+      case 2:
+        if (inEnd - in < 3) return -1;
+        distance = in[0] | (static_cast<uint32_t>(in[1]) << 8) | (static_cast<uint32_t>(in[2]) << 16);
+        in += 3;
+        break;
+      default:
+        distance = previousDistance;
+        break;
+    }
+    distance += 1;
+    previousDistance = distance;
+    if (distance > static_cast<size_t>(out - destination) || length > static_cast<size_t>(outEnd - out)) return -1;
+
+    const uint8_t* source = out - distance;
+    if (distance >= length) {
+      memcpy(out, source, length);
+      out += length;
+    } else if (distance == 1) {
+      memset(out, *source, length);
+      out += length;
+    } else {
+      // Overlapping: what is already copied repeats with period `distance`,
+      // so each pass can take twice as much as the one before.
+      uint32_t remaining = length;
+      while (remaining > 0) {
+        uint32_t chunk = static_cast<uint32_t>(out - source);
+        if (chunk > remaining) chunk = remaining;
+        memcpy(out, source, chunk);
+        out += chunk;
+        remaining -= chunk;
+      }
+    }
+  }
+  return out == outEnd ? static_cast<int>(decodedSize) : -1;
+}
+
+}  // namespace
+
+int DecompressBlockChecked(const void* block, size_t available, void* destination, size_t capacity) {
+  if (block == nullptr || available < ARCHIVE_BLOCK_HEADER_SIZE) return -1;
+  const uint8_t* bytes = static_cast<const uint8_t*>(block);
+  int decoded = BlockDecodedSize(bytes);
+  uint32_t blockSize = BlockStoredSize(bytes);
+  if (decoded < 0 || blockSize < ARCHIVE_BLOCK_HEADER_SIZE || blockSize > available) return -1;
+  if (static_cast<uint64_t>(decoded) > (blockSize - ARCHIVE_BLOCK_HEADER_SIZE) * BLOCK_MAX_EXPANSION) return -1;
+  if (destination == nullptr) return decoded;
+  if (static_cast<size_t>(decoded) > capacity) return -1;
+  return Decode(bytes, blockSize, static_cast<uint8_t*>(destination), static_cast<uint32_t>(decoded));
+}
+
+int DecompressBlock(const void* block, void* destination) {
+  if (block == nullptr) return -1;
+  const uint8_t* bytes = static_cast<const uint8_t*>(block);
+  int decoded = BlockDecodedSize(bytes);
+  if (decoded < 0) return -1;
+  return DecompressBlockChecked(block, BlockStoredSize(bytes), destination, static_cast<size_t>(decoded));
+}

@@ -1,0 +1,22 @@
+#include "file/file_handle_kind.h"
+
+#include "file/file_layer.h"
+
+namespace {
+
+int CloseHeldFile(HandleRecord* record) {
+  auto* held = reinterpret_cast<FileHandleRecord*>(record);
+  if (held->file != 0) gFileFunctions.Close(held->file);
+  held->file = 0;
+  return 0;
+}
+
+}  // namespace
+
+int FileHandleKindInit(void) {
+  return HandleKindInitStandard(HANDLE_KIND_FILE, sizeof(FileHandleRecord), nullptr, CloseHeldFile);
+}
+
+int FileHandleKindTerminate(void) {
+  return HandleKindTerminate(HANDLE_KIND_FILE);
+}

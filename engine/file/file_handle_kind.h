@@ -1,0 +1,15 @@
+// The file handle kind "ファイル": each handle holds one open file and closes
+// it when the handle is deleted. Set up with the main window at start-up and
+// terminated (closing what is left) with it at shut-down.
+#pragma once
+
+#include "core/handles.h"
+#include "file/file_types.h"
+
+struct FileHandleRecord {
+  HandleRecord header;
+  FileHandle file;  // 0 when none
+};
+
+int FileHandleKindInit(void);
+int FileHandleKindTerminate(void);

@@ -1,0 +1,240 @@
+// The open-file table and the archive-aware file operations.
+#include <cstring>
+#include <mutex>
+
+#include "core/log.h"
+#include "core/memory.h"
+#include "file/archive_stream.h"
+#include "file/archive_table.h"
+#include "file/disk_file.h"
+#include "file/file_layer.h"
+#include "file/file_layer_lock.h"
+#include "file/os_files.h"
+
+namespace {
+
+constexpr const char* kTooManyFiles = "同時に開けるファイルの数が限界を超えました\n";
+constexpr const char* kRecordAllocFailed = "ファイルの情報を格納するメモリの確保に失敗しました\n";
+
+struct OpenFile {
+  int inArchive;
+  DiskFile* disk;
+  int archiveIndex;
+  ArchiveFileStream stream;
+};
+
+struct OpenFileTable {
+  OpenFile* slots[FILE_OPEN_MAX];
+  int count;
+  int lowestFree;  // no empty slot lies below it
+};
+
+OpenFileTable gOpenFiles;
+bool gFileLayerStarted = false;
+bool gUseArchives = true;
+bool gDiskFirst = false;
+char gStartDirectory[FILE_PATH_MAX] = "";
+
+OpenFile* Lookup(FileHandle file) {
+  if ((file & ~FILE_HANDLE_SLOT_MASK) != FILE_HANDLE_TAG) return nullptr;
+  FileHandle slot = file & FILE_HANDLE_SLOT_MASK;
+  return slot < FILE_OPEN_MAX ? gOpenFiles.slots[slot] : nullptr;
+}
+
+bool OpenInArchive(OpenFile* open, const char* path, int asynchronous, bool* archiveFound) {
+  ArchiveLocation location;
+  *archiveFound = false;
+  if (ArchiveLocate(path, &location) < 0) return false;
+  *archiveFound = true;
+  if (ArchiveStreamOpen(&open->stream, ArchiveRecordAt(location.index), location.innerPath, asynchronous) != 0) {
+    ArchiveRelease(location.index);
+    return false;
+  }
+  open->inArchive = 1;
+  open->archiveIndex = location.index;
+  return true;
+}
+
+bool OpenOnDisk(OpenFile* open, const char* path, int useCache, int asynchronous) {
+  open->disk = DiskFileOpen(path, useCache, asynchronous);
+  return open->disk != nullptr;
+}
+
+FileHandle OpenWith(const char* path, int useCache, int asynchronous, bool archives) {
+  if (path == nullptr) return 0;
+  FileLayerEnsureStarted();
+  std::lock_guard<std::mutex> lock(FileLayerLock());
+  if (gOpenFiles.count >= FILE_OPEN_MAX) {
+    LogWrite(kTooManyFiles);
+    return 0;
+  }
+  int slot = gOpenFiles.lowestFree;
+  while (gOpenFiles.slots[slot] != nullptr) ++slot;
+  auto* open = static_cast<OpenFile*>(MemAllocZero(sizeof(OpenFile), "", 0));
+  if (open == nullptr) {
+    LogWrite(kRecordAllocFailed);
+    return 0;
+  }
+  bool opened;
+  bool archiveFound = false;
+  if (!archives) {
+    opened = OpenOnDisk(open, path, useCache, asynchronous);
+  } else if (gDiskFirst) {
+    opened = OpenOnDisk(open, path, useCache, asynchronous) || OpenInArchive(open, path, asynchronous, &archiveFound);
+  } else {
+    // Archive first: a file missing from the archive that stands for its
+    // folder is not looked for on the disk.
+    opened = OpenInArchive(open, path, asynchronous, &archiveFound) ||
+             (!archiveFound && OpenOnDisk(open, path, useCache, asynchronous));
+  }
+  if (!opened) {
+    MemFree(open);
+    return 0;
+  }
+  gOpenFiles.slots[slot] = open;
+  ++gOpenFiles.count;
+  gOpenFiles.lowestFree = slot + 1;
+  return static_cast<FileHandle>(slot) | FILE_HANDLE_TAG;
+}
+
+}  // namespace
+
+std::mutex& FileLayerLock(void) {
+  static std::mutex lock;
+  return lock;
+}
+
+bool FileArchivesEnabled(void) {
+  return gUseArchives;
+}
+bool FileDiskFirst(void) {
+  return gDiskFirst;
+}
+
+void FileLayerEnsureStarted(void) {
+  if (!gFileLayerStarted) FileLayerStart();
+}
+
+int FileLayerStart(void) {
+  std::lock_guard<std::mutex> lock(FileLayerLock());
+  ArchiveSweep();
+  gFileLayerStarted = true;
+  return 0;
+}
+
+int FileInstallDefaultFunctions(void) {
+  FileInstallFunctions(gUseArchives ? &FileArchiveFunctions : &FileDiskFunctions);
+  if (gFileFunctions.GetDirectory(gStartDirectory) != 0) gStartDirectory[0] = 0;
+  return 0;
+}
+
+int FileLayerEnd(void) {
+  if (gStartDirectory[0] != 0) gFileFunctions.SetDirectory(gStartDirectory);
+  std::lock_guard<std::mutex> lock(FileLayerLock());
+  ArchiveSweep();
+  gFileLayerStarted = false;
+  return 0;
+}
+
+void FileSetDiskFirst(int diskFirst) {
+  gDiskFirst = diskFirst != 0;
+}
+void FileSetUseArchives(int useArchives) {
+  gUseArchives = useArchives != 0;
+}
+
+int FileOpenCount(void) {
+  std::lock_guard<std::mutex> lock(FileLayerLock());
+  return gOpenFiles.count;
+}
+
+FileHandle FileOpen(const char* path, int useCache, int, int asynchronous) {
+  return OpenWith(path, useCache, asynchronous, true);
+}
+
+// The plain table's open: the disk only.
+static FileHandle FileOpenPlain(const char* path, int useCache, int, int asynchronous) {
+  return OpenWith(path, useCache, asynchronous, false);
+}
+
+int FileClose(FileHandle file) {
+  std::lock_guard<std::mutex> lock(FileLayerLock());
+  OpenFile* open = Lookup(file);
+  if (open == nullptr) return -1;
+  if (open->inArchive) {
+    ArchiveRelease(open->archiveIndex);
+    ArchiveStreamClose(&open->stream);
+  } else {
+    DiskFileClose(open->disk);
+  }
+  MemFree(open);
+  int slot = static_cast<int>(file & FILE_HANDLE_SLOT_MASK);
+  gOpenFiles.slots[slot] = nullptr;
+  --gOpenFiles.count;
+  if (slot < gOpenFiles.lowestFree) gOpenFiles.lowestFree = slot;
+  return 0;
+}
+
+int FileGetPosition(FileHandle file) {
+  OpenFile* open = Lookup(file);
+  if (open == nullptr) return -1;
+  return open->inArchive ? ArchiveStreamTell(&open->stream) : DiskFileTell(open->disk);
+}
+
+int FileSetPosition(FileHandle file, int offset, int origin) {
+  OpenFile* open = Lookup(file);
+  if (open == nullptr) return -1;
+  return open->inArchive ? ArchiveStreamSeek(&open->stream, offset, origin) : DiskFileSeek(open->disk, offset, origin);
+}
+
+int FileReadBlocks(void* destination, uint32_t blockSize, uint32_t count, FileHandle file) {
+  OpenFile* open = Lookup(file);
+  if (open == nullptr) return -1;
+  if (!open->inArchive) return DiskFileRead(open->disk, destination, blockSize, count);
+  if (blockSize == 0 || count == 0) return 0;
+  size_t got = ArchiveStreamRead(&open->stream, destination, static_cast<size_t>(blockSize) * count);
+  return static_cast<int>(got / blockSize);
+}
+
+int FileAtEnd(FileHandle file) {
+  OpenFile* open = Lookup(file);
+  if (open == nullptr) return -1;
+  return open->inArchive ? ArchiveStreamAtEnd(&open->stream) : DiskFileAtEnd(open->disk);
+}
+
+int FileIsIdle(FileHandle file) {
+  OpenFile* open = Lookup(file);
+  if (open == nullptr) return -1;
+  return open->inArchive ? ArchiveStreamIsIdle(&open->stream) : DiskFileIsIdle(open->disk);
+}
+
+int FileSetDirectory(const char* path) {
+  return OsSetCurrentDirectory(path) ? 0 : -1;
+}
+
+int FileGetDirectory(char* buffer) {
+  if (buffer == nullptr) return -1;
+  return OsGetCurrentDirectory(buffer, FILE_PATH_MAX) ? 0 : -1;
+}
+
+// ---- the tables ----
+
+FileSearchHandle FileFindFirstPlain(const char* pattern, FileFindInfo* info);
+int FileFindNextPlain(FileSearchHandle search, FileFindInfo* info);
+int FileFindClosePlain(FileSearchHandle search);
+
+const FileFunctionTable FileArchiveFunctions = {
+    FileOpen,   FileClose,        FileGetPosition,  FileSetPosition, FileReadBlocks, FileAtEnd,
+    FileIsIdle, FileSetDirectory, FileGetDirectory, FileFindFirst,   FileFindNext,   FileFindClose,
+};
+
+const FileFunctionTable FileDiskFunctions = {
+    FileOpenPlain, FileClose,        FileGetPosition,  FileSetPosition,    FileReadBlocks,    FileAtEnd,
+    FileIsIdle,    FileSetDirectory, FileGetDirectory, FileFindFirstPlain, FileFindNextPlain, FileFindClosePlain,
+};
+
+FileFunctionTable gFileFunctions = FileArchiveFunctions;
+
+void FileInstallFunctions(const FileFunctionTable* table) {
+  if (table != nullptr) gFileFunctions = *table;
+}

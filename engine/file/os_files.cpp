@@ -1,0 +1,135 @@
+#include "file/os_files.h"
+
+#include <windows.h>
+
+#include "core/codepage.h"
+#include "file/path_text.h"
+
+unsigned int OsPathCodePage(void) {
+  return CodePageOfScheme(CodePageScheme);
+}
+
+bool OsPathToWide(const char* path, wchar_t* out, int outChars) {
+  if (path == nullptr || outChars <= 0) return false;
+  if (path[0] == 0) {
+    out[0] = 0;
+    return true;
+  }
+  int written = MultiByteToWideChar(OsPathCodePage(), MB_ERR_INVALID_CHARS, path, -1, out, outChars);
+  return written > 0;
+}
+
+bool OsPathFromWide(const wchar_t* path, char* out, int outBytes, bool exact) {
+  if (path == nullptr || outBytes <= 0) return false;
+  BOOL usedDefault = FALSE;
+  int written = WideCharToMultiByte(OsPathCodePage(), exact ? WC_NO_BEST_FIT_CHARS : 0, path, -1, out, outBytes, "?",
+                                    exact ? &usedDefault : nullptr);
+  if (written <= 0 || usedDefault) {
+    out[0] = 0;
+    return false;
+  }
+  return true;
+}
+
+void* OsOpenForReading(const char* path) {
+  wchar_t wide[FILE_PATH_MAX];
+  if (!OsPathToWide(path, wide, FILE_PATH_MAX)) return nullptr;
+  HANDLE file =
+      CreateFileW(wide, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  return file == INVALID_HANDLE_VALUE ? nullptr : file;
+}
+
+void OsCloseFile(void* file) {
+  if (file != nullptr) CloseHandle(file);
+}
+
+int64_t OsFileSize(void* file) {
+  LARGE_INTEGER size;
+  if (!GetFileSizeEx(file, &size)) return -1;
+  return size.QuadPart;
+}
+
+bool OsSeek(void* file, int64_t position) {
+  LARGE_INTEGER target;
+  target.QuadPart = position;
+  return position >= 0 && SetFilePointerEx(file, target, nullptr, FILE_BEGIN);
+}
+
+int64_t OsRead(void* file, void* destination, uint32_t length) {
+  DWORD got = 0;
+  if (!ReadFile(file, destination, length, &got, nullptr)) return -1;
+  return got;
+}
+
+bool OsGetCurrentDirectory(char* out, int size) {
+  wchar_t wide[FILE_PATH_MAX];
+  DWORD length = GetCurrentDirectoryW(FILE_PATH_MAX, wide);
+  if (length == 0 || length >= FILE_PATH_MAX) {
+    if (size > 0) out[0] = 0;
+    return false;
+  }
+  return OsPathFromWide(wide, out, size, true);
+}
+
+bool OsSetCurrentDirectory(const char* path) {
+  wchar_t wide[FILE_PATH_MAX];
+  return OsPathToWide(path, wide, FILE_PATH_MAX) && SetCurrentDirectoryW(wide);
+}
+
+DateRecord OsFileTimeToDate(uint64_t fileTime) {
+  DateRecord date = {};
+  FILETIME utc, local;
+  utc.dwLowDateTime = static_cast<DWORD>(fileTime);
+  utc.dwHighDateTime = static_cast<DWORD>(fileTime >> 32);
+  SYSTEMTIME time;
+  if (FileTimeToLocalFileTime(&utc, &local) && FileTimeToSystemTime(&local, &time)) {
+    date.year = time.wYear;
+    date.month = time.wMonth;
+    date.day = time.wDay;
+    date.hour = time.wHour;
+    date.minute = time.wMinute;
+    date.second = time.wSecond;
+  }
+  return date;
+}
+
+namespace {
+
+uint64_t FileTimeValue(const FILETIME& time) {
+  return (static_cast<uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+}
+
+void FillFindInfo(const WIN32_FIND_DATAW& found, FileFindInfo* info) {
+  if (info == nullptr) return;
+  char name[FILE_PATH_MAX];
+  OsPathFromWide(found.cFileName, name, sizeof(name), false);
+  CopyPathCut(info->name, sizeof(info->name), name, CodePageScheme);
+  info->isDirectory = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? 1 : 0;
+  info->sizeLow = static_cast<int>(found.nFileSizeLow);
+  info->sizeHigh = static_cast<int>(found.nFileSizeHigh);
+  info->creationTime = OsFileTimeToDate(FileTimeValue(found.ftCreationTime));
+  info->lastWriteTime = OsFileTimeToDate(FileTimeValue(found.ftLastWriteTime));
+}
+
+}  // namespace
+
+void* OsFindFirst(const char* pattern, FileFindInfo* info) {
+  wchar_t wide[FILE_PATH_MAX];
+  if (!OsPathToWide(pattern, wide, FILE_PATH_MAX)) return nullptr;
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW(wide, &found);
+  if (search == INVALID_HANDLE_VALUE) return nullptr;
+  FillFindInfo(found, info);
+  return search;
+}
+
+bool OsFindNext(void* search, FileFindInfo* info) {
+  WIN32_FIND_DATAW found;
+  if (!FindNextFileW(search, &found)) return false;
+  FillFindInfo(found, info);
+  return true;
+}
+
+void OsFindClose(void* search) {
+  if (search != nullptr) FindClose(search);
+}

@@ -1,0 +1,46 @@
+// The operating system's file calls on the engine's narrow paths.
+//
+// Engine paths are narrow text in the engine's code page (the one that matches
+// CodePageScheme: 932 on Japanese and on Western systems alike), whatever the
+// system's ANSI code page is. Every call here converts them to UTF-16 and uses
+// the wide-character API, so Japanese file names open under any Windows locale.
+// Results that carry names come back converted to the same code page.
+#pragma once
+
+#include <cstdint>
+
+#include "file/file_types.h"
+
+// The code page of the engine's narrow paths.
+unsigned int OsPathCodePage(void);
+
+// Narrow engine text → UTF-16 (terminated). False when it does not fit or is
+// not valid text in the code page.
+bool OsPathToWide(const char* path, wchar_t* out, int outChars);
+// UTF-16 → narrow engine text (terminated). With `exact`, characters the code
+// page cannot hold make it fail; without, they become '?'.
+bool OsPathFromWide(const wchar_t* path, char* out, int outBytes, bool exact);
+
+// Opens an existing file for reading, shared with other readers. Returns the
+// system handle or null (nothing logged).
+void* OsOpenForReading(const char* path);
+void OsCloseFile(void* file);
+// Size in bytes, -1 when it cannot be read.
+int64_t OsFileSize(void* file);
+// Moves the file pointer to an absolute position; false on failure.
+bool OsSeek(void* file, int64_t position);
+// Reads up to `length` bytes; returns the bytes read, -1 when the call fails.
+int64_t OsRead(void* file, void* destination, uint32_t length);
+
+// The process current directory; false when it does not fit `size` bytes.
+bool OsGetCurrentDirectory(char* out, int size);
+bool OsSetCurrentDirectory(const char* path);
+
+// A search of the disk (find-first/find-next). First returns null when
+// nothing matches.
+void* OsFindFirst(const char* pattern, FileFindInfo* info);
+bool OsFindNext(void* search, FileFindInfo* info);
+void OsFindClose(void* search);
+
+// A Windows FILETIME (UTC, 100 ns units) as a local date.
+DateRecord OsFileTimeToDate(uint64_t fileTime);

@@ -1,0 +1,12 @@
+// mireltool's commands. Each takes the words after its name and returns the
+// process exit code: 0 done, 1 failed (with a message), 2 bad usage.
+#pragma once
+
+#include <string>
+#include <vector>
+
+using ToolArguments = std::vector<std::wstring>;
+
+int RunPack(const ToolArguments& arguments);
+int RunList(const ToolArguments& arguments);
+int RunUnpack(const ToolArguments& arguments);
