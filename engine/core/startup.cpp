@@ -15,6 +15,8 @@
 #include "screen_mode.h"
 #include "system_libraries.h"
 #include "system_report.h"
+#include "file/file_handle_kind.h"
+#include "file/file_layer.h"
 #include "window.h"
 #include "sound/sound_conversion.h"
 #include "graphics/graphics_startup.h"
@@ -68,7 +70,9 @@ int StartEngineInner(void) {
 
   LoadSystemLibraries();
 
-  // Archive layer and file functions are installed here once the file layer exists.
+  // The archive and file layers come up before anything is read.
+  FileLayerStart();
+  FileInstallDefaultFunctions();
 
   DWORD length = GetCurrentDirectoryA(sizeof(startDirectory), startDirectory);
   if (length == 0 || length >= sizeof(startDirectory)) startDirectory[0] = 0;
@@ -92,6 +96,7 @@ int StartEngineInner(void) {
   InitCom();
 
   if (CreateMainWindow() != 0) return -1;
+  FileHandleKindInit();  // the file handle kind is set up with the window
 
   // Input, sound and graphics come up here in that order as their subsystems
   // are built; each failure goes to the failure exit.
@@ -119,12 +124,14 @@ int ShutdownEngineInner(void) {
   EndSoundConversion();  // after input and sound output
 
   DestroyMainWindow();
+  FileHandleKindTerminate();
   EndFineTimerPeriod();
   EndCom();
   engineStarted = false;
   FinishMainWindow();
 
   if (startDirectory[0] != 0) SetCurrentDirectoryA(startDirectory);
+  FileLayerEnd();  // back to the start-up directory; unused archives closed
 
   MemDumpAll();
   FreeSystemLibraries();
