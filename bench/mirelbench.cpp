@@ -110,11 +110,15 @@ void BenchHandles() {
 
 void BenchSoundDecode();  // bench_sound_decode.cpp
 void BenchGraphics();     // bench_graphics.cpp
+void BenchImage();        // bench_image.cpp
+void BenchArchive();      // bench_archive.cpp
 
 int main() {
   BenchAllocator();
   BenchHandles();
   BenchSoundDecode();
   BenchGraphics();
+  BenchImage();
+  BenchArchive();
   return 0;
 }

@@ -1,5 +1,6 @@
 // Dedicated loops for the conversions pictures take on their way into
-// textures: palette, 24-bit and 32-bit sources into ARGB8 or A1R5G5B5, with
+// textures: palette, 24-bit and 32-bit sources into ARGB8, XRGB8, A1R5G5B5
+// or R5G6B5, with
 // or without the key colour becoming alpha or being skipped, mirrored or not.
 // They give exactly what the general path gives.
 #include <cstring>
@@ -8,7 +9,7 @@
 
 namespace {
 
-enum class Target { Argb8, A1r5g5b5 };
+enum class Target { Argb8, Xrgb8, A1r5g5b5, R5g6b5 };
 
 bool HasMasks(const ColorFormat* f, int bytes, uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
   return f->format == COLOR_FORMAT_PLAIN && f->channelCount == 0 && f->pixelBytes == bytes && f->redMask == r &&
@@ -20,8 +21,16 @@ bool TargetOf(const ColorFormat* d, Target* target) {
     *target = Target::Argb8;
     return true;
   }
+  if (HasMasks(d, 4, 0xFF0000, 0xFF00, 0xFF, 0)) {
+    *target = Target::Xrgb8;
+    return true;
+  }
   if (HasMasks(d, 2, 0x7C00, 0x03E0, 0x001F, 0x8000)) {
     *target = Target::A1r5g5b5;
+    return true;
+  }
+  if (HasMasks(d, 2, 0xF800, 0x07E0, 0x001F, 0)) {
+    *target = Target::R5g6b5;
     return true;
   }
   return false;
@@ -35,12 +44,14 @@ bool IsTrueColourSource(const ColorFormat* s) {
 // rgb is 0x00RRGGBB, alpha 0..255.
 inline uint32_t Pack(Target target, uint32_t rgb, uint32_t alpha, uint32_t fill) {
   if (target == Target::Argb8) return (alpha << 24) | rgb | fill;
+  if (target == Target::Xrgb8) return rgb | fill;
+  if (target == Target::R5g6b5) return ((rgb >> 8) & 0xF800) | ((rgb >> 5) & 0x07E0) | ((rgb >> 3) & 0x001F) | fill;
   return ((alpha >> 7) << 15) | ((rgb >> 9) & 0x7C00) | ((rgb >> 6) & 0x03E0) | ((rgb >> 3) & 0x001F) | fill;
 }
 
 template <Target target>
 inline void Store(uint8_t* row, int column, uint32_t value) {
-  if constexpr (target == Target::Argb8) {
+  if constexpr (target == Target::Argb8 || target == Target::Xrgb8) {
     memcpy(row + static_cast<size_t>(column) * 4, &value, 4);
   } else {
     uint16_t v = static_cast<uint16_t>(value);
@@ -137,6 +148,17 @@ bool ConvertWithFastLoop(const ConvertJob& job) {
   Target target;
   if (!TargetOf(job.destinationFormat, &target)) return false;
   // Narrowing to 5 bits dithers in the general path.
-  if (target == Target::A1r5g5b5 && (o.ditherMode == 1 || o.ditherMode == 2)) return false;
-  return target == Target::Argb8 ? RunFor<Target::Argb8>(job) : RunFor<Target::A1r5g5b5>(job);
+  bool narrows = target == Target::A1r5g5b5 || target == Target::R5g6b5;
+  if (narrows && (o.ditherMode == 1 || o.ditherMode == 2)) return false;
+  switch (target) {
+    case Target::Argb8:
+      return RunFor<Target::Argb8>(job);
+    case Target::Xrgb8:
+      return RunFor<Target::Xrgb8>(job);
+    case Target::A1r5g5b5:
+      return RunFor<Target::A1r5g5b5>(job);
+    case Target::R5g6b5:
+      return RunFor<Target::R5g6b5>(job);
+  }
+  return false;
 }

@@ -11,9 +11,9 @@
 //      whose red channel gives alpha, colour off, red to alpha, skipping the
 //      key colour, channel rescaling with ordered (1) or carried (2) dithering,
 //      mirrored rows.
-// Common general-path cases (palette, 24- and 32-bit sources into ARGB8 and
-// A1R5G5B5 with a key colour) run through dedicated loops with the same
-// results. BlitImage and ScaleBlitImage copy between ImageBuffers. No Windows
+// Common general-path cases (palette, 24- and 32-bit sources into ARGB8,
+// XRGB8, A1R5G5B5 and R5G6B5 with a key colour) run through dedicated loops
+// with the same results. BlitImage and ScaleBlitImage copy between ImageBuffers. No Windows
 // calls, no log texts.
 #pragma once
 

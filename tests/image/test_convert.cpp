@@ -384,7 +384,7 @@ TEST(ConvertImageRect, FastLoopsMatchTheGeneralPath) {
   paletteEntries[7] = 0xFF00FF;
   paletteEntries[9] = 0xFF00FF;
   const ColorFormat sources[] = {FormatPalette(paletteEntries), FormatRgb24(), FormatXrgb8(), FormatArgb8()};
-  const ColorFormat destinations[] = {FormatArgb8(), Format1555()};
+  const ColorFormat destinations[] = {FormatArgb8(), FormatXrgb8(), Format1555(), Format565()};
   const int width = 37, height = 5;
   for (const ColorFormat& s : sources) {
     std::vector<uint32_t> pixels;
