@@ -30,9 +30,13 @@ class QuietStandardError {
       _dup2(sink, 2);
       _close(sink);
     }
+    // Buffered, the messages cost one write now and then instead of one
+    // each (a write is slow under Wine).
+    setvbuf(stderr, nullptr, _IOFBF, 1 << 16);
   }
   ~QuietStandardError() {
     fflush(stderr);
+    setvbuf(stderr, nullptr, _IONBF, 0);
     if (saved_ >= 0) {
       _dup2(saved_, 2);
       _close(saved_);
@@ -49,6 +53,21 @@ void PutLe32(Bytes& b, size_t at, uint32_t v) {
 
 Bytes Cut(const Bytes& b, size_t size) {
   return Bytes(b.begin(), b.begin() + std::min(size, b.size()));
+}
+
+// Recomputes the check sums of a PNG's chunks, as far as their lengths make
+// sense, so that damaged chunk data reaches the decoding instead of failing
+// its check.
+void FixPngCheckSums(Bytes& b) {
+  if (b.size() < 8 || b[0] != 0x89 || b[1] != 'P') return;
+  size_t pos = 8;
+  while (pos + 12 <= b.size()) {
+    uint32_t length = (static_cast<uint32_t>(b[pos]) << 24) | (b[pos + 1] << 16) | (b[pos + 2] << 8) | b[pos + 3];
+    if (length > b.size() - pos - 12) break;
+    uint32_t sum = static_cast<uint32_t>(crc32(0, b.data() + pos + 4, length + 4));
+    for (int i = 0; i < 4; ++i) b[pos + 8 + length + i] = static_cast<uint8_t>(sum >> (24 - 8 * i));
+    pos += 12 + length;
+  }
 }
 
 // ---- valid pictures of every format, also the seeds of the mutation test ----
@@ -483,6 +502,7 @@ TEST(BadInput, MutatedPicturesOfEveryFormat) {
           break;
         }
       }
+      FixPngCheckSums(b);
       int before = gAllocTracker.blockCount;
       ImageBuffer out;
       if (DecodeChain(b, &out) == 0) {
