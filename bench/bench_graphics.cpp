@@ -91,11 +91,11 @@ void BenchSprites(const int* cells) {
   for (int count : {1000, 10000, 50000}) {
     for (int naive = 0; naive < 2; ++naive) {
       const int frames = count >= 50000 ? 5 : count >= 10000 ? 10 : 30;
-      double cpu = 0;
+      double cpu = 0, best = 1e300;
       const double wallStart = WallMicroseconds();
       for (int frame = 0; frame < frames; ++frame) {
         ClearDrawTarget();
-        const double start = ThreadMicroseconds();
+        const double start = ThreadMicroseconds(), startWall = WallMicroseconds();
         if (naive) {
           DrawNaive(count, cells);
           // The engine's cached states no longer match the device.
@@ -105,13 +105,19 @@ void BenchSprites(const int* cells) {
           DrawBatched(count, cells);
           FlushVertexBatch();
         }
+        const double wall = WallMicroseconds() - startWall;
+        if (wall < best) best = wall;
         cpu += ThreadMicroseconds() - start;
         PresentFrame();
       }
       const double wall = WallMicroseconds() - wallStart;
-      std::printf("graphics: %5d sprites/frame  %-22s %8.1f ns/sprite processor  %7.1f frames/s\n", count,
-                  naive ? "one DrawPrimitiveUP each" : "vertex batch", cpu * 1000.0 / (frames * double(count)),
-                  frames * 1e6 / wall);
+      // The best frame's submission time is the least disturbed by other
+      // programs; the thread's processor time is counted in coarse ticks.
+      std::printf(
+          "graphics: %5d sprites/frame  %-24s %8.1f ns/sprite (best frame)  %8.1f ns/sprite processor  "
+          "%7.1f frames/s\n",
+          count, naive ? "one DrawPrimitiveUP each" : "vertex batch", best * 1000.0 / count,
+          cpu * 1000.0 / (frames * double(count)), frames * 1e6 / wall);
     }
   }
 }
