@@ -10,3 +10,4 @@ using ToolArguments = std::vector<std::wstring>;
 int RunPack(const ToolArguments& arguments);
 int RunList(const ToolArguments& arguments);
 int RunUnpack(const ToolArguments& arguments);
+int RunImage(const ToolArguments& arguments);  // image_command.cpp

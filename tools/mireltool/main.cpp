@@ -20,6 +20,7 @@ const ToolCommand kCommands[] = {
     {L"pack", RunPack, "pack FOLDER ARCHIVE [--version N] [--key STRING]   pack a folder into an MRA archive"},
     {L"list", RunList, "list ARCHIVE [--key STRING]                        list its files: path, size, stored size"},
     {L"unpack", RunUnpack, "unpack ARCHIVE FOLDER [--key STRING]               extract every file into a folder"},
+    {L"image", RunImage, "image FILE [--out OUT.bmp]                         decode a picture, print its layout"},
 };
 
 int Usage() {
