@@ -3,16 +3,6 @@
 // here when it brings the real ones.
 #include "engine.h"
 
-int CreateFontHandle(const char*, int, int, int, int, int, int, int) {
-  return -1;
-}
-int DrawTextWithFont(int, int, const char*, unsigned int, int, unsigned int, int) {
-  return -1;
-}
-int DrawFormattedTextWithFont(int, int, unsigned int, int, const char*, ...) {
-  return -1;
-}
-
 int LoadSoundHandle(const char*, int, int) {
   return -1;
 }

@@ -20,6 +20,7 @@
 #include "window.h"
 #include "sound/sound_conversion.h"
 #include "graphics/graphics_startup.h"
+#include "font/font_handle.h"
 
 bool engineStarted = false;
 bool engineStarting = false;
@@ -105,6 +106,7 @@ int StartEngineInner(void) {
   StartSoundConversion();
 
   if (StartGraphics() != 0) return -1;
+  if (StartFonts() != 0) return -1;
 
   LogWrite("文字コードバッファの初期化を行います... ");
   LogWrite("完了しました\n");
@@ -120,6 +122,7 @@ int ShutdownEngineInner(void) {
   engineEnding = true;
 
   // Graphics, input and sound go down here as their subsystems are built.
+  EndFonts();  // font textures are image handles
   ShutdownGraphics();
   EndSoundConversion();  // after input and sound output
 

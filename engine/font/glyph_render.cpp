@@ -1,0 +1,242 @@
+// PrepareGlyphs and RenderGlyphs: glyph bitmaps from the system, coverage,
+// edge, metrics, and the ring of cells.
+#include "font/glyph_render.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/log.h"
+#include "core/memory.h"
+#include "font/glyph_cache.h"
+#include "font/glyph_raster.h"
+#include "graphics/vertex_batch.h"
+
+GlyphCallMode gGlyphCallMode = GLYPH_CALL_AUTO;
+GlyphRenderStats gGlyphRenderStats = {};
+
+namespace {
+
+constexpr const char* TEXT_NO_DC = "テキストキャッシュサーフェスのＤＣの取得に失敗しました";
+constexpr const char* TEXT_OUTLINE_FAILED = "GetGlyphOutline 関数が失敗しました\n";
+constexpr const char* TEXT_BITMAP_MEMORY = "アンチエイリアス文字取得用バッファの確保に失敗しました";
+constexpr const char* TEXT_RESAMPLE_MEMORY = "文字イメージリサンプリング用バッファの確保に失敗しました";
+
+const MAT2 kIdentity = {{0, 1}, {0, 0}, {0, 0}, {0, 1}};
+
+// A tracked allocation freed at the end of the scope.
+struct Scratch {
+  void* block = nullptr;
+  Scratch() = default;
+  Scratch(const Scratch&) = delete;
+  Scratch& operator=(const Scratch&) = delete;
+  ~Scratch() { MemFree(block); }
+  uint8_t* Take(size_t size, const char* failure) {
+    MemFree(block);
+    block = MemAllocZero(size > 0 ? size : 1, __FILE__, __LINE__);
+    if (block == nullptr) FatalError(failure);
+    return static_cast<uint8_t*>(block);
+  }
+};
+
+enum class Raster { Mono, Gray17, Gray65 };
+
+Raster RasterOf(const FontRecord* font) {
+  if (font->fontType == FONT_TYPE_ANTIALIAS || font->fontType == FONT_TYPE_ANTIALIAS_EDGE)
+    return font->useTexture && font->textureBits == 32 ? Raster::Gray65 : Raster::Gray17;
+  return Raster::Mono;
+}
+
+// Coverage scale: 64 for 65 levels and for oversampling into a 32-bit
+// texture, 16 for other grey kinds, 1 for one-bit fonts.
+int CoverageScale(const FontRecord* font, Raster raster) {
+  if (raster == Raster::Gray65) return 64;
+  if (raster == Raster::Gray17) return 16;
+  if (FontOversampling(font->fontType) > 1) return font->useTexture && font->textureBits == 32 ? 64 : 16;
+  return 1;
+}
+
+UINT GlyphFormat(Raster raster) {
+  switch (raster) {
+    case Raster::Gray65:
+      return GGO_GRAY8_BITMAP;
+    case Raster::Gray17:
+      return GGO_GRAY4_BITMAP;
+    default:
+      return GGO_BITMAP;
+  }
+}
+
+DWORD GlyphOutline(HDC dc, const FontRecord* font, const TextChar& c, UINT format, GLYPHMETRICS* metrics, DWORD size,
+                   void* buffer) {
+  const unsigned codePage = FontTextCodePage(font);
+  if (GlyphCallIsWide(codePage)) {
+    const char bytes[2] = {static_cast<char>(c.lead), static_cast<char>(c.trail)};
+    wchar_t wide[2] = {0, 0};
+    if (MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, bytes, c.twoByte ? 2 : 1, wide, 2) == 1)
+      return GetGlyphOutlineW(dc, wide[0], format, metrics, size, buffer, &kIdentity);
+  }
+  return GetGlyphOutlineA(dc, GlyphSystemCode(c), format, metrics, size, buffer, &kIdentity);
+}
+
+// Rasterises one character into `slot` (metrics in cache pixels, edge not
+// yet added) and stores its pixels in the slot's cell.
+void RenderOne(FontRecord* font, HDC dc, int ascent, const TextChar& c, GlyphSlot* slot) {
+  const int s = FontOversampling(font->fontType);
+  const int r = FontTypeHasEdge(font->fontType) ? font->edgeSize : 0;
+  GLYPHMETRICS gm = {};
+  // A character that cannot be had keeps an empty cell.
+  auto fail = [&]() {
+    LogWrite(TEXT_OUTLINE_FAILED);
+    StoreGlyph(font, slot->cell, GlyphPixels{0, 0, 0, 1, nullptr, nullptr});
+  };
+  if (IsSpaceChar(c)) {
+    StoreGlyph(font, slot->cell, GlyphPixels{0, 0, 0, 1, nullptr, nullptr});
+    if (GlyphOutline(dc, font, c, GGO_METRICS, &gm, 0, nullptr) == GDI_ERROR) {
+      LogWrite(TEXT_OUTLINE_FAILED);
+      return;
+    }
+    slot->advance = static_cast<int16_t>(SpaceAdvance(gm.gmCellIncX, s) + 2 * r);
+    return;
+  }
+
+  const Raster raster = RasterOf(font);
+  const UINT format = GlyphFormat(raster);
+  const DWORD size = GlyphOutline(dc, font, c, format, &gm, 0, nullptr);
+  if (size == GDI_ERROR) return fail();
+  Scratch bitmap;
+  uint8_t* bits = bitmap.Take(size, TEXT_BITMAP_MEMORY);
+  if (size > 0 && GlyphOutline(dc, font, c, format, &gm, size, bits) == GDI_ERROR) return fail();
+
+  // A blank glyph comes back with no bitmap (and a nominal 1 × 1 box).
+  const int bbWidth = size > 0 ? static_cast<int>(gm.gmBlackBoxX) : 0;
+  int bbHeight = size > 0 ? static_cast<int>(gm.gmBlackBoxY) : 0;
+  const int pitch = raster == Raster::Mono ? MonoBitmapPitch(bbWidth) : GrayBitmapPitch(bbWidth);
+  if (pitch > 0) bbHeight = std::min<int>(bbHeight, static_cast<int>(size / static_cast<DWORD>(pitch)));
+  GlyphPlacement place =
+      PlaceGlyph(gm.gmptGlyphOrigin.x, gm.gmptGlyphOrigin.y, gm.gmCellIncX, bbWidth, bbHeight, ascent, s);
+  if (bbWidth == 0 || bbHeight == 0) place.width = place.height = 0;
+  const int n = CoverageScale(font, raster);
+  const int w = place.width, h = place.height;
+
+  Scratch bodyBlock, edgeBlock;
+  uint8_t* body = bodyBlock.Take(static_cast<size_t>(w) * h, s > 1 ? TEXT_RESAMPLE_MEMORY : TEXT_BITMAP_MEMORY);
+  if (w > 0 && h > 0) {
+    if (s > 1) {
+      CoverageFromOversampled(bits, pitch, bbWidth, bbHeight, s, place.phase, n, body, w, h);
+    } else if (raster == Raster::Mono) {
+      CoverageFromMono(bits, pitch, w, h, body);
+    } else {
+      CoverageFromGray(bits, pitch, w, h, n, body);
+    }
+  }
+  uint8_t* edge = nullptr;
+  if (FontTypeHasEdge(font->fontType)) {
+    edge = edgeBlock.Take(static_cast<size_t>(w + 2 * r) * (h + 2 * r), TEXT_BITMAP_MEMORY);
+    SpreadEdge(body, w, h, r, n, edge);
+  }
+  StoreGlyph(font, slot->cell, GlyphPixels{w, h, r, n, body, edge});
+
+  const int limit = GlyphExtentLimit(font);
+  const bool empty = w == 0 || h == 0;
+  slot->xOffset = static_cast<int16_t>(place.xOffset);
+  slot->yOffset = static_cast<int16_t>(place.yOffset);
+  slot->advance = static_cast<int16_t>(place.advance + 2 * r);
+  slot->width = static_cast<int16_t>(empty ? 0 : std::min(w + 2 * r, limit));
+  slot->height = static_cast<int16_t>(empty ? 0 : std::min(h + 2 * r, limit));
+}
+
+}  // namespace
+
+bool GlyphCallIsWide(unsigned codePage) {
+  if (gGlyphCallMode == GLYPH_CALL_WIDE) return true;
+  if (gGlyphCallMode == GLYPH_CALL_NARROW) return false;
+  return GetACP() != codePage;
+}
+
+void ReleaseCharList(CharList* list) {
+  if (list->chars != list->fixed) MemFree(list->chars);
+  list->chars = list->fixed;
+  list->count = 0;
+}
+
+GlyphSlot* RenderGlyphs(FontRecord* font, int count, const TextChar* chars) {
+  if (font == nullptr || count <= 0 || font->capacity <= 0) return nullptr;
+  HDC dc = CreateCompatibleDC(nullptr);
+  if (dc == nullptr) FatalError(TEXT_NO_DC);
+  HGDIOBJ previous = SelectObject(dc, font->systemFont);
+  if (previous == nullptr || previous == HGDI_ERROR) {
+    DeleteDC(dc);
+    FatalError(TEXT_NO_DC);
+  }
+  TEXTMETRICA metrics = {};
+  GetTextMetricsA(dc, &metrics);
+  gGlyphRenderStats.batches++;
+
+  GlyphSlot* last = nullptr;
+  bool flushed = false;
+  for (int i = 0; i < count; ++i) {
+    GlyphSlot* slot = &font->slots[font->ringPosition];
+    if (slot->inUse) {
+      // Quads queued earlier may still show this cell: draw them before its
+      // pixels change.
+      if (!flushed && font->useTexture) {
+        FlushVertexBatch();
+        flushed = true;
+      }
+      if (slot->entry) *slot->entry = GlyphTableEntry{0, nullptr};
+    }
+    const int cell = slot->cell;
+    *slot = GlyphSlot{};
+    slot->cell = cell;
+    RenderOne(font, dc, metrics.tmAscent, chars[i], slot);
+
+    GlyphTableEntry* entry = &font->table[GlyphTableIndex(chars[i])];
+    *entry = GlyphTableEntry{1, slot};
+    slot->entry = entry;
+    slot->inUse = 1;
+    gGlyphRenderStats.glyphs++;
+    last = slot;
+    if (++font->ringPosition >= font->capacity) font->ringPosition = 0;
+  }
+  SelectObject(dc, previous);
+  DeleteDC(dc);
+  return last;
+}
+
+int PrepareGlyphs(int length, const char* text, int fontHandle, CharList* list) {
+  list->chars = list->fixed;
+  list->count = 0;
+  FontRecord* font = LookupFont(fontHandle);
+  if (font == nullptr) return -1;
+  const int bytes = TextByteLength(text, length);
+  if (bytes >= CHAR_LIST_FIXED + 1) {
+    list->chars = static_cast<TextChar*>(MemAlloc(sizeof(TextChar) * static_cast<size_t>(bytes), __FILE__, __LINE__));
+    if (list->chars == nullptr) {
+      list->chars = list->fixed;
+      return -1;
+    }
+  }
+  list->count = SplitTextChars(text, bytes, FontTextScheme(font), list->chars, std::max(bytes, 1));
+
+  // The batch: each character not cached yet, once, up to the capacity.
+  TextChar fixedBatch[CHAR_LIST_FIXED];
+  TextChar* batch = fixedBatch;
+  if (list->count > CHAR_LIST_FIXED) {
+    batch = static_cast<TextChar*>(MemAlloc(sizeof(TextChar) * static_cast<size_t>(list->count), __FILE__, __LINE__));
+    if (batch == nullptr) {
+      ReleaseCharList(list);
+      return -1;
+    }
+  }
+  int batchCount = 0;
+  for (int i = 0; i < list->count && batchCount < font->capacity; ++i) {
+    GlyphTableEntry& entry = font->table[GlyphTableIndex(list->chars[i])];
+    if (entry.cached != 0) continue;
+    entry.cached = 2;
+    batch[batchCount++] = list->chars[i];
+  }
+  for (int i = 0; i < batchCount; ++i) font->table[GlyphTableIndex(batch[i])].cached = 0;
+  if (batchCount > 0) RenderGlyphs(font, batchCount, batch);
+  if (batch != fixedBatch) MemFree(batch);
+  return 0;
+}

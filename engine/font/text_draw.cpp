@@ -1,0 +1,268 @@
+// DrawTextWithFont, DrawFormattedTextWithFont and MeasureOrDrawText.
+#include "font/text_draw.h"
+
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+
+#include "core/log.h"
+#include "core/screen_mode.h"
+#include "core/window.h"
+#include "engine.h"
+#include "font/font_handle.h"
+#include "font/glyph_cache.h"
+#include "font/glyph_render.h"
+#include "graphics/draw_image.h"
+#include "graphics/draw_state.h"
+#include "graphics/graphics_device.h"
+#include "graphics/texture_plan.h"
+#include "graphics/vertex_batch.h"
+
+namespace {
+
+constexpr const char* TEXT_BAD_HANDLE = "フォントハンドル値が異常です\n";
+constexpr const char* TEXT_CACHE_FAILED = "テキストキャッシュの作成に失敗しました";
+constexpr int FORMAT_BUFFER_BYTES = 2048;
+
+struct Rgb {
+  int r, g, b;
+};
+
+// A colour made by MakeColor, in the screen's layout, as channels.
+Rgb ScreenColorChannels(unsigned color) {
+  const ColorFormat* screen = TextureColorFormat(GetColorBits() == 16 ? D3DFMT_R5G6B5 : D3DFMT_X8R8G8B8);
+  Rgb c = {0, 0, 0};
+  if (screen) DecodePixel(screen, color, &c.r, &c.g, &c.b, nullptr);
+  return c;
+}
+
+// The colour through the current draw brightness.
+Rgb Brightened(unsigned color) {
+  const Rgb c = ScreenColorChannels(color);
+  const DrawStateRecord& s = gDrawState;
+  return {c.r * s.brightnessRed / 255, c.g * s.brightnessGreen / 255, c.b * s.brightnessBlue / 255};
+}
+
+// Screen position of a point (lx, ly) of a glyph's rectangle.
+struct GlyphTransform {
+  double originX, originY;
+  double scaleX, scaleY;
+  bool vertical;  // turned 90 degrees clockwise: the glyph's top towards +x
+  void Apply(double lx, double ly, float* x, float* y) const {
+    if (vertical) {
+      *x = static_cast<float>(originX - ly * scaleY);
+      *y = static_cast<float>(originY + lx * scaleX);
+    } else {
+      *x = static_cast<float>(originX + lx * scaleX);
+      *y = static_cast<float>(originY + ly * scaleY);
+    }
+  }
+};
+
+// The w × h rectangle at (srcX, srcY) of an image drawn through a temporary
+// derived handle as free quads (scaled or vertical glyphs).
+int DrawRectTransformed(int image, int srcX, int srcY, int w, int h, const GlyphTransform& t) {
+  if (!GraphicsHardwareActive()) return 0;
+  const int view = DeriveImageHandle(srcX, srcY, w, h, image);
+  if (view == -1) return -1;
+  ImageHandleRecord* v = LookupImage(view);
+  if (v == nullptr || v->pieceCount == 0) {
+    DeleteImageHandle(view);
+    return -1;
+  }
+  int flags = DRAW_FLAG_TRANSPARENT;
+  if (TextureSetHasAlpha(v->textures)) flags |= DRAW_FLAG_TEXTURE_ALPHA;
+  if (TextureSetIsAlphaTest(v->textures)) flags |= DRAW_FLAG_ALPHA_TEST_TEXTURE;
+  EnsureScene();
+  IDirect3DBaseTexture9* first = v->pieces[0].piece ? v->pieces[0].piece->texture : nullptr;
+  if (DrawNeedsPrepare(first, flags)) PrepareDrawState(first, flags);
+  for (int i = 0; i < v->pieceCount; ++i) {
+    const DrawPiece& piece = v->pieces[i];
+    if (i > 0) ApplyTextureStates(piece.piece ? piece.piece->texture : nullptr);
+    QuadCorner c[4];
+    for (int k = 0; k < 4; ++k) {
+      t.Apply(piece.vertices[k].x, piece.vertices[k].y, &c[k].x, &c[k].y);
+      c[k].x -= 0.5f;
+      c[k].y -= 0.5f;
+      c[k].u = piece.vertices[k].u;
+      c[k].v = piece.vertices[k].v;
+    }
+    AppendTexturedQuad(c);
+  }
+  DeleteImageHandle(view);
+  return 0;
+}
+
+struct GlyphDraw {
+  const FontRecord* font;
+  Rgb text, edge;
+  bool hasEdge;
+};
+
+// One glyph: the edge rectangle in the edge colour, then the body in the
+// text colour, with the brightness and blend picture put back afterwards.
+void DrawGlyph(const GlyphDraw& d, const GlyphSlot& slot, int x, int y, const GlyphTransform* transform) {
+  const FontRecord* font = d.font;
+  const int column = font->cellsPerColumn > 0 ? slot.cell / font->cellsPerColumn : 0;
+  const int row = font->cellsPerColumn > 0 ? slot.cell % font->cellsPerColumn : 0;
+  const int srcX = column * font->cellWidth + 1, srcY = row * font->cellWidth + 1;
+  DrawStateRecord& s = gDrawState;
+  const uint32_t savedBrightness =
+      static_cast<uint32_t>(s.brightnessRed << 16 | s.brightnessGreen << 8 | s.brightnessBlue);
+  const int savedBlend = s.blendImage;
+  SetBlendImage(-1, 0, 0);
+  auto draw = [&](int image) {
+    if (transform) {
+      DrawRectTransformed(image, srcX, srcY, slot.width, slot.height, *transform);
+    } else {
+      DrawImageRect(x, y, srcX, srcY, slot.width, slot.height, image, 1, 0);
+    }
+  };
+  if (d.hasEdge) {
+    SetDrawBrightness(d.edge.r, d.edge.g, d.edge.b);
+    draw(font->edgeImage);
+  }
+  SetDrawBrightness(d.text.r, d.text.g, d.text.b);
+  draw(font->cacheTexture);
+  SetBlendImage(savedBlend, 0, 0);
+  SetDrawBrightnessPacked(savedBrightness);
+}
+
+// Vertical glyphs are clipped to their own turned rectangle.
+void DrawVerticalGlyph(const GlyphDraw& d, const GlyphSlot& slot, const GlyphTransform& t) {
+  const ClipArea saved = gDrawState.clipArea;
+  float x0, y0, x1, y1;
+  t.Apply(0, 0, &x0, &y0);
+  t.Apply(slot.width, slot.height, &x1, &y1);
+  const int left = static_cast<int>(std::floor(std::fmin(x0, x1))),
+            right = static_cast<int>(std::ceil(std::fmax(x0, x1)));
+  const int top = static_cast<int>(std::floor(std::fmin(y0, y1))),
+            bottom = static_cast<int>(std::ceil(std::fmax(y0, y1)));
+  if (right <= saved.left || left >= saved.right || bottom <= saved.top || top >= saved.bottom) return;
+  SetClipArea(std::max(left, saved.left), std::max(top, saved.top), std::min(right, saved.right),
+              std::min(bottom, saved.bottom));
+  DrawGlyph(d, slot, 0, 0, &t);
+  SetClipArea(saved.left, saved.top, saved.right, saved.bottom);
+}
+
+struct TextCall {
+  int x, y;
+  const char* text;
+  unsigned color, edgeColor;
+  int fontHandle;
+  int vertical;
+};
+
+int RunTextCall(void* context) {
+  const auto* c = static_cast<const TextCall*>(context);
+  return MeasureOrDrawText(1, c->x, c->y, 0, 1.0, 1.0, c->text, c->color, nullptr, nullptr, c->fontHandle, c->edgeColor,
+                           -1, c->vertical, nullptr);
+}
+
+}  // namespace
+
+int MeasureOrDrawText(int draw, int x, int y, int scaled, double scaleX, double scaleY, const char* text,
+                      unsigned color, void* memoryTarget, const RECT* clip, int fontHandle, unsigned edgeColor,
+                      int length, int vertical, TextSize* sizeOut) {
+  (void)memoryTarget;
+  (void)clip;
+  FontRecord* font = LookupFont(fontHandle);
+  if (font == nullptr) return -1;
+  if (!scaled) scaleX = scaleY = 1.0;
+  const bool stretched = scaleX != 1.0 || scaleY != 1.0;
+  // The leading added at creation sits above the body: start half of it earlier.
+  if (vertical) {
+    x -= static_cast<int>(font->topOffset * scaleY / 2);
+  } else {
+    y -= static_cast<int>(font->topOffset * scaleY / 2);
+  }
+  GlyphDraw d = {font, Brightened(color), Brightened(edgeColor), FontTypeHasEdge(font->fontType)};
+  if (text == nullptr || text[0] == 0 || length == 0) return 0;
+
+  CharList list;
+  if (PrepareGlyphs(length, text, fontHandle, &list) != 0) return -1;
+  const bool drawing = draw && font->useTexture && GraphicsHardwareActive();
+  double pen = 0.0;
+  for (int i = 0; i < list.count; ++i) {
+    const TextChar& c = list.chars[i];
+    const GlyphTableEntry& entry = font->table[GlyphTableIndex(c)];
+    const GlyphSlot* slot = entry.cached == 1 ? entry.slot : nullptr;
+    if (slot == nullptr) slot = RenderGlyphs(font, 1, &c);  // evicted by the batch
+    if (slot == nullptr) {
+      ReleaseCharList(&list);
+      return LogWrite(TEXT_CACHE_FAILED);
+    }
+    const bool blank = IsSpaceChar(c) || (slot->width == 0 && slot->height == 0);
+    if (drawing && !blank) {
+      const int penStep = static_cast<int>(pen);
+      if (vertical) {
+        const GlyphTransform t = {static_cast<double>(x) + font->cellHeight * scaleY - slot->yOffset * scaleY,
+                                  static_cast<double>(y) + pen + slot->xOffset * scaleX, scaleX, scaleY, true};
+        DrawVerticalGlyph(d, *slot, t);
+      } else if (stretched) {
+        const GlyphTransform t = {static_cast<double>(x) + pen + slot->xOffset * scaleX,
+                                  static_cast<double>(y) + slot->yOffset * scaleY, scaleX, scaleY, false};
+        DrawGlyph(d, *slot, 0, 0, &t);
+      } else {
+        DrawGlyph(d, *slot, x + penStep + slot->xOffset, y + slot->yOffset, nullptr);
+      }
+    }
+    pen += (slot->advance + font->glyphSpacing) * (vertical ? scaleY : scaleX);
+  }
+  ReleaseCharList(&list);
+  const int advance = static_cast<int>(pen);
+  if (sizeOut) {
+    const int line = static_cast<int>(font->cellHeight * (vertical ? scaleX : scaleY));
+    *sizeOut = vertical ? TextSize{line, advance} : TextSize{advance, line};
+  }
+  return advance;
+}
+
+int DrawTextWithFont(int x, int y, const char* text, unsigned int color, int fontHandle, unsigned int edgeColor,
+                     int vertical) {
+  if (text == nullptr || text[0] == 0) return 0;
+  if (gDrawState.drawingSuspended) return 0;
+  if (LookupFont(fontHandle) == nullptr) return LogWrite(TEXT_BAD_HANDLE);
+  if (gMainWindow.mainWindow != nullptr) ActiveWait();
+  FontRecord* font = LookupFont(fontHandle);  // the wait runs the pump
+  if (font == nullptr) return LogWrite(TEXT_BAD_HANDLE);
+
+  if (!font->useTexture) {
+    // The memory strip feeds a software renderer this engine does not have:
+    // the glyphs are cached, nothing is drawn.
+    MeasureOrDrawText(0, x, y, 0, 1.0, 1.0, text, color, nullptr, nullptr, fontHandle, edgeColor, -1, vertical,
+                      nullptr);
+    return 0;
+  }
+  if (GlyphTextureLost(font) && CreateGlyphTexture(font) != 0) return -1;
+
+  TextCall call = {x, y, text, color, edgeColor, fontHandle, vertical};
+  if (SubtractEmulated()) {
+    // The rectangle the text can cover, from the start to the draw area's edge.
+    const ClipArea& area = gDrawState.clipArea;
+    const int h = font->topOffset / 2;
+    if (vertical) {
+      if (y >= area.bottom) return 0;
+      DrawWithSubtractEmulation(x + h, y, x + h + font->size + 3, area.bottom, RunTextCall, &call);
+    } else {
+      if (x >= area.right) return 0;
+      DrawWithSubtractEmulation(x, y - h, area.right, y - h + font->size + 3, RunTextCall, &call);
+    }
+    return 0;
+  }
+  RunTextCall(&call);
+  return 0;
+}
+
+int DrawFormattedTextWithFont(int x, int y, unsigned int color, int fontHandle, const char* format, ...) {
+  char buffer[FORMAT_BUFFER_BYTES];
+  buffer[0] = 0;
+  if (format != nullptr) {
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(buffer, sizeof(buffer), format, args);
+    va_end(args);
+  }
+  buffer[sizeof(buffer) - 1] = 0;
+  return DrawTextWithFont(x, y, buffer, color, fontHandle, 0, 0);
+}
