@@ -112,12 +112,11 @@ void BenchSprites(const int* cells) {
       }
       const double wall = WallMicroseconds() - wallStart;
       // The best frame's submission time is the least disturbed by other
-      // programs; the thread's processor time is counted in coarse ticks.
-      std::printf(
-          "graphics: %5d sprites/frame  %-24s %8.1f ns/sprite (best frame)  %8.1f ns/sprite processor  "
-          "%7.1f frames/s\n",
-          count, naive ? "one DrawPrimitiveUP each" : "vertex batch", best * 1000.0 / count,
-          cpu * 1000.0 / (frames * double(count)), frames * 1e6 / wall);
+      // programs (thread times under Wine come in ticks too coarse for a
+      // figure per sprite).
+      (void)cpu;
+      std::printf("graphics: %5d sprites/frame  %-24s %8.1f ns/sprite submission (best frame)  %7.1f frames/s\n", count,
+                  naive ? "one DrawPrimitiveUP each" : "vertex batch", best * 1000.0 / count, frames * 1e6 / wall);
     }
   }
 }
