@@ -110,6 +110,7 @@ void BenchHandles() {
 
 void BenchSoundDecode();  // bench_sound_decode.cpp
 void BenchGraphics();     // bench_graphics.cpp
+void BenchArchive();      // bench_archive.cpp
 void BenchImage();        // bench_image.cpp
 void BenchArchive();      // bench_archive.cpp
 
@@ -118,6 +119,7 @@ int main() {
   BenchHandles();
   BenchSoundDecode();
   BenchGraphics();
+  BenchArchive();
   BenchImage();
   BenchArchive();
   return 0;

@@ -16,8 +16,21 @@ uint32_t BlockStoredSize(const void* block) {
 
 namespace {
 
+inline uint64_t Load64(const uint8_t* p) {
+  uint64_t value;
+  memcpy(&value, p, 8);
+  return value;
+}
+inline void Store64(uint8_t* p, uint64_t value) {
+  memcpy(p, &value, 8);
+}
+
+constexpr uint64_t kOnes = 0x0101010101010101ull;
+constexpr uint64_t kHighs = 0x8080808080808080ull;
+
 int Decode(const uint8_t* block, uint32_t blockSize, uint8_t* destination, uint32_t decodedSize) {
   const uint8_t escape = block[8];
+  const uint64_t escapes = kOnes * escape;
   const uint8_t* in = block + ARCHIVE_BLOCK_HEADER_SIZE;
   const uint8_t* const inEnd = block + blockSize;
   uint8_t* out = destination;
@@ -25,15 +38,23 @@ int Decode(const uint8_t* block, uint32_t blockSize, uint8_t* destination, uint3
   uint32_t previousDistance = 0;
 
   while (in < inEnd) {
-    // A run of plain bytes up to the next escape goes over in one copy.
-    const uint8_t* found = static_cast<const uint8_t*>(memchr(in, escape, static_cast<size_t>(inEnd - in)));
-    const uint8_t* runEnd = found ? found : inEnd;
-    size_t run = static_cast<size_t>(runEnd - in);
-    if (run > static_cast<size_t>(outEnd - out)) return -1;
-    memcpy(out, in, run);
-    out += run;
-    in = runEnd;
-    if (found == nullptr) break;
+    // Plain bytes, eight at a time while both sides have room: the first
+    // escape byte among them is found by the zero-byte test of (word ^ E).
+    if (*in != escape) {
+      if (inEnd - in >= 8 && outEnd - out >= 8) {
+        uint64_t word = Load64(in);
+        uint64_t x = word ^ escapes;
+        uint64_t found = (x - kOnes) & ~x & kHighs;
+        Store64(out, word);
+        size_t run = found ? static_cast<size_t>(__builtin_ctzll(found) >> 3) : 8;
+        in += run;
+        out += run;
+        continue;
+      }
+      if (out == outEnd) return -1;
+      *out++ = *in++;
+      continue;
+    }
 
     if (inEnd - in < 2) return -1;
     uint8_t code = in[1];
@@ -76,7 +97,18 @@ int Decode(const uint8_t* block, uint32_t blockSize, uint8_t* destination, uint3
     if (distance > static_cast<size_t>(out - destination) || length > static_cast<size_t>(outEnd - out)) return -1;
 
     const uint8_t* source = out - distance;
-    if (distance >= length) {
+    if (distance >= 8 && static_cast<size_t>(outEnd - out) >= length + 8) {
+      // Eight bytes at a time; each word read lies at least eight bytes
+      // back, so it is already written. The last word may run past the copy
+      // (never past the output), and later tokens write over that.
+      uint8_t* end = out + length;
+      do {
+        Store64(out, Load64(source));
+        out += 8;
+        source += 8;
+      } while (out < end);
+      out = end;
+    } else if (distance >= length) {
       memcpy(out, source, length);
       out += length;
     } else if (distance == 1) {
