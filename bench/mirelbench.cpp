@@ -110,7 +110,6 @@ void BenchHandles() {
 
 void BenchSoundDecode();  // bench_sound_decode.cpp
 void BenchGraphics();     // bench_graphics.cpp
-void BenchArchive();      // bench_archive.cpp
 void BenchImage();        // bench_image.cpp
 void BenchArchive();      // bench_archive.cpp
 
@@ -119,7 +118,6 @@ int main() {
   BenchHandles();
   BenchSoundDecode();
   BenchGraphics();
-  BenchArchive();
   BenchImage();
   BenchArchive();
   return 0;
