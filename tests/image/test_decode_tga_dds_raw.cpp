@@ -50,6 +50,78 @@ TEST(DecodeTga, EveryOrientationGivesTheSamePicture) {
   }
 }
 
+// Run-length packets for a list of values: runs of equal values as repeat
+// packets, the rest as literal packets.
+Bytes RunLengthPackets(const std::vector<Bytes>& values) {
+  Bytes out;
+  size_t i = 0;
+  while (i < values.size()) {
+    size_t run = 1;
+    while (i + run < values.size() && run < 128 && values[i + run] == values[i]) ++run;
+    if (run > 1) {
+      out.push_back(static_cast<uint8_t>(0x80 | (run - 1)));
+      picture::Append(out, values[i]);
+      i += run;
+      continue;
+    }
+    size_t literal = 1;
+    while (i + literal < values.size() && literal < 128 &&
+           !(i + literal + 1 < values.size() && values[i + literal] == values[i + literal + 1])) {
+      ++literal;
+    }
+    out.push_back(static_cast<uint8_t>(literal - 1));
+    for (size_t k = 0; k < literal; ++k) picture::Append(out, values[i + k]);
+    i += literal;
+  }
+  return out;
+}
+
+// Types 1, 2, 9 and 10, each stored in the four orientations: the rows go
+// bottom-up unless bit 5 of the descriptor is set, right to left when bit 4
+// is set.
+TEST(DecodeTga, EveryTypeInEveryOrientation) {
+  const uint32_t colours[5] = {0x102030, 0x405060, 0x708090, 0xA0B0C0, 0xD0E0F0};
+  const int picture[2][4] = {{0, 0, 1, 2}, {3, 4, 4, 4}};  // colour numbers, top row first
+  std::vector<uint32_t> expected;
+  for (const auto& row : picture)
+    for (int c : row) expected.push_back(colours[c]);
+  for (int type : {1, 2, 9, 10}) {
+    bool mapped = type == 1 || type == 9;
+    for (int descriptor : {0x00, 0x10, 0x20, 0x30}) {
+      std::vector<Bytes> stored;
+      bool bottomUp = (descriptor & 0x20) == 0, rightToLeft = (descriptor & 0x10) != 0;
+      for (int r = 0; r < 2; ++r) {
+        int y = bottomUp ? 1 - r : r;
+        for (int k = 0; k < 4; ++k) {
+          int c = picture[y][rightToLeft ? 3 - k : k];
+          stored.push_back(mapped ? Bytes{static_cast<uint8_t>(c)} : Bgr(colours[c]));
+        }
+      }
+      TgaSpec s;
+      s.imageType = type;
+      s.width = 4;
+      s.height = 2;
+      s.descriptor = descriptor;
+      if (mapped) {
+        s.colorMapType = 1;
+        s.mapLength = 5;
+        s.mapEntryBits = 24;
+        for (uint32_t c : colours) picture::Append(s.colorMap, Bgr(c));
+        s.pixelBits = 8;
+      }
+      if (type >= 9) {
+        s.data = RunLengthPackets(stored);
+      } else {
+        for (const Bytes& v : stored) picture::Append(s.data, v);
+      }
+      ImageBuffer b;
+      ASSERT_EQ(DecodeBytes(DecodeTga, picture::Tga(s), &b), 0) << "type " << type << " descriptor " << descriptor;
+      BufferGuard g{&b};
+      EXPECT_EQ(AllPixels(b), expected) << "type " << type << " descriptor " << descriptor;
+    }
+  }
+}
+
 TEST(DecodeTga, ColourMappedStartsAtTheFirstEntry) {
   TgaSpec s;
   s.imageType = 1;
