@@ -90,7 +90,8 @@ void DrawBatched(int count, const int* cells) {
 void BenchSprites(const int* cells) {
   for (int count : {1000, 10000, 50000}) {
     for (int naive = 0; naive < 2; ++naive) {
-      const int frames = count >= 50000 ? 5 : count >= 10000 ? 10 : 30;
+      // One draw call per sprite costs the device far more: fewer frames.
+      const int frames = naive ? (count >= 10000 ? 1 : 3) : count >= 50000 ? 5 : count >= 10000 ? 10 : 30;
       double cpu = 0, best = 1e300;
       const double wallStart = WallMicroseconds();
       for (int frame = 0; frame < frames; ++frame) {
