@@ -38,6 +38,11 @@ ensure_locale() {
     log "generating the ja_JP.UTF-8 locale"
     localedef -i ja_JP -c -f UTF-8 ja_JP.UTF-8
   fi
+  # An English locale too: the file layer is also tested under code page 1252.
+  if ! locale -a 2>/dev/null | grep -qi '^en_US\.utf-\?8$'; then
+    log "generating the en_US.UTF-8 locale"
+    localedef -i en_US -c -f UTF-8 en_US.UTF-8
+  fi
 }
 
 ensure_deb_src() {

@@ -218,6 +218,14 @@ TEST_F(ArchiveLookupTest, AnotherExtension) {
   EXPECT_EQ(ReadWhole(Path("x")), (std::vector<uint8_t>{0x7F}));
 }
 
+TEST_F(ArchiveLookupTest, AnArchiveWithAJapaneseNameStandsForItsFolder) {
+  // 表 ends in byte 0x5C, the code of '\\': the folder walk must not split it.
+  filetest::MakeFolder(folder_ + "\\素材");
+  ASSERT_TRUE(archivetest::PackTo(folder_ + "\\素材\\表示.MRA", archivetest::SampleTree(), archivetest::Options(4)));
+  EXPECT_EQ(ReadWhole(folder_ + "\\素材\\表示\\ソース.txt"), filetest::TextBytes(3000, 4));
+  EXPECT_EQ(ReadWhole(folder_ + "\\素材\\表示\\sub\\deep\\c.txt"), filetest::TextBytes(70000, 6));
+}
+
 std::set<std::string> Search(const std::string& pattern) {
   std::set<std::string> names;
   FileFindInfo info;

@@ -4,6 +4,7 @@
 // would not find these names.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,17 @@ TEST_F(JapaneseNamesTest, SearchReturnsNamesInCodePage932) {
   EXPECT_EQ(info.isDirectory, 0);
   EXPECT_EQ(FileFindNext(search, &info), -1);
   EXPECT_EQ(FileFindClose(search), 0);
+}
+
+// tests/e2e/file_locale.sh runs these tests again with an English locale and
+// names the ANSI code page it expects, so a run that silently fell back to
+// code page 932 cannot pass as the English one.
+TEST(Locale, RunsUnderTheExpectedAnsiCodePage) {
+  const char* expected = getenv("MIREL_EXPECT_ACP");
+  RecordProperty("ansi_code_page", static_cast<int>(GetACP()));
+  if (expected != nullptr) {
+    EXPECT_EQ(GetACP(), static_cast<UINT>(atoi(expected)));
+  }
 }
 
 }  // namespace
