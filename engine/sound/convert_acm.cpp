@@ -1,11 +1,10 @@
-// WAV with compressed data (ADPCM and the like) and MP3, decoded through the
-// Audio Compression Manager. The encoded data is held whole; the main decoder
-// and the LoopPreDecoder both read it.
+// Decoding through the Audio Compression Manager, for WAV with compressed data
+// (ADPCM and the like) and for MP3 (opened in convert_mp3.cpp). The encoded
+// data is held whole; the main decoder and the LoopPreDecoder both read it.
 #include <climits>
 #include <cstring>
 
 #include "core/memory.h"
-#include "sound/mp3_frames.h"
 #include "sound/sound_conversion_internal.h"
 #include "sound/wave_chunks.h"
 
@@ -16,9 +15,6 @@ namespace {
 constexpr int ACM_PIECE_BYTES = 2048;
 // The LoopPreDecoder stops this many PCM bytes short of the loop position.
 constexpr int LOOP_PREDECODE_MARGIN = 10240;
-
-constexpr int MP3_FORMAT_SIZE = 30;  // MPEGLAYER3WAVEFORMAT
-constexpr WORD MP3_CODEC_DELAY = 700;
 
 bool AcmLoaded() {
   return gAcm.library != nullptr;
@@ -59,8 +55,8 @@ int PieceAt(const AcmConverterState& acm, int consumed) {
   return left < acm.pieceSize ? left : acm.pieceSize;
 }
 
-// Asks the codec for the PCM format it decodes to and opens both decoders.
-// The source format, encoded data and their sizes are already in place.
+}  // namespace
+
 int FinishAcmOpen(SoundConverter* converter, int blockAlign, int64_t minimumBuffer) {
   AcmConverterState& acm = converter->acm;
   WAVEFORMATEX suggested = {};
@@ -97,6 +93,8 @@ int FinishAcmOpen(SoundConverter* converter, int blockAlign, int64_t minimumBuff
   acm.loopScratch = static_cast<uint8_t*>(MemAlloc(acm.loopScratchSize, "", 0));
   return acm.loopScratch != nullptr ? 0 : -1;
 }
+
+namespace {
 
 // Keeps the LoopPreDecoder just short of the loop position, so that a jump
 // back there can take it over.
@@ -174,90 +172,22 @@ int OpenWaveAcmConverter(SoundConverter* converter) {
     return -1;
   }
   // One second of PCM at least.
-  if (converter->outputBufferSize < static_cast<int>(converter->outputFormat.nAvgBytesPerSec)) {
-    converter->outputBufferSize = static_cast<int>(converter->outputFormat.nAvgBytesPerSec);
-    MemFree(acm.loopScratch);
-    acm.loopScratchSize = converter->outputBufferSize;
-    acm.loopScratch = static_cast<uint8_t*>(MemAlloc(acm.loopScratchSize, "", 0));
-    if (acm.loopScratch == nullptr) {
-      CloseAcm(converter);
-      return -1;
-    }
+  if (GrowAcmBuffers(converter, converter->outputFormat.nAvgBytesPerSec) != 0) {
+    CloseAcm(converter);
+    return -1;
   }
   return 0;
 }
 
-int OpenMp3AcmConverter(SoundConverter* converter) {
-  if (!AcmLoaded()) return -1;
+int GrowAcmBuffers(SoundConverter* converter, int64_t size) {
   AcmConverterState& acm = converter->acm;
-  acm = {};
-  acm.mp3TotalSamples = -1;
-  int size = 0;
-  uint8_t* image = ReadWholeSource(converter, &size);
-  if (image == nullptr) return -1;
-  Mp3Layout layout;
-  if (ScanMp3Frames(image, static_cast<size_t>(size), &layout) != 0) {
-    MemFree(image);
-    return -1;
-  }
-
-  // The format record is as large as the codecs' largest, filled field by field.
-  DWORD formatSize = 0;
-  if (gAcm.acmMetrics(nullptr, ACM_METRIC_MAX_SIZE_FORMAT, &formatSize) != 0 || formatSize < MP3_FORMAT_SIZE)
-    formatSize = MP3_FORMAT_SIZE;
-  acm.sourceFormatSize = static_cast<int>(formatSize);
-  acm.sourceFormat = static_cast<uint8_t*>(MemAllocZero(formatSize, "", 0));
-  if (acm.sourceFormat == nullptr) {
-    MemFree(image);
-    return -1;
-  }
-  const Mp3FrameHeader& first = layout.first;
-  uint8_t* f = acm.sourceFormat;
-  WriteLe16(f + 0, WAVE_FORMAT_MPEGLAYER3);
-  WriteLe16(f + 2, static_cast<uint32_t>(first.channels));
-  WriteLe32(f + 4, static_cast<uint32_t>(first.rate));
-  WriteLe32(f + 8, static_cast<uint32_t>(first.kbps * 1000 / 8));
-  WriteLe16(f + 12, 1);  // block align
-  WriteLe16(f + 14, 0);  // bits per sample
-  WriteLe16(f + 16, MPEGLAYER3_WFX_EXTRA_BYTES);
-  WriteLe16(f + 18, MPEGLAYER3_ID_MPEG);
-  WriteLe32(f + 20, first.padding ? MPEGLAYER3_FLAG_PADDING_ON : MPEGLAYER3_FLAG_PADDING_ISO);
-  WriteLe16(f + 24, static_cast<uint32_t>(first.length));
-  WriteLe16(f + 26, 1);  // frames per block
-  WriteLe16(f + 28, MP3_CODEC_DELAY);
-
-  // Only the whole audio frames are decoded: no tags, no tag frame.
-  acm.encodedSize = static_cast<int>(layout.dataEnd - layout.firstFrame);
-  acm.encoded = static_cast<uint8_t*>(MemAlloc(acm.encodedSize, "", 0));
-  if (acm.encoded == nullptr) {
-    MemFree(image);
-    CloseAcm(converter);
-    return -1;
-  }
-  memcpy(acm.encoded, image + layout.firstFrame, acm.encodedSize);
-  MemFree(image);
-  converter->dataPosition = static_cast<int>(layout.firstFrame);
-  converter->dataSize = acm.encodedSize;
-  acm.mp3TotalSamples = layout.totalSamples;
-
-  if (FinishAcmOpen(converter, 1, 0) != 0) {
-    CloseAcm(converter);
-    return -1;
-  }
-  // Four thirds of a second of PCM at least.
-  int64_t wanted = static_cast<int64_t>(converter->outputFormat.nAvgBytesPerSec) * 4 / 3;
-  wanted -= wanted % converter->outputFormat.nBlockAlign;
-  if (converter->outputBufferSize < wanted) {
-    converter->outputBufferSize = static_cast<int>(wanted);
-    MemFree(acm.loopScratch);
-    acm.loopScratchSize = converter->outputBufferSize;
-    acm.loopScratch = static_cast<uint8_t*>(MemAlloc(acm.loopScratchSize, "", 0));
-    if (acm.loopScratch == nullptr) {
-      CloseAcm(converter);
-      return -1;
-    }
-  }
-  return 0;
+  size -= size % converter->outputFormat.nBlockAlign;
+  if (converter->outputBufferSize >= size) return 0;
+  converter->outputBufferSize = static_cast<int>(size);
+  MemFree(acm.loopScratch);
+  acm.loopScratchSize = converter->outputBufferSize;
+  acm.loopScratch = static_cast<uint8_t*>(MemAlloc(acm.loopScratchSize, "", 0));
+  return acm.loopScratch != nullptr ? 0 : -1;
 }
 
 int AcmStep(SoundConverter* converter) {

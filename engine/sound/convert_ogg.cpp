@@ -2,6 +2,7 @@
 #include <climits>
 #include <cstring>
 
+#include "sound/fault_trap.h"
 #include "sound/sound_conversion_internal.h"
 
 namespace {
@@ -31,6 +32,23 @@ long OggTell(void* source) {
   return converter->ops->GetPosition(converter->stream);
 }
 
+// Each call into vorbisfile runs under the division trap (fault_trap.h); a
+// call that faults leaves the decoder broken, which then reads as the end.
+struct OggCall {
+  SoundConverter* converter;
+  ov_callbacks callbacks;
+  int want;
+  int64_t sample;
+  long result;
+};
+
+bool Trapped(OggConverterState& ogg, void (*call)(void*), OggCall* args) {
+  if (ogg.broken) return false;
+  if (RunTrappingDivideByZero(call, args)) return true;
+  ogg.broken = 1;
+  return false;
+}
+
 }  // namespace
 
 int OpenOggConverter(SoundConverter* converter) {
@@ -38,9 +56,14 @@ int OpenOggConverter(SoundConverter* converter) {
   memset(&ogg, 0, sizeof(ogg));
   int width = converter->oggWidth == 1 ? 1 : 2;
   converter->oggWidth = width;
-  ov_callbacks callbacks = {OggRead, OggSeekCallback, nullptr, OggTell};
-  if (ov_open_callbacks(converter, &ogg.file, nullptr, 0, callbacks) != 0) {
-    // vorbisfile leaves nothing to clear after a failed open.
+  OggCall args = {converter, {OggRead, OggSeekCallback, nullptr, OggTell}, 0, 0, -1};
+  auto open = [](void* a) {
+    auto* c = static_cast<OggCall*>(a);
+    c->result = ov_open_callbacks(c->converter, &c->converter->ogg.file, nullptr, 0, c->callbacks);
+  };
+  if (!Trapped(ogg, open, &args) || args.result != 0) {
+    // vorbisfile leaves nothing to clear after a failed open; after a fault
+    // what it holds is not touched again.
     memset(&ogg, 0, sizeof(ogg));
     return -1;
   }
@@ -61,12 +84,19 @@ int OggStep(SoundConverter* converter) {
   int width = converter->oggWidth;
   // Whole sample frames only, so the buffer never splits one.
   int want = OGG_BUFFER_BYTES - OGG_BUFFER_BYTES % converter->outputFormat.nBlockAlign;
-  for (int holes = 0; holes < OGG_MAX_HOLES; ++holes) {
+  (void)width;
+  OggCall args = {converter, {}, want, 0, 0};
+  auto read = [](void* a) {
+    auto* c = static_cast<OggCall*>(a);
     int section = 0;
-    long got = ov_read(&ogg.file, reinterpret_cast<char*>(converter->outputBuffer), want, 0, width, width == 1 ? 0 : 1,
-                       &section);
-    if (got == OV_HOLE) continue;  // a gap in the data: what follows still plays
-    return got > 0 ? static_cast<int>(got) : 0;
+    int width = c->converter->oggWidth;
+    c->result = ov_read(&c->converter->ogg.file, reinterpret_cast<char*>(c->converter->outputBuffer), c->want, 0, width,
+                        width == 1 ? 0 : 1, &section);
+  };
+  for (int holes = 0; holes < OGG_MAX_HOLES; ++holes) {
+    if (!Trapped(ogg, read, &args)) return 0;
+    if (args.result == OV_HOLE) continue;  // a gap in the data: what follows still plays
+    return args.result > 0 ? static_cast<int>(args.result) : 0;
   }
   return 0;
 }
@@ -74,16 +104,23 @@ int OggStep(SoundConverter* converter) {
 int OggSeek(SoundConverter* converter, int64_t target) {
   int64_t sample = target / converter->outputFormat.nBlockAlign;
   // Past the end is the end, as for the other types: nothing more to read.
-  ogg_int64_t total = ov_pcm_total(&converter->ogg.file, -1);
-  if (total >= 0 && sample > total) sample = total;
+  int64_t total = OggLength(converter) / converter->outputFormat.nBlockAlign;
+  if (sample > total) sample = total;
   converter->outputRemaining = 0;
   converter->outputOffset = 0;
-  if (ov_pcm_seek(&converter->ogg.file, sample) != 0) return -1;
+  OggCall args = {converter, {}, 0, sample, -1};
+  auto seek = [](void* a) {
+    auto* c = static_cast<OggCall*>(a);
+    c->result = ov_pcm_seek(&c->converter->ogg.file, c->sample);
+  };
+  if (!Trapped(converter->ogg, seek, &args) || args.result != 0) return -1;
   converter->outputPosition = target;
   return 0;
 }
 
 int64_t OggLength(const SoundConverter* converter) {
+  // Reads only what the open found out; it never decodes.
+  if (converter->ogg.broken) return 0;
   auto* file = const_cast<OggVorbis_File*>(&converter->ogg.file);
   ogg_int64_t total = ov_pcm_total(file, -1);
   if (total < 0) return 0;
@@ -92,6 +129,7 @@ int64_t OggLength(const SoundConverter* converter) {
 
 void CloseOgg(SoundConverter* converter) {
   OggConverterState& ogg = converter->ogg;
-  if (ogg.isOpen) ov_clear(&ogg.file);
+  // A decoder broken by a fault is left as it is (its memory is lost).
+  if (ogg.isOpen && !ogg.broken) ov_clear(&ogg.file);
   memset(&ogg, 0, sizeof(ogg));
 }

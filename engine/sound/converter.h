@@ -19,8 +19,8 @@
 //   MakeWaveImage            wraps PCM as a WAV file image (MemAlloc'd)
 //
 // StartSoundConversion loads msacm32.dll; without it the ACM formats do not
-// open. The DirectShow fallback needs COM on the opening thread. A converter is used by one thread at a time and stays at one address
-// while it is open (the Ogg Vorbis decoder points into the record).
+// open. The DirectShow fallback needs COM on the opening thread. A converter is used by one thread at a time and stays
+// at one address while it is open (the Ogg Vorbis decoder points into the record).
 #pragma once
 
 #include <windows.h>
@@ -86,6 +86,7 @@ struct AcmConverterState {
 struct OggConverterState {
   OggVorbis_File file;
   int isOpen;
+  int broken;  // the decoder faulted on damaged data: it is not called again
 };
 
 // Type 3.

@@ -38,6 +38,12 @@ void CloseWave(SoundConverter* converter);
 
 int OpenWaveAcmConverter(SoundConverter* converter);
 int OpenMp3AcmConverter(SoundConverter* converter);
+// The ACM openers' common end: the source format, encoded data and sizes are
+// in place; asks the codec for its PCM format and opens both decoders.
+// `blockAlign` is the source's block size (1 for MP3).
+int FinishAcmOpen(SoundConverter* converter, int blockAlign, int64_t minimumBuffer);
+// Makes the output buffer (and the LoopPreDecoder's scratch) at least `size`.
+int GrowAcmBuffers(SoundConverter* converter, int64_t size);
 int AcmStep(SoundConverter* converter);
 int AcmSeek(SoundConverter* converter, int64_t target);
 int64_t AcmLength(const SoundConverter* converter);

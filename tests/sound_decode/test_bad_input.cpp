@@ -179,6 +179,33 @@ std::vector<uint8_t> Mutate(const std::vector<uint8_t>& original, std::mt19937& 
   return bytes;
 }
 
+// Ogg pages carry a checksum, so a mutated page would only be dropped: the
+// checksums of every whole page are made right again, so the decoder gets
+// to see the damaged packets themselves.
+uint32_t OggCrc(const uint8_t* data, size_t size) {
+  uint32_t crc = 0;
+  for (size_t i = 0; i < size; ++i) {
+    crc ^= static_cast<uint32_t>(data[i]) << 24;
+    for (int bit = 0; bit < 8; ++bit) crc = crc & 0x80000000u ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
+  }
+  return crc;
+}
+
+void FixOggChecksums(std::vector<uint8_t>& bytes) {
+  size_t at = 0;
+  while (at + 27 <= bytes.size() && memcmp(&bytes[at], "OggS", 4) == 0) {
+    size_t segments = bytes[at + 26];
+    if (at + 27 + segments > bytes.size()) return;
+    size_t length = 27 + segments;
+    for (size_t i = 0; i < segments; ++i) length += bytes[at + 27 + i];
+    if (at + length > bytes.size()) return;
+    memset(&bytes[at + 22], 0, 4);
+    uint32_t crc = OggCrc(&bytes[at], length);
+    for (int i = 0; i < 4; ++i) bytes[at + 22 + i] = static_cast<uint8_t>(crc >> (8 * i));
+    at += length;
+  }
+}
+
 std::vector<uint8_t> SmallPcmWave(int bits) {
   std::vector<uint8_t> data;
   for (int i = 0; i < 3000; ++i) data.push_back(static_cast<uint8_t>(i * 7));
@@ -195,9 +222,11 @@ TEST_P(Mutation, MutantsNeverCrashOrHang) {
   ASSERT_FALSE(original.empty());
   std::mt19937 random(static_cast<uint32_t>(std::hash<std::string>()(name) & 0xFFFFFFFF));
   int opened = 0;
-  const int mutants = 32;
+  const bool ogg = memcmp(original.data(), "OggS", 4) == 0;
+  const int mutants = ogg ? 200 : 32;  // Ogg mutants cost next to nothing
   for (int i = 0; i < mutants; ++i) {
     std::vector<uint8_t> mutant = Mutate(original, random);
+    if (ogg) FixOggChecksums(mutant);
     SCOPED_TRACE(::testing::Message() << name << " mutant " << i << " of " << mutant.size() << " bytes");
     opened += Exercise(mutant, i);
   }
