@@ -18,6 +18,7 @@
 #include "file/file_handle_kind.h"
 #include "file/file_layer.h"
 #include "window.h"
+#include "input/input.h"
 #include "sound/sound_conversion.h"
 #include "graphics/graphics_startup.h"
 #include "font/font_handle.h"
@@ -98,9 +99,7 @@ int StartEngineInner(void) {
 
   if (CreateMainWindow() != 0) return -1;
   FileHandleKindInit();  // the file handle kind is set up with the window
-
-  // Input, sound and graphics come up here in that order as their subsystems
-  // are built; each failure goes to the failure exit.
+  if (InitInput() != 0) return -1;
 
   // Sound-file conversion comes before sound output; neither stops the start-up.
   StartSoundConversion();
@@ -121,9 +120,9 @@ int ShutdownEngineInner(void) {
   if (!engineStarted && !engineStarting) return 0;
   engineEnding = true;
 
-  // Graphics, input and sound go down here as their subsystems are built.
   EndFonts();  // font textures are image handles
   ShutdownGraphics();
+  TerminateInput();
   EndSoundConversion();  // after input and sound output
 
   DestroyMainWindow();

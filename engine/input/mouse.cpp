@@ -1,0 +1,102 @@
+// Mouse position and buttons: the cursor through Win32, the buttons from the
+// DirectInput mouse or from the snapshot the keyboard refresh takes.
+#include "input/mouse.h"
+
+#include <cmath>
+#include <cstdint>
+
+#include "engine.h"
+#include "core/screen_mode.h"
+#include "core/window.h"
+#include "input/input.h"
+#include "input/input_state.h"
+
+MouseRecords gMouseRecords = {};
+
+namespace {
+
+constexpr int MOUSE_STATE_BUTTONS = 8;
+constexpr int VK_MOUSE_LEFT = 0x01, VK_MOUSE_RIGHT = 0x02, VK_MOUSE_MIDDLE = 0x04;
+// This engine's windows carry no tool bar.
+constexpr int TOOL_BAR_HEIGHT = 0;
+
+int TruncateToInt(double value) {
+  // Out-of-range values would make the conversion undefined.
+  if (std::isnan(value)) return 0;
+  if (value <= -2147483648.0) return INT32_MIN;
+  if (value >= 2147483647.0) return INT32_MAX;
+  return static_cast<int>(value);
+}
+
+double UsableRatio(double ratio) {
+  return ratio > 0 ? ratio : 1.0;
+}
+
+int ButtonsThroughDirectInput() {
+  IDirectInputDevice7A* mouse = gInput.mouseDevice;
+  DIMOUSESTATE2 state = {};
+  if (FAILED(mouse->GetDeviceState(sizeof(state), &state))) {
+    if (FAILED(mouse->Acquire())) return 0;
+    if (FAILED(mouse->GetDeviceState(sizeof(state), &state))) return 0;
+  }
+  int buttons = 0;
+  for (int i = 0; i < MOUSE_STATE_BUTTONS; i++)
+    if (state.rgbButtons[i] & KEY_HELD_BIT) buttons |= 1 << i;
+  return buttons;
+}
+
+int ButtonsThroughWin32() {
+  RefreshKeyboardState(1);
+  const InputState& s = gInput;
+  if (s.mouseButtonsFilled) {
+    return (s.mouseButtons[0] ? MOUSE_BUTTON_LEFT : 0) | (s.mouseButtons[1] ? MOUSE_BUTTON_RIGHT : 0) |
+           (s.mouseButtons[2] ? MOUSE_BUTTON_MIDDLE : 0);
+  }
+  BYTE keys[256];
+  if (!GetKeyboardState(keys)) return 0;
+  return ((keys[VK_MOUSE_LEFT] & KEY_HELD_BIT) ? MOUSE_BUTTON_LEFT : 0) |
+         ((keys[VK_MOUSE_RIGHT] & KEY_HELD_BIT) ? MOUSE_BUTTON_RIGHT : 0) |
+         ((keys[VK_MOUSE_MIDDLE] & KEY_HELD_BIT) ? MOUSE_BUTTON_MIDDLE : 0);
+}
+
+}  // namespace
+
+void ScreenToDrawPosition(int screenX, int screenY, int clientLeft, int clientTop, int toolBarHeight, double ratioX,
+                          double ratioY, int* x, int* y) {
+  const double dx = static_cast<double>(screenX) - clientLeft;
+  const double dy = static_cast<double>(screenY) - clientTop - toolBarHeight;
+  if (x != nullptr) *x = TruncateToInt(std::trunc(dx / UsableRatio(ratioX)));
+  if (y != nullptr) *y = TruncateToInt(std::trunc(dy / UsableRatio(ratioY)));
+}
+
+int ReadMousePosition(int* x, int* y) {
+  POINT cursor = {};
+  GetCursorPos(&cursor);
+  const MainWindowState& w = gMainWindow;
+  if (!w.windowed) {
+    if (x != nullptr) *x = cursor.x;
+    if (y != nullptr) *y = cursor.y;
+    return 0;
+  }
+  ScreenToDrawPosition(cursor.x, cursor.y, w.clientTopLeft.x, w.clientTopLeft.y, TOOL_BAR_HEIGHT,
+                       gScreen.windowSizeRatio.x, gScreen.windowSizeRatio.y, x, y);
+  return 0;
+}
+
+int ReadMouseButtons(void) {
+  return MouseThroughDirectInput() ? ButtonsThroughDirectInput() : ButtonsThroughWin32();
+}
+
+void RecordMouseClick(int buttonBit) {
+  MouseRecords& r = gMouseRecords;
+  if (r.clickCount >= MOUSE_CLICK_LOG_SIZE) return;
+  MouseClick& click = r.clicks[r.clickCount++];
+  click.button = buttonBit;
+  ReadMousePosition(&click.x, &click.y);
+}
+
+void AddMouseWheel(int delta, int horizontal) {
+  int& total = horizontal ? gMouseRecords.horizontalWheelTotal : gMouseRecords.wheelTotal;
+  // Wraps rather than overflowing after very long use.
+  total = static_cast<int>(static_cast<uint32_t>(total) + static_cast<uint32_t>(delta));
+}
