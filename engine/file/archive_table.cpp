@@ -4,6 +4,7 @@
 
 #include "core/codepage.h"
 #include "core/memory.h"
+#include "file/file_layer_lock.h"
 #include "file/path_resolve.h"
 #include "file/path_text.h"
 
@@ -144,6 +145,7 @@ int ArchiveLocate(const char* path, ArchiveLocation* location) {
 }
 
 void ArchiveSetExtension(const char* extension) {
+  std::lock_guard<std::mutex> lock(FileLayerLock());
   CopyPathCut(gArchiveSettings.extension, sizeof(gArchiveSettings.extension),
               extension ? extension : ARCHIVE_DEFAULT_EXTENSION, CodePageScheme);
   ArchiveSweep();
@@ -151,6 +153,7 @@ void ArchiveSetExtension(const char* extension) {
 }
 
 void ArchiveSetKeyString(const char* keyString) {
+  std::lock_guard<std::mutex> lock(FileLayerLock());
   CopyPathCut(gArchiveSettings.keyString, sizeof(gArchiveSettings.keyString), keyString ? keyString : "",
               CodePageScheme);
   ArchiveSweep();
