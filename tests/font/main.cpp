@@ -1,0 +1,10 @@
+// The font tests share one started engine drawing into its back buffer.
+#include <gtest/gtest.h>
+
+#include "graphics/pixel_support.h"
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  ::testing::AddGlobalTestEnvironment(new pixels::EngineEnvironment);
+  return RUN_ALL_TESTS();
+}

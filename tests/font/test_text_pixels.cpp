@@ -1,0 +1,215 @@
+// Text drawn on the real device and read back, compared with the picture the
+// test composes itself from the glyphs' cache pixels: the edge in the edge
+// colour first, then the body in the text colour, each through its alpha.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "engine.h"
+#include "font/glyph_cache.h"
+#include "font_support.h"
+#include "graphics/graphics_device.h"
+#include "graphics/shapes.h"
+
+using namespace fonts;
+using pixels::Screen;
+
+namespace {
+
+constexpr uint32_t BLUE = 0x0000FF, WHITE = 0xFFFFFF, BLACK = 0x000000;
+
+// Coverage 0..1 of a staging pixel (keyed textures: set or not).
+double Coverage(const FontRecord* f, int x, int y) {
+  const ColorFormat& format = f->staging.colorFormat;
+  if (format.alphaWidth == 0) return StagingAt(f, x, y) != 0 ? 1.0 : 0.0;
+  return StagingAlpha(f, x, y) / static_cast<double>((1u << format.alphaWidth) - 1);
+}
+
+// The picture a text should give: a background with each glyph laid over it.
+struct Expected {
+  int width = 640, height = 480;
+  std::vector<double> rgb;
+  explicit Expected(uint32_t background) : rgb(static_cast<size_t>(640) * 480 * 3) {
+    for (size_t i = 0; i < rgb.size(); i += 3) {
+      rgb[i] = background >> 16 & 0xFF, rgb[i + 1] = background >> 8 & 0xFF, rgb[i + 2] = background & 0xFF;
+    }
+  }
+  void Over(int x, int y, double alpha, uint32_t color) {
+    if (x < 0 || y < 0 || x >= width || y >= height || alpha <= 0) return;
+    double* p = &rgb[(static_cast<size_t>(y) * width + x) * 3];
+    const double c[3] = {static_cast<double>(color >> 16 & 0xFF), static_cast<double>(color >> 8 & 0xFF),
+                         static_cast<double>(color & 0xFF)};
+    for (int k = 0; k < 3; ++k) p[k] = p[k] * (1 - alpha) + c[k] * alpha;
+  }
+  // A cached glyph whose top-left corner lands at (x, y).
+  void Glyph(const FontRecord* f, const GlyphSlot* slot, int x, int y, uint32_t text, uint32_t edge) {
+    int sx, sy;
+    SlotSource(f, slot, &sx, &sy);
+    for (int j = 0; j < slot->height; ++j)
+      for (int i = 0; i < slot->width; ++i) {
+        if (FontTypeHasEdge(f->fontType)) Over(x + i, y + j, Coverage(f, f->textureWidth + sx + i, sy + j), edge);
+        Over(x + i, y + j, Coverage(f, sx + i, sy + j), text);
+      }
+  }
+  uint32_t At(int x, int y) const {
+    const double* p = &rgb[(static_cast<size_t>(y) * width + x) * 3];
+    auto channel = [](double v) { return static_cast<uint32_t>(std::lround(v)); };
+    return channel(p[0]) << 16 | channel(p[1]) << 8 | channel(p[2]);
+  }
+  // Pixels of the screen that differ by more than the tolerance.
+  int Mismatches(const Screen& s, int tolerance = 3) const {
+    int count = 0;
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) count += !pixels::Near(s.At(x, y), At(x, y), tolerance);
+    return count;
+  }
+};
+
+// Lays a text out the way the pen goes: glyph i at x + pen + its offsets.
+void ExpectText(Expected& e, const FontRecord* f, const char* text, int x, int y, uint32_t color, uint32_t edge) {
+  int pen = 0;
+  for (const TextChar& c : CharsOf(text)) {
+    const GlyphSlot* slot = SlotOf(f, c);
+    ASSERT_NE(slot, nullptr);
+    if (!IsSpaceChar(c)) e.Glyph(f, slot, x + pen + slot->xOffset, y - f->topOffset / 2 + slot->yOffset, color, edge);
+    pen += slot->advance + f->glyphSpacing;
+  }
+}
+
+class TextPixels : public pixels::PixelTest {
+ protected:
+  void SetUp() override {
+    PixelTest::SetUp();
+    DrawBoxShape(0, 0, 640, 480, MakeColor(0, 0, 255));
+  }
+  void TearDown() override {
+    SetDrawBrightness(255, 255, 255);
+    gGlyphCacheSettings = GlyphCacheSettings{};
+  }
+};
+
+TEST_F(TextPixels, WhiteTextWithABlackEdge) {
+  ScopedFont font(CreateFontHandle(GAME_FACE, 50, 3, 3, -1, -1, 0, -1));
+  ASSERT_EQ(DrawTextWithFont(100, 100, "回", MakeColor(255, 255, 255), font.handle, MakeColor(0, 0, 0), 0), 0);
+  const Screen s = pixels::PresentAndRead();
+  const FontRecord* f = font.record();
+  Expected e(BLUE);
+  ExpectText(e, f, "回", 100, 100, WHITE, BLACK);
+  EXPECT_EQ(e.Mismatches(s), 0);
+
+  // Full body shows white, full edge outside the body black.
+  const GlyphSlot* slot = SlotOf(f, "回");
+  int sx, sy, white = 0, black = 0;
+  SlotSource(f, slot, &sx, &sy);
+  for (int j = 0; j < slot->height; ++j)
+    for (int i = 0; i < slot->width; ++i) {
+      const uint32_t pixel = s.At(100 + slot->xOffset + i, 100 + slot->yOffset + j);
+      if (StagingAlpha(f, sx + i, sy + j) == 255) white += pixel == WHITE ? 1 : -1000;
+      if (StagingAlpha(f, f->textureWidth + sx + i, sy + j) == 255 && StagingAlpha(f, sx + i, sy + j) == 0)
+        black += pixel == BLACK ? 1 : -1000;
+    }
+  EXPECT_GT(white, 0);
+  EXPECT_GT(black, 0);
+}
+
+TEST_F(TextPixels, TheDrawBrightnessTintsTheText) {
+  ScopedFont font(CreateFontHandle(GAME_FACE, 50, 3, 3, -1, -1, 0, -1));
+  SetDrawBrightness(128, 128, 128);
+  ASSERT_EQ(DrawTextWithFont(100, 100, "回", MakeColor(255, 255, 255), font.handle, 0, 0), 0);
+  // The brightness in force is kept for later drawing.
+  EXPECT_EQ(gDrawState.brightnessRed, 128);
+  const Screen s = pixels::PresentAndRead();
+  const FontRecord* f = font.record();
+  Expected e(BLUE);
+  ExpectText(e, f, "回", 100, 100, 0x808080, BLACK);
+  EXPECT_EQ(e.Mismatches(s), 0);
+  const GlyphSlot* slot = SlotOf(f, "回");
+  int sx, sy, grey = 0;
+  SlotSource(f, slot, &sx, &sy);
+  for (int j = 0; j < slot->height; ++j)
+    for (int i = 0; i < slot->width; ++i)
+      if (StagingAlpha(f, sx + i, sy + j) == 255) {
+        EXPECT_EQ(s.At(100 + slot->xOffset + i, 100 + slot->yOffset + j), 0x808080u);
+        grey++;
+      }
+  EXPECT_GT(grey, 0);
+}
+
+TEST_F(TextPixels, FormattedTextAdvancesGlyphByGlyph) {
+  ScopedFont font(CreateFontHandle(GAME_FACE, 50, 3, 3, -1, -1, 0, -1));
+  const GlyphRenderStats before = gGlyphRenderStats;
+  ASSERT_EQ(DrawFormattedTextWithFont(450, 20, MakeColor(255, 0, 0), font.handle, "回数%d", 7), 0);
+  EXPECT_EQ(gGlyphRenderStats.batches - before.batches, 1);
+  EXPECT_EQ(gGlyphRenderStats.glyphs - before.glyphs, 3);
+  const Screen s = pixels::PresentAndRead();
+  Expected e(BLUE);
+  ExpectText(e, font.record(), "回数7", 450, 20, 0xFF0000, BLACK);
+  EXPECT_EQ(e.Mismatches(s), 0);
+  // The pen moved by the glyphs' advances: the second glyph is not where the first is.
+  EXPECT_GT(SlotOf(font.record(), "回")->advance, 0);
+}
+
+TEST_F(TextPixels, OneBitGlyphsInAColourKeyedTexture) {
+  ScopedFont font(CreateFontHandle(GAME_FACE, 40, 6, 1, -1, 2, 0, -1));
+  const FontRecord* f = font.record();
+  ASSERT_EQ(f->textureBits, 16);
+  ASSERT_EQ(f->staging.colorFormat.alphaWidth, 0);
+  ASSERT_EQ(DrawTextWithFont(20, 300, "その男", MakeColor(255, 255, 0), font.handle, MakeColor(0, 0, 0), 0), 0);
+  const Screen s = pixels::PresentAndRead();
+  Expected e(BLUE);
+  ExpectText(e, f, "その男", 20, 300, 0xFFFF00, BLACK);
+  EXPECT_EQ(e.Mismatches(s, 0), 0);
+}
+
+TEST_F(TextPixels, SixteenBitAntialiasedTexture) {
+  gGlyphCacheSettings.use16Bit = 1;
+  ScopedFont font(CreateFontHandle(GAME_FACE, 50, 3, 3, -1, -1, 0, -1));
+  const FontRecord* f = font.record();
+  ASSERT_EQ(f->textureBits, 16);
+  ASSERT_GT(f->staging.colorFormat.alphaWidth, 0);
+  ASSERT_EQ(DrawTextWithFont(100, 200, "くるみ", MakeColor(255, 255, 255), font.handle, 0, 0), 0);
+  const Screen s = pixels::PresentAndRead();
+  Expected e(BLUE);
+  ExpectText(e, f, "くるみ", 100, 200, WHITE, BLACK);
+  EXPECT_EQ(e.Mismatches(s), 0);
+}
+
+TEST_F(TextPixels, OversampledGlyphs) {
+  for (int type : {18, 35}) {
+    ScopedFont font(CreateFontHandle(GAME_FACE, 40, 3, type, -1, -1, 0, -1));
+    DrawBoxShape(0, 0, 640, 480, MakeColor(0, 0, 255));
+    ASSERT_EQ(DrawTextWithFont(100, 100, "思い人", MakeColor(255, 255, 255), font.handle, 0, 0), 0);
+    const Screen s = pixels::PresentAndRead();
+    Expected e(BLUE);
+    ExpectText(e, font.record(), "思い人", 100, 100, WHITE, BLACK);
+    EXPECT_EQ(e.Mismatches(s), 0) << type;
+  }
+}
+
+TEST_F(TextPixels, NothingIsDrawnWhileTheClipAreaIsEmpty) {
+  ScopedFont font(CreateFontHandle(GAME_FACE, 50, 3, 3, -1, -1, 0, -1));
+  SetClipArea(10, 10, 10, 300);
+  EXPECT_EQ(DrawTextWithFont(100, 100, "回", MakeColor(255, 255, 255), font.handle, 0, 0), 0);
+  SetClipArea(0, 0, 640, 480);
+  const Screen s = pixels::PresentAndRead();
+  EXPECT_EQ(Expected(BLUE).Mismatches(s, 0), 0);
+}
+
+TEST_F(TextPixels, TextLooksTheSameAfterTheDeviceIsMadeAgain) {
+  ScopedFont font(CreateFontHandle(GAME_FACE, 50, 3, 3, -1, -1, 0, -1));
+  DrawTextWithFont(100, 100, "その男の娘に", MakeColor(255, 255, 255), font.handle, 0, 0);
+  const Screen before = pixels::PresentAndRead();
+  ASSERT_EQ(RestoreGraphicsDevice(nullptr), 0);
+  ASSERT_TRUE(gGraphics.hardwareInUse);
+  ASSERT_EQ(FontHandleIsLive(font.handle), 1);
+  ClearDrawTarget();
+  DrawBoxShape(0, 0, 640, 480, MakeColor(0, 0, 255));
+  DrawTextWithFont(100, 100, "その男の娘に", MakeColor(255, 255, 255), font.handle, 0, 0);
+  const Screen after = pixels::PresentAndRead();
+  int differing = 0;
+  for (size_t i = 0; i < before.pixels.size(); ++i)
+    differing += (before.pixels[i] & 0xFFFFFF) != (after.pixels[i] & 0xFFFFFF);
+  EXPECT_EQ(differing, 0);
+}
+
+}  // namespace
