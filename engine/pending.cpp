@@ -3,22 +3,6 @@
 // here when it brings the real ones.
 #include "engine.h"
 
-int LoadSoundHandle(const char*, int, int) {
-  return -1;
-}
-int PlaySoundHandle(int, int, int) {
-  return -1;
-}
-int StopSoundHandle(int) {
-  return -1;
-}
-int IsSoundPlaying(int) {
-  return -1;
-}
-int SetSoundLoopStart(int, int) {
-  return -1;
-}
-
 int ReadAllKeyStates(uint8_t out[256]) {
   for (int i = 0; i < 256; i++) out[i] = 0;
   return 0;

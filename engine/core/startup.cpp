@@ -20,6 +20,7 @@
 #include "window.h"
 #include "input/input.h"
 #include "sound/sound_conversion.h"
+#include "sound/sound_output.h"
 #include "graphics/graphics_startup.h"
 #include "font/font_handle.h"
 
@@ -103,6 +104,7 @@ int StartEngineInner(void) {
 
   // Sound-file conversion comes before sound output; neither stops the start-up.
   StartSoundConversion();
+  if (!SoundOutputDisabled()) InitSoundOutput();
 
   if (StartGraphics() != 0) return -1;
   if (StartFonts() != 0) return -1;
@@ -123,6 +125,7 @@ int ShutdownEngineInner(void) {
   EndFonts();  // font textures are image handles
   ShutdownGraphics();
   TerminateInput();
+  TerminateSoundOutput();
   EndSoundConversion();  // after input and sound output
 
   DestroyMainWindow();

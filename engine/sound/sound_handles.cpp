@@ -1,0 +1,317 @@
+// Sound handle operations: play, stop, playing state, loop start, volume,
+// pan, frequency, position, the pause on deactivation, and deletion. Loading
+// is in sound_load.cpp, the stream side in sound_stream.cpp.
+#include "sound/sound_handles.h"
+
+#include <climits>
+#include <mutex>
+
+#include "core/log.h"
+#include "core/memory.h"
+#include "core/window.h"
+#include "engine.h"
+
+namespace {
+
+const char* const TEXT_LOOP_ON_JOINED =
+    "二つ以上の音声ファイルから作成されたサウンドハンドルにループポイントを指定する事は出来ません\n";
+
+constexpr int VOLUME_FULL = 10000;
+constexpr int VOLUME_MIN = -10000;
+constexpr int PAN_LIMIT = 10000;
+
+class StreamLockGuard {
+ public:
+  StreamLockGuard() { SoundStreamLock(); }
+  ~StreamLockGuard() { SoundStreamUnlock(); }
+  StreamLockGuard(const StreamLockGuard&) = delete;
+  StreamLockGuard& operator=(const StreamLockGuard&) = delete;
+};
+
+int Clamp(int value, int low, int high) {
+  return value < low ? low : value > high ? high : value;
+}
+
+bool IsStream(const SoundHandleRecord* record) {
+  return record->kind == SOUND_KIND_STREAM;
+}
+
+// The buffers a setting applies to: every buffer of a memory sound, the
+// ring of a stream sound.
+template <typename Apply>
+void ForEachBuffer(SoundHandleRecord* record, Apply apply) {
+  if (IsStream(record)) {
+    SoundBuffer* buffer = StreamBufferOf(record);
+    if (buffer != nullptr && buffer->valid) apply(buffer);
+    return;
+  }
+  for (int i = 0; i < record->bufferCount; ++i) {
+    if (record->buffers[i].valid) apply(&record->buffers[i]);
+  }
+}
+
+int SoundLength(const SoundHandleRecord* record) {
+  if (IsStream(record)) return record->stream.totalSamples;
+  return record->format.nBlockAlign != 0 ? record->pcmSize / record->format.nBlockAlign : 0;
+}
+
+int PlayMemorySound(SoundHandleRecord* record, int playType, int restart) {
+  StreamLockGuard lock;
+  if (record->bufferCount <= 0) return -1;
+  int position = 0;
+  SoundBufferGetPosition(&record->buffers[record->currentBuffer], &position, nullptr);
+  record->currentBuffer = (record->currentBuffer + 1) % record->bufferCount;
+  SoundBuffer* buffer = &record->buffers[record->currentBuffer];
+  if (SoundBufferIsPlaying(buffer) == 1) {
+    if (!restart) return 0;
+    SoundBufferStop(buffer);
+  }
+  SoundBufferSetPosition(buffer, restart ? 0 : position);
+  ApplyPlaySettings(record, buffer);
+  return SoundBufferPlay(buffer, playType == SOUND_PLAY_LOOP);
+}
+
+}  // namespace
+
+SoundHandleRecord* SoundRecordOf(int handle) {
+  if (!gSoundOutput.initialised || handle < 0) return nullptr;
+  if ((handle & HANDLE_KIND_MASK) != (HANDLE_KIND_SOUND << HANDLE_KIND_SHIFT)) return nullptr;
+  HandleRecord* record = HandleLookup(handle);
+  if (record == nullptr || record->asyncCount != 0) return nullptr;
+  return reinterpret_cast<SoundHandleRecord*>(record);
+}
+
+void ApplyPlaySettings(SoundHandleRecord* record, SoundBuffer* buffer) {
+  const int volume = record->nextVolumeSet ? record->nextVolume : record->volume;
+  const int pan = record->nextPanSet ? record->nextPan : record->pan;
+  const int frequency = record->nextFrequencySet ? record->nextFrequency : record->frequency;
+  record->nextVolumeSet = record->nextPanSet = record->nextFrequencySet = 0;
+  SoundBufferSetVolume(buffer, volume);
+  SoundBufferSetPan(buffer, pan);
+  SoundBufferSetFrequency(buffer, frequency);
+}
+
+void WaitWhileSoundPlays(int handle) {
+  for (;;) {
+    if (PumpMessages() != 0) return;
+    if (IsSoundPlaying(handle) != 1) return;
+    Sleep(1);
+  }
+}
+
+int PlaySoundHandle(int handle, int playType, int restart) {
+  if (!gSoundOutput.initialised) return -1;
+  if (gMainWindow.mainWindow != nullptr) ActiveWait();
+  SoundHandleRecord* record = SoundRecordOf(handle);
+  if (record == nullptr) return -1;
+  if (playType != SOUND_PLAY_WAIT && playType != SOUND_PLAY_ONCE && playType != SOUND_PLAY_LOOP)
+    playType = SOUND_PLAY_ONCE;
+  restart = restart != 0;
+  const int result =
+      IsStream(record) ? PlayStreamSound(record, playType, restart) : PlayMemorySound(record, playType, restart);
+  if (result == 0 && playType == SOUND_PLAY_WAIT) WaitWhileSoundPlays(handle);
+  return result;
+}
+
+int StopSoundHandle(int handle) {
+  SoundHandleRecord* record = SoundRecordOf(handle);
+  if (record == nullptr) return -1;
+  if (IsStream(record)) return StopStreamSound(record);
+  StreamLockGuard lock;
+  for (int i = 0; i < record->bufferCount; ++i) {
+    record->stoppedByDeactivation[i] = 0;
+    record->wasPlaying[i] = 0;
+    if (SoundBufferIsPlaying(&record->buffers[i]) == 1) SoundBufferStop(&record->buffers[i]);
+  }
+  return 0;
+}
+
+int IsSoundPlaying(int handle) {
+  SoundHandleRecord* record = SoundRecordOf(handle);
+  if (record == nullptr) return -1;
+  if (IsStream(record)) return IsStreamSoundPlaying(record);
+  for (int i = 0; i < record->bufferCount; ++i) {
+    if (SoundBufferIsPlaying(&record->buffers[i]) == 1) return 1;
+  }
+  return 0;
+}
+
+int SetSoundLoopStart(int milliseconds, int handle) {
+  SoundHandleRecord* record = SoundRecordOf(handle);
+  if (record == nullptr) return -1;
+  if (milliseconds == -1) return SetSoundLoopSample(-1, handle);
+  if (milliseconds < 0) return -1;
+  const int64_t sample = static_cast<int64_t>(record->format.nSamplesPerSec) * milliseconds / 1000;
+  if (sample > INT_MAX) return -1;
+  return SetSoundLoopSample(static_cast<int>(sample), handle);
+}
+
+int SetSoundLoopSample(int sample, int handle) {
+  SoundHandleRecord* record = SoundRecordOf(handle);
+  if (record == nullptr) return -1;
+  StreamLockGuard lock;
+  if (sample < -1 || sample >= SoundLength(record)) return -1;
+  if (sample == -1) {
+    if (IsStream(record) && record->stream.entryCount > 0) {
+      StreamEntry& entry = record->stream.entries[0];
+      entry.loopStartSample = 0;
+      if (entry.loopCount == STREAM_LOOP_FOREVER) entry.loopCount = 0;
+      SetConverterLoopPosition(&entry.converter, 0);
+    }
+    return 0;
+  }
+  if (!IsStream(record)) {
+    if (ConvertToStreamSound(handle) != 0) return -1;
+    record = SoundRecordOf(handle);
+    if (record == nullptr) return -1;
+  }
+  if (record->stream.entryCount >= 2) return LogWrite(TEXT_LOOP_ON_JOINED);
+  StreamEntry& entry = record->stream.entries[0];
+  entry.loopStartSample = sample;
+  SetConverterLoopPosition(&entry.converter, sample);
+  entry.loopCount = STREAM_LOOP_FOREVER;
+  return 0;
+}
+
+int SetSoundVolume(int volume, int handle) {
+  SoundHandleRecord* record = SoundRecordOf(handle);
+  if (record == nullptr) return -1;
+  StreamLockGuard lock;
+  record->volume = Clamp(volume - VOLUME_FULL, VOLUME_MIN, 0);
+  ForEachBuffer(record, [&](SoundBuffer* buffer) { SoundBufferSetVolume(buffer, record->volume); });
+  return 0;
+}
+
+int GetSoundVolume(int handle) {
+  SoundHandleRecord* record = SoundRecordOf(handle);
+  return record != nullptr ? record->volume + VOLUME_FULL : -1;
+}
+
+int SetSoundPan(int pan, int handle) {
+  SoundHandleRecord* record = SoundRecordOf(handle);
+  if (record == nullptr) return -1;
+  StreamLockGuard lock;
+  record->pan = Clamp(pan, -PAN_LIMIT, PAN_LIMIT);
+  ForEachBuffer(record, [&](SoundBuffer* buffer) { SoundBufferSetPan(buffer, record->pan); });
+  return 0;
+}
+
+int GetSoundPan(int handle) {
+  SoundHandleRecord* record = SoundRecordOf(handle);
+  return record != nullptr ? record->pan : -1;
+}
+
+int SetSoundFrequency(int hz, int handle) {
+  SoundHandleRecord* record = SoundRecordOf(handle);
+  if (record == nullptr) return -1;
+  StreamLockGuard lock;
+  record->frequency = hz < 0 ? 0 : hz;
+  ForEachBuffer(record, [&](SoundBuffer* buffer) { SoundBufferSetFrequency(buffer, record->frequency); });
+  return 0;
+}
+
+int GetSoundFrequency(int handle) {
+  SoundHandleRecord* record = SoundRecordOf(handle);
+  if (record == nullptr) return -1;
+  return record->frequency > 0 ? record->frequency : static_cast<int>(record->format.nSamplesPerSec);
+}
+
+int SetSoundPosition(int bytes, int handle) {
+  SoundHandleRecord* record = SoundRecordOf(handle);
+  if (record == nullptr) return -1;
+  if (IsStream(record)) return SetStreamSoundPosition(record, bytes);
+  StreamLockGuard lock;
+  if (bytes < 0 || bytes > record->pcmSize || record->bufferCount <= 0) return -1;
+  return SoundBufferSetPosition(&record->buffers[record->currentBuffer], bytes);
+}
+
+int GetSoundPosition(int handle) {
+  SoundHandleRecord* record = SoundRecordOf(handle);
+  if (record == nullptr) return -1;
+  if (IsStream(record)) {
+    int64_t bytes = 0;
+    GetStreamSoundPosition(record, &bytes);
+    return bytes > INT_MAX ? INT_MAX : static_cast<int>(bytes);
+  }
+  StreamLockGuard lock;
+  int position = 0;
+  if (record->bufferCount <= 0 ||
+      SoundBufferGetPosition(&record->buffers[record->currentBuffer], &position, nullptr) != 0)
+    return -1;
+  return position;
+}
+
+int SetNextPlaySoundVolume(int volume, int handle) {
+  SoundHandleRecord* record = SoundRecordOf(handle);
+  if (record == nullptr) return -1;
+  record->nextVolume = Clamp(volume - VOLUME_FULL, VOLUME_MIN, 0);
+  record->nextVolumeSet = 1;
+  return 0;
+}
+
+int SetNextPlaySoundPan(int pan, int handle) {
+  SoundHandleRecord* record = SoundRecordOf(handle);
+  if (record == nullptr) return -1;
+  record->nextPan = Clamp(pan, -PAN_LIMIT, PAN_LIMIT);
+  record->nextPanSet = 1;
+  return 0;
+}
+
+int SetNextPlaySoundFrequency(int hz, int handle) {
+  SoundHandleRecord* record = SoundRecordOf(handle);
+  if (record == nullptr) return -1;
+  record->nextFrequency = hz < 0 ? 0 : hz;
+  record->nextFrequencySet = 1;
+  return 0;
+}
+
+int PauseAllSounds(int pause) {
+  if (!gSoundOutput.initialised) return -1;
+  HandleManager& kind = gHandleKinds[HANDLE_KIND_SOUND];
+  std::lock_guard<std::recursive_mutex> kindLock(kind.lock);
+  StreamLockGuard lock;
+  for (HandleListNode* node = kind.listHead.next; node != nullptr && node != &kind.listTail; node = node->next) {
+    auto* record = reinterpret_cast<SoundHandleRecord*>(node->record);
+    for (int i = 0; i < SOUND_BUFFER_MAX; ++i) {
+      SoundBuffer* buffer = &record->buffers[i];
+      if (!buffer->valid) continue;
+      if (pause) {
+        record->stoppedByDeactivation[i] = 1;
+        if (SoundBufferIsPlaying(buffer) == 1) {
+          record->wasPlaying[i] = 1;
+          SoundBufferStop(buffer);
+        }
+      } else {
+        if (record->stoppedByDeactivation[i] && record->wasPlaying[i]) SoundBufferPlay(buffer, buffer->loop);
+        record->stoppedByDeactivation[i] = 0;
+        record->wasPlaying[i] = 0;
+      }
+    }
+  }
+  return 0;
+}
+
+int DeleteSoundHandle(int handle) {
+  if (SoundRecordOf(handle) == nullptr) return -1;
+  return HandleRelease(handle);
+}
+
+int DeleteSoundHandleRecord(HandleRecord* header) {
+  auto* record = reinterpret_cast<SoundHandleRecord*>(header);
+  if (IsStream(record)) return DeleteStreamSound(record);
+  StreamLockGuard lock;
+  for (int i = 0; i < record->bufferCount; ++i) {
+    if (SoundBufferIsPlaying(&record->buffers[i]) == 1) SoundBufferStop(&record->buffers[i]);
+    SoundBufferRelease(&record->buffers[i]);
+  }
+  record->bufferCount = 0;
+  if (record->pcmReferences != nullptr) {
+    if (--*record->pcmReferences == 0) {
+      MemFree(record->pcm);
+      MemFree(record->pcmReferences);
+    }
+  }
+  record->pcm = nullptr;
+  record->pcmReferences = nullptr;
+  return 0;
+}

@@ -1,0 +1,92 @@
+// Sound handles: the game's name for one loaded sound. A memory sound holds
+// its whole PCM in up to 10 SoundBuffers over one block, so overlapping plays
+// take the buffers in turn; a stream sound (sound_stream.h) is decoded while
+// it plays. Sounds longer than 180 s, sounds whose buffers cannot be made and
+// sounds given a loop start are stream sounds; a memory sound given a loop
+// start becomes one under the same handle value.
+//
+// The operations the game calls are in engine.h (LoadSoundHandle,
+// PlaySoundHandle, StopSoundHandle, IsSoundPlaying, SetSoundLoopStart); the
+// rest are here. Every operation returns -1 for a handle of another kind, a
+// stale handle, or while there is no sound output. Units: volume in
+// hundredths of a decibel, pan -10000 .. 10000, frequency in Hz.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+
+#include "core/handles.h"
+#include "sound/sound_output.h"
+#include "sound/sound_stream.h"
+
+constexpr int SOUND_BUFFER_MAX = 10;
+// Longer sounds (whole seconds of PCM) are streamed instead of held in memory.
+constexpr int SOUND_MEMORY_MAX_SECONDS = 180;
+
+enum : int { SOUND_KIND_MEMORY = 0, SOUND_KIND_STREAM = 1 };
+
+// Play types; any other value plays as SOUND_PLAY_ONCE.
+enum : int { SOUND_PLAY_WAIT = 0, SOUND_PLAY_ONCE = 1, SOUND_PLAY_LOOP = 3 };
+constexpr int SOUND_PLAY_LOOP_BIT = 2;
+
+struct SoundHandleRecord {
+  HandleRecord header;
+  // 3D sounds (never made here): their list link and flag.
+  SoundHandleRecord* next3D;
+  int is3D;
+  uint8_t stoppedByDeactivation[SOUND_BUFFER_MAX];
+  uint8_t wasPlaying[SOUND_BUFFER_MAX];
+  SoundBuffer buffers[SOUND_BUFFER_MAX];
+  WAVEFORMATEX format;
+  int kind;  // SOUND_KIND_*
+  StreamState stream;
+  // Memory sound data, shared by the buffers.
+  uint8_t* pcm;
+  int pcmSize;
+  int* pcmReferences;
+  int bufferCount;
+  int currentBuffer;
+  int volume;
+  int pan;
+  int frequency;  // 0: the data's own rate
+  uint8_t nextVolumeSet;
+  uint8_t nextPanSet;
+  uint8_t nextFrequencySet;
+  int nextVolume;
+  int nextPan;
+  int nextFrequency;
+};
+
+// The record of a sound handle, or null (wrong kind, stale, still loading, or
+// no sound output).
+SoundHandleRecord* SoundRecordOf(int handle);
+
+int SetSoundLoopSample(int sample, int handle);
+// Volume as 0 .. 10000 (10000 = full); stored and applied as volume - 10000.
+int SetSoundVolume(int volume, int handle);
+int GetSoundVolume(int handle);
+int SetSoundPan(int pan, int handle);
+int GetSoundPan(int handle);
+int SetSoundFrequency(int hz, int handle);
+int GetSoundFrequency(int handle);
+int SetSoundPosition(int bytes, int handle);
+int GetSoundPosition(int handle);
+// Values that only the next play of the handle uses.
+int SetNextPlaySoundVolume(int volume, int handle);
+int SetNextPlaySoundPan(int pan, int handle);
+int SetNextPlaySoundFrequency(int hz, int handle);
+// 1 stops every playing sound, 0 plays again the ones stopped that way.
+int PauseAllSounds(int pause);
+int DeleteSoundHandle(int handle);
+// A memory sound as a stream sound under the same handle value.
+int ConvertToStreamSound(int handle);
+
+// The handle kind's delete operation.
+int DeleteSoundHandleRecord(HandleRecord* record);
+// Applies volume, pan and frequency to a buffer for a play (next-play values
+// first, clearing their flags).
+void ApplyPlaySettings(SoundHandleRecord* record, SoundBuffer* buffer);
+// Play type 0: waits, pumping messages, until the handle stops or the
+// program must end.
+void WaitWhileSoundPlays(int handle);

@@ -1,0 +1,234 @@
+// LoadSoundHandle: from a file, through the file layer, to a memory sound
+// (the whole PCM in up to 10 buffers) or, for long sounds and sounds whose
+// buffers cannot be made, a stream sound decoding the file image as it plays.
+// ConvertToStreamSound turns a memory sound into a stream sound in place.
+#include <windows.h>
+#include <dsound.h>
+
+#include <cstring>
+
+#include "core/log.h"
+#include "core/memory.h"
+#include "engine.h"
+#include "file/file_layer.h"
+#include "file/path_resolve.h"
+#include "file/streams.h"
+#include "sound/converter.h"
+#include "sound/sound_handles.h"
+
+namespace {
+
+const char* const TEXT_OPEN_FAILED = "右記のファイルのオープンに失敗しました：%s";
+const char* const TEXT_FILE_MEMORY_FAILED = "右記のファイルのロードに必要なメモリの確保に失敗しました：%s";
+const char* const TEXT_PCM_FAILED = "音声ファイルのＰＣＭへの変換に失敗しました";
+const char* const TEXT_PCM_MEMORY_FAILED = "音声ファイルを格納するメモリ領域の確保に失敗しました";
+const char* const TEXT_BUFFER_FAILED = "DirectSoundBuffer の作成に失敗しました\n";
+const char* const TEXT_COUNT_MEMORY_FAILED = "サウンドデータの参照数を保存するメモリ領域の確保に失敗しました";
+const char* const TEXT_LOCK_FAILED = "サウンドデータの転送に失敗しました_1";
+const char* const TEXT_UNLOCK_FAILED = "サウンドデータの転送に失敗しました_2";
+const char* const TEXT_LOAD_FAILED_READ = "右記の音声ファイルのロードに失敗しました_1：%s";
+const char* const TEXT_LOAD_FAILED = "右記の音声ファイルのロードに失敗しました_2：%s";
+const char* const TEXT_WAVE_IMAGE_FAILED = "仮WAVEファイルイメージ用のメモリ確保に失敗しました\n";
+const char* const TEXT_STREAM_HANDLE_FAILED = "ストリームサウンドハンドルの作成に失敗しました\n";
+
+constexpr DWORD MEMORY_BUFFER_FLAGS =
+    DSBCAPS_GLOBALFOCUS | DSBCAPS_CTRLVOLUME | DSBCAPS_CTRLPAN | DSBCAPS_CTRLFREQUENCY | DSBCAPS_STATIC;
+constexpr DWORD MEMORY_BUFFER_FLAGS_REDUCED = DSBCAPS_CTRLVOLUME | DSBCAPS_CTRLPAN | DSBCAPS_STATIC;
+
+// The engine's sound settings, fixed in this build.
+SoundLoadSettings CurrentLoadSettings() {
+  SoundLoadSettings settings = {};
+  settings.is3D = 0;
+  settings.dataType = 0;
+  settings.skipFlags = 0;
+  settings.oggWidth = 2;
+  settings.oggVariant = 0;
+  return settings;
+}
+
+// The whole file through the file layer (so archives serve it too).
+uint8_t* ReadFileWhole(const char* path, int* size) {
+  FileHandle file = gFileFunctions.Open(path, 0, 1, 0);
+  if (file == 0) {
+    LogWriteFormat(TEXT_OPEN_FAILED, path);
+    return nullptr;
+  }
+  void* stream = FileStreamValue(file);
+  FileStreamOps.SetPosition(stream, 0, FILE_SEEK_END);
+  const int total = FileStreamOps.GetPosition(stream);
+  FileStreamOps.SetPosition(stream, 0, FILE_SEEK_START);
+  uint8_t* data = total >= 0 ? static_cast<uint8_t*>(MemAlloc(total > 0 ? total : 1, "", 0)) : nullptr;
+  if (data == nullptr) {
+    LogWriteFormat(TEXT_FILE_MEMORY_FAILED, path);
+    FileStreamOps.Release(stream);
+    return nullptr;
+  }
+  const size_t read = total > 0 ? FileStreamOps.ReadBlocks(data, 1, static_cast<size_t>(total), stream) : 0;
+  FileStreamOps.Release(stream);
+  if (read != static_cast<size_t>(total)) {
+    MemFree(data);
+    return nullptr;
+  }
+  *size = total;
+  return data;
+}
+
+void ReleaseMemoryBuffers(SoundHandleRecord* record, int count) {
+  for (int i = 0; i < count; ++i) SoundBufferRelease(&record->buffers[i]);
+  record->bufferCount = 0;
+}
+
+// Copies the PCM into each buffer (duplicates may share one block: the copy
+// is then the same bytes again).
+int TransferPcm(SoundHandleRecord* record) {
+  for (int i = 0; i < record->bufferCount; ++i) {
+    void* first = nullptr;
+    void* second = nullptr;
+    DWORD firstSize = 0, secondSize = 0;
+    SoundBuffer* buffer = &record->buffers[i];
+    if (SoundBufferLock(buffer, 0, record->pcmSize, &first, &firstSize, &second, &secondSize) != 0) {
+      LogWriteFormat("%s", TEXT_LOCK_FAILED);
+      return -1;
+    }
+    memcpy(first, record->pcm, firstSize);
+    if (second != nullptr) memcpy(second, record->pcm + firstSize, secondSize);
+    if (SoundBufferUnlock(buffer, first, firstSize, second, secondSize) != 0) {
+      LogWriteFormat("%s", TEXT_UNLOCK_FAILED);
+      return -1;
+    }
+  }
+  return 0;
+}
+
+// 0: a memory sound that owns `pcm`; 1: its buffers cannot be made (stream it
+// instead); -1: failed. Except with 0 the caller keeps `pcm`.
+int MakeMemorySound(SoundHandleRecord* record, const WAVEFORMATEX& format, uint8_t* pcm, int size, int bufferCount) {
+  if (bufferCount > SOUND_BUFFER_MAX) bufferCount = SOUND_BUFFER_MAX;
+  if (bufferCount < 1) bufferCount = 1;
+  if (SoundBufferCreate(&record->buffers[0], &format, size, MEMORY_BUFFER_FLAGS) != 0 &&
+      SoundBufferCreate(&record->buffers[0], &format, size, MEMORY_BUFFER_FLAGS_REDUCED) != 0) {
+    LogWrite(TEXT_BUFFER_FAILED);
+    return 1;
+  }
+  int made = 1;
+  while (made < bufferCount && SoundBufferDuplicate(&record->buffers[made], &record->buffers[0]) == 0) made++;
+  record->bufferCount = made;
+  record->format = format;
+  record->pcm = pcm;
+  record->pcmSize = size;
+  record->pcmReferences = static_cast<int*>(MemAlloc(sizeof(int), "", 0));
+  if (record->pcmReferences == nullptr) LogWriteFormat("%s", TEXT_COUNT_MEMORY_FAILED);
+  if (record->pcmReferences == nullptr || TransferPcm(record) != 0) {
+    ReleaseMemoryBuffers(record, made);
+    MemFree(record->pcmReferences);
+    record->pcmReferences = nullptr;
+    record->pcm = nullptr;
+    record->pcmSize = 0;
+    return -1;
+  }
+  *record->pcmReferences = 1;
+  record->kind = SOUND_KIND_MEMORY;
+  record->currentBuffer = 0;
+  return 0;
+}
+
+int LoadFromImage(const SoundLoadSettings& settings, int handle, const uint8_t* image, int size, int bufferCount,
+                  int shareHandle) {
+  MemoryStream* stream = MemoryStreamOpen(image, size);
+  if (stream == nullptr) return LogWriteFormat("%s", TEXT_PCM_FAILED);
+  SoundConverter converter;
+  if (OpenSoundConverter(&converter, &MemoryStreamOps, stream, settings.skipFlags, settings.oggWidth,
+                         settings.oggVariant) != 0) {
+    MemoryStreamOps.Release(stream);
+    return LogWriteFormat("%s", TEXT_PCM_FAILED);
+  }
+  uint8_t* pcm = nullptr;
+  int pcmSize = 0;
+  WAVEFORMATEX format;
+  const int converted = ConvertWholeSound(&converter, &pcm, &pcmSize, &format);
+  CloseSoundConverter(&converter);
+  MemoryStreamOps.Release(stream);
+  if (converted != 0) return LogWriteFormat("%s", TEXT_PCM_MEMORY_FAILED);
+
+  SoundHandleRecord* record = SoundRecordOf(handle);
+  if (record == nullptr || format.nAvgBytesPerSec == 0 || format.nBlockAlign == 0) {
+    MemFree(pcm);
+    return -1;
+  }
+  if (pcmSize / static_cast<int>(format.nAvgBytesPerSec) <= SOUND_MEMORY_MAX_SECONDS) {
+    const int made = MakeMemorySound(record, format, pcm, pcmSize, bufferCount);
+    if (made == 0) return 0;
+    if (made < 0) {
+      MemFree(pcm);
+      return -1;
+    }
+  }
+  MemFree(pcm);
+  return AddStreamSoundFromImage(&settings, image, size, handle, shareHandle);
+}
+
+}  // namespace
+
+int LoadSoundHandle(const char* path, int bufferCount, int shareHandle) {
+  if (!gSoundOutput.initialised || path == nullptr) return -1;
+  const SoundLoadSettings settings = CurrentLoadSettings();
+  const int handle = HandleCreate(HANDLE_KIND_SOUND, -1);
+  if (handle == -1) return -1;
+  char fullPath[FILE_PATH_MAX];
+  if (ResolveFullPath(path, fullPath) != 0) {
+    LogWriteFormat(TEXT_OPEN_FAILED, path);
+    LogWriteFormat(TEXT_LOAD_FAILED_READ, path);
+    HandleRelease(handle);
+    return -1;
+  }
+  int size = 0;
+  uint8_t* image = ReadFileWhole(fullPath, &size);
+  if (image == nullptr) {
+    LogWriteFormat(TEXT_LOAD_FAILED_READ, fullPath);
+    HandleRelease(handle);
+    return -1;
+  }
+  const int loaded = LoadFromImage(settings, handle, image, size, bufferCount, shareHandle);
+  MemFree(image);
+  if (loaded != 0) {
+    LogWriteFormat(TEXT_LOAD_FAILED, fullPath);
+    HandleRelease(handle);
+    return -1;
+  }
+  return handle;
+}
+
+int ConvertToStreamSound(int handle) {
+  SoundHandleRecord* record = SoundRecordOf(handle);
+  if (record == nullptr) return -1;
+  if (record->kind == SOUND_KIND_STREAM) return 0;
+  int imageSize = 0;
+  uint8_t* image = MakeWaveImage(&record->format, record->pcm, record->pcmSize, &imageSize);
+  if (image == nullptr) return LogWrite(TEXT_WAVE_IMAGE_FAILED);
+  const int volume = GetSoundVolume(handle);
+  const int position = GetSoundPosition(handle);
+  const int frequency = record->frequency;
+  const int pan = GetSoundPan(handle);
+  StopSoundHandle(handle);
+  HandleRelease(handle);
+
+  // The same handle value, so the game's value names the stream sound.
+  const int again = HandleCreate(HANDLE_KIND_SOUND, handle);
+  MemoryStream* stream = again == handle ? MemoryStreamOpen(image, imageSize) : nullptr;
+  const SoundLoadSettings settings = CurrentLoadSettings();
+  int releasable = 1;
+  const int added = stream != nullptr ? AddStreamSound(&settings, &MemoryStreamOps, stream, 0, handle,
+                                                       STREAM_ENTRY_WHOLE_PCM, &releasable, -1)
+                                      : -1;
+  if (stream != nullptr && releasable) MemoryStreamOps.Release(stream);
+  MemFree(image);
+  if (added != 0) {
+    if (again != -1) HandleRelease(again);
+    return LogWrite(TEXT_STREAM_HANDLE_FAILED);
+  }
+  SetSoundVolume(volume, handle);
+  SetSoundPosition(position > 0 ? position : 0, handle);
+  SetSoundFrequency(frequency, handle);
+  SetSoundPan(pan, handle);
+  return 0;
+}
