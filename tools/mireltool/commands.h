@@ -11,3 +11,4 @@ int RunPack(const ToolArguments& arguments);
 int RunList(const ToolArguments& arguments);
 int RunUnpack(const ToolArguments& arguments);
 int RunImage(const ToolArguments& arguments);  // image_command.cpp
+int RunSound(const ToolArguments& arguments);  // sound_command.cpp
