@@ -60,6 +60,13 @@ void LoadXInput() {
     LogWrite("失敗、XInputは使用しません\n");
     return;
   }
+  // XInput runs a device thread of its own that can outlive the unloading of
+  // the library (Wine's does, and then crashes in unmapped code). Pinned, the
+  // library stays mapped for the life of the process; FreeXInput still gives
+  // the handle back.
+  HMODULE pinned = nullptr;
+  GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
+                     reinterpret_cast<LPCSTR>(s.xinputLibrary), &pinned);
   LogWrite("成功\n");
   s.xinputGetState = reinterpret_cast<XInputGetStateFn>(GetProcAddress(s.xinputLibrary, "XInputGetState"));
   s.xinputSetState = reinterpret_cast<XInputSetStateFn>(GetProcAddress(s.xinputLibrary, "XInputSetState"));

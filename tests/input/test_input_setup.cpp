@@ -85,6 +85,7 @@ TEST_F(InputSetUpTest, StartUpSetsInputUpAfterTheWindowWithItsLinesInOrder) {
 }
 
 TEST_F(InputSetUpTest, TerminateReleasesEverythingAndInitSetsItUpAgain) {
+  const HMODULE xinput = gInput.xinputLibrary;
   size_t before = LogSize();
   EXPECT_EQ(TerminateInput(), 0);
   EXPECT_EQ(LogSince(before), std::vector<std::string>{"DirectInput 関連の終了処理... 完了"});
@@ -95,6 +96,13 @@ TEST_F(InputSetUpTest, TerminateReleasesEverythingAndInitSetsItUpAgain) {
   EXPECT_EQ(gInput.keyboardEvent, nullptr);
   EXPECT_EQ(gInput.xinputLibrary, nullptr);
   EXPECT_EQ(gInput.xinputGetState, nullptr);
+  if (xinput != nullptr) {
+    // Given back, but still mapped: its device thread may still run.
+    HMODULE still = nullptr;
+    GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                       reinterpret_cast<LPCSTR>(xinput), &still);
+    EXPECT_EQ(still, xinput);
+  }
   EXPECT_EQ(TerminateInput(), 0);
   EXPECT_EQ(LogSize(), before + 1) << "a second shut-down has nothing to do";
 
