@@ -3,15 +3,3 @@
 // here when it brings the real ones.
 #include "engine.h"
 
-int ReadAllKeyStates(uint8_t out[256]) {
-  for (int i = 0; i < 256; i++) out[i] = 0;
-  return 0;
-}
-int ReadMousePosition(int* x, int* y) {
-  if (x) *x = 0;
-  if (y) *y = 0;
-  return 0;
-}
-int ReadMouseButtons(void) {
-  return 0;
-}
