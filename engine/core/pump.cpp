@@ -29,7 +29,7 @@ bool ActivationQueued() {
 
 void RepaintIfDue() {
   MainWindowState& w = gMainWindow;
-  if (!w.redrawPending) return;
+  if (!w.redrawPending || w.minimized) return;
   const int now = NowMilliseconds();
   if (now - w.lastRedrawTime <= REDRAW_INTERVAL_MS && now >= w.lastRedrawTime) return;
   if (gWindowHooks.repaintFromBackBuffer) gWindowHooks.repaintFromBackBuffer(w.mainWindow);

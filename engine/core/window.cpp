@@ -229,20 +229,25 @@ void OnActivationMessage(WPARAM wParam, bool applicationActivation) {
 
 void OnPaint(HWND window) {
   MainWindowState& w = gMainWindow;
-  RECT client, update;
+  RECT client;
   GetClientRect(window, &client);
-  const bool wholeInvalid = GetUpdateRect(window, &update, FALSE) && EqualRect(&client, &update);
   w.inPaint = true;
   PAINTSTRUCT paint;
   HDC dc = BeginPaint(window, &paint);
+  bool repaint = false;
   if (w.windowed) {
     if (!engineStarted) {
       FillRect(dc, &client, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
-    } else if (gWindowHooks.drawingToBackBuffer && gWindowHooks.drawingToBackBuffer() &&
+    } else if (!w.active && !w.minimized && gWindowHooks.drawingToBackBuffer && gWindowHooks.drawingToBackBuffer() &&
                gWindowHooks.repaintFromBackBuffer) {
+      // Only a program held by the inactive wait needs the last frame shown
+      // again; a running one presents the next frame anyway. Under Wine each
+      // presentation invalidates the window once more (the device's drawable
+      // changes its pixel format and back), so repaints are always spaced by
+      // the throttle, or they would feed each other without end.
       const int now = NowMilliseconds();
-      if (wholeInvalid || now - w.lastRedrawTime >= REDRAW_INTERVAL_MS || now < w.lastRedrawTime) {
-        gWindowHooks.repaintFromBackBuffer(window);
+      if (now - w.lastRedrawTime >= REDRAW_INTERVAL_MS || now < w.lastRedrawTime) {
+        repaint = true;
         w.lastRedrawTime = now;
         w.redrawPending = false;
       } else {
@@ -251,6 +256,7 @@ void OnPaint(HWND window) {
     }
   }
   EndPaint(window, &paint);
+  if (repaint) gWindowHooks.repaintFromBackBuffer(window);
   w.inPaint = false;
 }
 

@@ -183,12 +183,11 @@ TEST_F(PumpTest, AnotherThreadGetsOnePassEvenWhileTheWindowIsInactive) {
 }
 
 TEST_F(PumpTest, ActivationDuringAPumpIsHandledAfterTheDispatch) {
-  int reacquired = 0;
-  static int* counter;
-  counter = &reacquired;
-  gWindowHooks.reacquireInputDevices = [] { return (*counter)++, 0; };
   HWND window = StartCounting("activation_queue");
+  // Input installs its own hook during start-up: count in its place.
+  static int reacquired;
   reacquired = 0;
+  gWindowHooks.reacquireInputDevices = [] { return reacquired++, 0; };
   SendMessageA(window, WM_ACTIVATE, WA_INACTIVE, 0);
   // Posted, the activation arrives while the pump dispatches: it is queued
   // and handled once the loop is over, exactly once.

@@ -70,9 +70,11 @@ TEST_F(ScreenModeTest, ScreenModeBeforeStartUpIsCheckedAndStored) {
       {0, 480, 16, -1},  {640, 0, 16, -1}, {-640, 480, 16, -1}, {640, 480, 24, -1},
       {640, 480, 0, -1}, {640, 480, 8, 0}, {800, 600, 32, 0},   {320, 240, 16, 0},
   };
+  // Start from the defaults (a running device may have taken the desktop's depth).
+  const ScreenSettings defaults = {640, 480, 16, 0, false, {1.0, 1.0}, false, false};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << "x" << c.bits);
-    gScreen = saved_;
+    gScreen = defaults;
     EXPECT_EQ(SetScreenMode(c.width, c.height, c.bits, 75), c.result);
     int width, height;
     GetScreenSize(&width, &height);
@@ -87,7 +89,7 @@ TEST_F(ScreenModeTest, ScreenModeBeforeStartUpIsCheckedAndStored) {
     }
   }
   // While a 320 × 240 screen is emulated, 640 × 480 stays 320 × 240 logically.
-  gScreen = saved_;
+  gScreen = defaults;
   gScreen.emulate320 = true;
   EXPECT_EQ(SetScreenMode(640, 480, 16, 0), 0);
   int width, height;

@@ -195,13 +195,18 @@ struct HookCounts {
 };
 HookCounts gCounts;
 
-void InstallCountingHooks() {
+// Loading hooks go in before start-up, where the window step calls them.
+void InstallCountingLoadingHooks() {
   gCounts = {};
   gWindowHooks.setUpFileKind = [] { return gCounts.fileKind++, 0; };
   gWindowHooks.startAsyncLoading = [](int) { return gCounts.asyncStart++, 0; };
   gWindowHooks.stopAsyncLoading = [] { gCounts.asyncStop++; };
   gWindowHooks.runMainThreadCalls = [] { return gCounts.mainThreadCalls++, 0; };
   gWindowHooks.pendingAsyncCount = [] { return 0; };
+}
+
+// The other subsystems install theirs during start-up: replace them after.
+void InstallCountingDeviceHooks() {
   gWindowHooks.refreshKeyboardState = [](int pumpFirst) {
     gCounts.keyboard++;
     gCounts.keyboardPumpFirst += pumpFirst;
@@ -218,10 +223,12 @@ void InstallCountingHooks() {
 }
 
 TEST_F(WindowTest, OtherSubsystemsAreCalledAtTheirSteps) {
-  InstallCountingHooks();
+  InstallCountingLoadingHooks();
   Start("hooks");
   EXPECT_EQ(gCounts.fileKind, 1);
   EXPECT_EQ(gCounts.asyncStart, 1);
+  const WindowHooks installed = gWindowHooks;
+  InstallCountingDeviceHooks();
 
   HookCounts before = gCounts;
   EXPECT_EQ(PumpMessages(), 0);
@@ -249,6 +256,7 @@ TEST_F(WindowTest, OtherSubsystemsAreCalledAtTheirSteps) {
   SendMessageA(window, WM_ACTIVATE, WA_CLICKACTIVE, 0);
   EXPECT_EQ(gCounts.reacquire, before.reacquire + 1);
 
+  gWindowHooks = installed;
   ShutdownEngine();
   EXPECT_EQ(gCounts.asyncStop, 1);
 }

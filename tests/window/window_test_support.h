@@ -70,16 +70,16 @@ class EngineTest : public ::testing::Test {
     LogSetDirectory(folder.c_str());
     SetWindowedMode(1);
     EXPECT_EQ(StartEngine(), 0);
+    SelectDrawTarget(DRAW_TARGET_BACK);  // as the game does
     return folder + "\\Log.txt";
   }
 
-  // Pumps until the queue has been empty for a whole call, so that a test
-  // starts from a quiet window.
+  // Pumps until no message but a timer's waits, so that a test starts from a
+  // quiet window (timer messages come only when nothing else is queued).
   static void Settle() {
     for (int i = 0; i < 50; i++) {
       PumpMessages();
-      MSG message;
-      if (!PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE)) return;
+      if (HIWORD(GetQueueStatus(QS_POSTMESSAGE | QS_SENDMESSAGE | QS_INPUT | QS_PAINT)) == 0) return;
     }
   }
 
