@@ -30,6 +30,7 @@ foreach(dir ${MIREL_TEST_DIRS})
 endforeach()
 
 file(GLOB MIREL_E2E_SCRIPTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/e2e/*.sh)
+list(REMOVE_ITEM MIREL_E2E_SCRIPTS ${CMAKE_SOURCE_DIR}/tests/e2e/lib.sh)
 foreach(script ${MIREL_E2E_SCRIPTS})
   get_filename_component(name ${script} NAME_WE)
   add_test(NAME e2e_${name} COMMAND bash ${script} ${CMAKE_BINARY_DIR})
