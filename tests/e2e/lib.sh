@@ -1,33 +1,30 @@
-#Sourced by the end - to - end scripts : a virtual display, the game started in a
-#folder of the test's own, and the ways a person ends it.
-set - euo pipefail E2E_BUILD_DIR = "$(cd " $ {
-  1 : ? usage : script BUILD_DIR
-}
-" && pwd)" source "$(dirname " $ {
-  BASH_SOURCE[0]
-}
-")/../../tools/env.sh" source "$MIREL_ROOT/tools/xvfb.sh" if[-z "${DISPLAY:-}"] || !xdpyinfo > / dev / null 2 > &1;
-then unset DISPLAY mirel_start_xvfb fi
+# Sourced by the end-to-end scripts: a virtual display, the game started in a
+# folder of the test's own, and the ways a person ends it.
+set -euo pipefail
+E2E_BUILD_DIR="$(cd "${1:?usage: script BUILD_DIR}" && pwd)"
+source "$(dirname "${BASH_SOURCE[0]}")/../../tools/env.sh"
+source "$MIREL_ROOT/tools/xvfb.sh"
+if [ -z "${DISPLAY:-}" ] || ! xdpyinfo >/dev/null 2>&1; then
+  unset DISPLAY
+  mirel_start_xvfb
+fi
 
-e2e_fail() {
-  echo "FAIL: $*" > &2;
-  exit 1;
-}
+e2e_fail() { echo "FAIL: $*" >&2; exit 1; }
 
-#A fresh working folder; with "data" the game's file/ folder is linked in.
+# A fresh working folder; with "data" the game's file/ folder is linked in.
 e2e_workdir() {
-  local dir = "$E2E_BUILD_DIR/testrun/e2e-$1" rm - rf "$dir" mkdir - p "$dir" if["${2:-}" = data];
-  then ln - s
-      "$MIREL_ROOT/file"
-      "$dir/file";
-  fi echo "$dir"
+  local dir="$E2E_BUILD_DIR/testrun/e2e-$1"
+  rm -rf "$dir"
+  mkdir -p "$dir"
+  if [ "${2:-}" = data ]; then ln -s "$MIREL_ROOT/file" "$dir/file"; fi
+  echo "$dir"
 }
 
-#Starts the game in the background in folder $1; sets E2E_PID, which names
-#this run of the game for the functions below.Its exit status is written to
-#a file, because a command substitution cannot wait for the game(it is not
-#the substitution's child). A game still running when the script ends is
-#stopped.
+# Starts the game in the background in folder $1; sets E2E_PID, which names
+# this run of the game for the functions below. Its exit status is written to
+# a file, because a command substitution cannot wait for the game (it is not
+# the substitution's child). A game still running when the script ends is
+# stopped.
 E2E_STARTED=()
 e2e_start_game() {
   (
@@ -40,62 +37,68 @@ e2e_start_game() {
   E2E_PID=$!
   E2E_STARTED+=("$E2E_PID")
 }
-#The Linux process of the game itself(for / proc), empty once it has ended.
-e2e_game_pid() {
-  pgrep - P "${1:-$E2E_PID}" 2 > / dev / null | head - n1 || true;
-}
+
+# The Linux process of the game itself (for /proc), empty once it has ended.
+e2e_game_pid() { pgrep -P "${1:-$E2E_PID}" 2>/dev/null | head -n1 || true; }
 
 e2e_stop_games() {
   local run game
-  for run in "${E2E_STARTED[@]}";
-  do game = $(e2e_game_pid "$run")[-n "$game"] && kill "$game" 2 > / dev / null || true done return 0
+  for run in "${E2E_STARTED[@]}"; do
+    game=$(e2e_game_pid "$run")
+    [ -n "$game" ] && kill "$game" 2>/dev/null || true
+  done
+  return 0
 }
 trap e2e_stop_games EXIT
-#The main window's X id, waiting up to $1 seconds (empty when none appeared).
+
+# The main window's X id, waiting up to $1 seconds (empty when none appeared).
 e2e_find_window() {
   local limit=$(( ${1:-20} * 10 )) wid=""
-  for _ in $(seq "$limit");
-  do
-#Wine names the X window after the window 's title (its X class is the program' s file name).
-    wid = $(xdotool search-- name '^Mirel$' 2 > / dev / null | head - n1 || true)[-n "$wid"]&& {
-      echo "$wid";
-      return 0;
-    }
-  kill - 0 "$E2E_PID" 2 > / dev / null || return 0 sleep 0.1 done
+  for _ in $(seq "$limit"); do
+    # Wine names the X window after the window's title (its X class is the program's file name).
+    wid=$(xdotool search --name '^Mirel$' 2>/dev/null | head -n1 || true)
+    [ -n "$wid" ] && { echo "$wid"; return 0; }
+    kill -0 "$E2E_PID" 2>/dev/null || return 0
+    sleep 0.1
+  done
 }
 
-#Waits up to $2 seconds until the game in folder $1 has finished starting
-#(the last line of the engine's start-up is in its log); 1 when it did not.
+# Waits up to $2 seconds until the game in folder $1 has finished starting
+# (the last line of the engine's start-up is in its log); 1 when it did not.
 e2e_wait_started() {
   local limit=$(( ${2:-30} * 10 ))
-  for _ in $(seq "$limit");
-  do
-    [-f "$1/Log.txt"] &&
-            iconv - f CP932 - t UTF - 8 "$1/Log.txt" 2 > / dev / null |
-                grep - q "文字コードバッファの初期化を行います... 完了しました" &&
-            return 0 kill - 0 "$E2E_PID" 2 > / dev / null ||
-        return 1 sleep 0.1 done return 1
+  for _ in $(seq "$limit"); do
+    [ -f "$1/Log.txt" ] && iconv -f CP932 -t UTF-8 "$1/Log.txt" 2>/dev/null |
+      grep -q "文字コードバッファの初期化を行います... 完了しました" && return 0
+    kill -0 "$E2E_PID" 2>/dev/null || return 1
+    sleep 0.1
+  done
+  return 1
 }
 
-#Waits up to $1 seconds for the game to end; prints its exit code(or "timeout").
+# Waits up to $1 seconds for the game to end; prints its exit code (or "timeout").
 e2e_wait_exit() {
   local limit=$(( ${1:-30} * 10 )) file="$E2E_BUILD_DIR/testrun/e2e-exit-$E2E_PID"
-  for _ in $(seq "$limit");
-  do
-    if
-      [-s "$file"];
-  then cat "$file" return 0 fi sleep 0.1 done local game game =
-      $(e2e_game_pid)[-n "$game"] && kill "$game" 2 > / dev / null || true echo timeout
+  for _ in $(seq "$limit"); do
+    if [ -s "$file" ]; then
+      cat "$file"
+      return 0
+    fi
+    sleep 0.1
+  done
+  local game
+  game=$(e2e_game_pid)
+  [ -n "$game" ] && kill "$game" 2>/dev/null || true
+  echo timeout
 }
 
-#The log as UTF - 8 text.
-e2e_log_text() {
-  iconv - f CP932 - t UTF - 8 "$1/Log.txt";
-}
+# The log as UTF-8 text.
+e2e_log_text() { iconv -f CP932 -t UTF-8 "$1/Log.txt"; }
 
-#Closes the window as its close button would(WM_CLOSE through the window
-#manager protocol) : with no window manager running, xdotool sends the
-#keyboard shortcut to the focused window.
+# Closes the window as its close button would (WM_CLOSE through the window
+# manager protocol): with no window manager running, xdotool sends the
+# keyboard shortcut to the focused window.
 e2e_close_window() {
-  xdotool windowfocus-- sync "$1" 2 > / dev / null || true xdotool key-- window "$1" alt + F4 2 > / dev / null || true
+  xdotool windowfocus --sync "$1" 2>/dev/null || true
+  xdotool key --window "$1" alt+F4 2>/dev/null || true
 }
