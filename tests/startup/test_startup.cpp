@@ -25,6 +25,7 @@ TEST(Startup, ShutdownBeforeStartDoesNothing) {
 TEST(Startup, SecondStartLogsNothingAndShutdownEndsWithMemoryReport) {
   std::string folder = coretest::MakeFolder("twice");
   LogSetDirectory(folder.c_str());
+  SetWindowedMode(1);  // as the game does: full-screen use logs its mode check first
   ASSERT_EQ(StartEngine(), 0);
   EXPECT_TRUE(engineStarted);
   std::string before = coretest::ReadFileBytes(LogPath());
@@ -49,6 +50,7 @@ TEST(Startup, SecondStartLogsNothingAndShutdownEndsWithMemoryReport) {
 TEST(Startup, SystemReportLinesAreIndentedAndProcessorLinesStandAlone) {
   std::string folder = coretest::MakeFolder("report");
   LogSetDirectory(folder.c_str());
+  SetWindowedMode(1);
   ASSERT_EQ(StartEngine(), 0);
   ShutdownEngine();
   std::vector<std::string> lines = coretest::LogLinesWithoutStamps(coretest::ReadFileBytes(LogPath()));

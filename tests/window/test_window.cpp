@@ -187,6 +187,49 @@ TEST_F(WindowTest, HiddenCursorIsShownAgainAndChoiceIsKept) {
   ShowCursor(TRUE);
 }
 
+TEST_F(WindowTest, ADesktopChangeTheScreenCannotFollowClosesTheWindow) {
+  struct Case {
+    const char* name;
+    int bits, width, height;
+    bool closes;
+  };
+  const int desktopWidth = GetSystemMetrics(SM_CXSCREEN), desktopHeight = GetSystemMetrics(SM_CYSCREEN);
+  HDC screen = GetDC(nullptr);
+  const int desktopBits = GetDeviceCaps(screen, BITSPIXEL) * GetDeviceCaps(screen, PLANES);
+  ReleaseDC(nullptr, screen);
+  const Case cases[] = {
+      {"unchanged", desktopBits, desktopWidth, desktopHeight, false},
+      {"larger", desktopBits, desktopWidth + 256, desktopHeight + 256, false},
+      {"24_bits", 24, desktopWidth, desktopHeight, true},
+      {"8_bits", 8, desktopWidth, desktopHeight, true},
+      {"too_small", desktopBits, 600, 400, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    static int restores;
+    restores = 0;
+    Start(c.name);
+    gWindowHooks.restoreGraphicsDevice = [] { return restores++, 0; };
+    HWND window = gMainWindow.mainWindow;
+    SendMessageA(window, WM_DISPLAYCHANGE, c.bits, MAKELPARAM(c.width, c.height));
+    EXPECT_EQ(gMainWindow.closePosted, c.closes);
+    EXPECT_EQ(PumpMessages(), c.closes ? -1 : 0);
+    const std::vector<std::string> lines = LogLines(logPath_);
+    const int said =
+        FindLine(lines, "復元関数が登録されていないためか画面が２４ビットカラーに変更されたため終了します");
+    EXPECT_EQ(said >= 0, c.closes);
+    if (c.closes) {
+      EXPECT_EQ(FindLine(lines, "またはスクリーンが小さすぎるためか色ビット数の違いが大きいためか終了します"),
+                said + 1);
+      EXPECT_EQ(restores, 0);
+    } else {
+      // Only a real change asks graphics to follow it.
+      EXPECT_EQ(restores, c.width != desktopWidth ? 1 : 0);
+    }
+    ShutdownEngine();
+  }
+}
+
 // ---- Hooks of other subsystems ----
 
 struct HookCounts {
