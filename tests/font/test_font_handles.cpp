@@ -211,6 +211,26 @@ TEST(FontHandles, RecreateAllFontsKeepsValuesAndSpacing) {
   HandleSetDeleteNotify(font.handle, nullptr);
 }
 
+TEST(FontHandles, OversizedFontsFailCleanly) {
+  // A cell too large for any texture, and then for the memory strip.
+  size_t before = pixels::LogText().size();
+  EXPECT_EQ(CreateFontHandle(GAME_FACE, 20000, -1, 0, -1, -1, 0, -1), -1);
+  std::string log = pixels::LogText().substr(before);
+  EXPECT_NE(log.find("テクスチャ文字キャッシュの作成に失敗しました\r\n"), std::string::npos);
+  EXPECT_NE(log.find("フォントのキャッシュ用メモリの確保に失敗しました in CreateFontHandle"), std::string::npos);
+  // A texture that fits the device, with a staging picture beyond the limit.
+  before = pixels::LogText().size();
+  EXPECT_EQ(CreateFontHandle(GAME_FACE, 3000, -1, 3, -1, -1, 0, -1), -1);
+  log = pixels::LogText().substr(before);
+  EXPECT_NE(log.find("文字キャッシュ基本イメージ用のメモリの確保に失敗しました"), std::string::npos);
+  // Neither left a handle behind; an absurd edge is cut to what the kernels allow.
+  EXPECT_EQ(gHandleKinds[HANDLE_KIND_FONT].count, 1);
+  ScopedFont edged(CreateFontHandle(GAME_FACE, 12, -1, 1, -1, 1000, 0, -1));
+  ASSERT_NE(edged.handle, -1);
+  EXPECT_EQ(edged.record()->edgeSize, FONT_MAX_EDGE_SIZE);
+  EXPECT_EQ(DrawTextWithFont(0, 0, "a", MakeColor(255, 255, 255), edged.handle, 0, 0), 0);
+}
+
 TEST(FontHandles, TheMemoryStripStandsInWithoutTextures) {
   gGlyphCacheSettings.noTexture = 1;
   gGlyphCacheSettings.glyphCount = 16;

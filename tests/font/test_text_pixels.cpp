@@ -7,6 +7,7 @@
 
 #include "engine.h"
 #include "font/glyph_cache.h"
+#include "font/text_draw.h"
 #include "font_support.h"
 #include "graphics/graphics_device.h"
 #include "graphics/shapes.h"
@@ -41,14 +42,27 @@ struct Expected {
                          static_cast<double>(color & 0xFF)};
     for (int k = 0; k < 3; ++k) p[k] = p[k] * (1 - alpha) + c[k] * alpha;
   }
-  // A cached glyph whose top-left corner lands at (x, y).
-  void Glyph(const FontRecord* f, const GlyphSlot* slot, int x, int y, uint32_t text, uint32_t edge) {
+  // A cached glyph whose top-left corner lands at (x, y), each texel
+  // covering scale × scale pixels.
+  void Glyph(const FontRecord* f, const GlyphSlot* slot, int x, int y, uint32_t text, uint32_t edge, int scale = 1) {
+    int sx, sy;
+    SlotSource(f, slot, &sx, &sy);
+    for (int j = 0; j < slot->height * scale; ++j)
+      for (int i = 0; i < slot->width * scale; ++i) {
+        const int u = sx + i / scale, v = sy + j / scale;
+        if (FontTypeHasEdge(f->fontType)) Over(x + i, y + j, Coverage(f, f->textureWidth + u, v), edge);
+        Over(x + i, y + j, Coverage(f, u, v), text);
+      }
+  }
+  // The same turned a quarter clockwise: texel (i, j) of the glyph lands at
+  // (right − j, top + i), its top towards +x.
+  void GlyphTurned(const FontRecord* f, const GlyphSlot* slot, int right, int top, uint32_t text, uint32_t edge) {
     int sx, sy;
     SlotSource(f, slot, &sx, &sy);
     for (int j = 0; j < slot->height; ++j)
       for (int i = 0; i < slot->width; ++i) {
-        if (FontTypeHasEdge(f->fontType)) Over(x + i, y + j, Coverage(f, f->textureWidth + sx + i, sy + j), edge);
-        Over(x + i, y + j, Coverage(f, sx + i, sy + j), text);
+        if (FontTypeHasEdge(f->fontType)) Over(right - j, top + i, Coverage(f, f->textureWidth + sx + i, sy + j), edge);
+        Over(right - j, top + i, Coverage(f, sx + i, sy + j), text);
       }
   }
   uint32_t At(int x, int y) const {
@@ -184,6 +198,40 @@ TEST_F(TextPixels, OversampledGlyphs) {
     ExpectText(e, font.record(), "思い人", 100, 100, WHITE, BLACK);
     EXPECT_EQ(e.Mismatches(s), 0) << type;
   }
+}
+
+TEST_F(TextPixels, ScaledText) {
+  ScopedFont font(CreateFontHandle(GAME_FACE, 20, 2, 3, -1, -1, 0, -1));
+  const int width = MeasureOrDrawText(1, 100, 100, 1, 2.0, 2.0, "人在", MakeColor(255, 255, 255), nullptr, nullptr,
+                                      font.handle, 0, -1, 0, nullptr);
+  const Screen s = pixels::PresentAndRead();
+  const FontRecord* f = font.record();
+  Expected e(BLUE);
+  int pen = 0;
+  for (const char* c : {"人", "在"}) {
+    const GlyphSlot* slot = SlotOf(f, c);
+    e.Glyph(f, slot, 100 + pen + slot->xOffset * 2, 100 + slot->yOffset * 2, WHITE, BLACK, 2);
+    pen += slot->advance * 2;
+  }
+  EXPECT_EQ(width, pen);
+  EXPECT_EQ(e.Mismatches(s), 0);
+}
+
+TEST_F(TextPixels, VerticalTextTurnsEachGlyphClockwise) {
+  ScopedFont font(CreateFontHandle(GAME_FACE, 30, 3, 3, -1, -1, 0, -1));
+  ASSERT_EQ(DrawTextWithFont(300, 50, "男は", MakeColor(255, 255, 255), font.handle, 0, 1), 0);
+  const Screen s = pixels::PresentAndRead();
+  const FontRecord* f = font.record();
+  Expected e(BLUE);
+  int pen = 0;
+  for (const char* c : {"男", "は"}) {
+    const GlyphSlot* slot = SlotOf(f, c);
+    e.GlyphTurned(f, slot, 300 + f->cellHeight - slot->yOffset - 1, 50 + pen + slot->xOffset, WHITE, BLACK);
+    pen += slot->advance;
+  }
+  EXPECT_EQ(e.Mismatches(s), 0);
+  // The clip area of each glyph is put back.
+  EXPECT_EQ(gDrawState.clipArea.right, 640);
 }
 
 TEST_F(TextPixels, NothingIsDrawnWhileTheClipAreaIsEmpty) {
