@@ -92,6 +92,9 @@ struct FontRecord {
   ImageBuffer staging;  // the whole texture's pixels
   int textureBits;      // 16 or 32
   int useTexture;
+  // Cells written to the staging picture but not yet sent to the texture
+  // (left-half coordinates; empty when right <= left).
+  int pendingLeft, pendingTop, pendingRight, pendingBottom;
 };
 
 // Kind set-up and the DefaultFont (graphics step of start-up); the reverse.

@@ -102,7 +102,6 @@ struct FontArguments {
 
 // CreateFontRecord: everything CreateFontHandle does once the handle exists.
 int CreateFontRecord(FontRecord* font, FontArguments a) {
-  if (gMainWindow.windowDestroyed) return -1;
   const bool callerCharSet = a.charSet != -1;
   if (a.size < 1) a.size = FONT_DEFAULT_SIZE;
   if (a.thickness < 0) a.thickness = FONT_DEFAULT_THICKNESS;

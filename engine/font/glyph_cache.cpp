@@ -153,8 +153,13 @@ void StoreInTexture(FontRecord* font, int cell, const GlyphPixels& g) {
       }
     }
   }
-  TransferRect(font, cx, cy, cw, cw);
-  if (HasEdge(font)) TransferRect(font, half + cx, cy, cw, cw);
+  if (font->pendingRight <= font->pendingLeft) {
+    font->pendingLeft = cx, font->pendingTop = cy, font->pendingRight = cx + cw, font->pendingBottom = cy + cw;
+  } else {
+    font->pendingLeft = std::min(font->pendingLeft, cx), font->pendingTop = std::min(font->pendingTop, cy);
+    font->pendingRight = std::max(font->pendingRight, cx + cw);
+    font->pendingBottom = std::max(font->pendingBottom, cy + cw);
+  }
 }
 
 void StoreInStrip(FontRecord* font, int cell, const GlyphPixels& g) {
@@ -228,8 +233,18 @@ int CreateGlyphTexture(FontRecord* font) {
     }
   }
   font->textureRebuild = 0;
+  font->pendingLeft = font->pendingTop = font->pendingRight = font->pendingBottom = 0;
   ResetGlyphCache(font);
   return 0;
+}
+
+void SendStoredGlyphs(FontRecord* font) {
+  const int left = font->pendingLeft, top = font->pendingTop;
+  const int width = font->pendingRight - left, height = font->pendingBottom - top;
+  font->pendingLeft = font->pendingTop = font->pendingRight = font->pendingBottom = 0;
+  if (width <= 0 || height <= 0 || !font->useTexture || LookupImage(font->cacheTexture) == nullptr) return;
+  TransferRect(font, left, top, width, height);
+  if (HasEdge(font)) TransferRect(font, font->textureWidth + left, top, width, height);
 }
 
 bool GlyphTextureLost(const FontRecord* font) {

@@ -37,6 +37,9 @@ struct GlyphPixels {
   const uint8_t* body;
   const uint8_t* edge;  // null without an edge
 };
-// Clears the cell (and its edge cell), writes the glyph and sends the cell
-// to the texture.
+// Clears the cell (and its edge cell) and writes the glyph into the staging
+// picture (or the strip).
 void StoreGlyph(FontRecord* font, int cell, const GlyphPixels& glyph);
+// Sends the cells stored since the last call to the texture, in one
+// rectangle per half: texture updates cost far more per call than per pixel.
+void SendStoredGlyphs(FontRecord* font);

@@ -200,6 +200,7 @@ GlyphSlot* RenderGlyphs(FontRecord* font, int count, const TextChar* chars) {
   }
   SelectObject(dc, previous);
   DeleteDC(dc);
+  SendStoredGlyphs(font);
   return last;
 }
 
