@@ -109,6 +109,7 @@ void BenchHandles() {
 }  // namespace
 
 void BenchSoundDecode();  // bench_sound_decode.cpp
+void BenchSoundThread();  // bench_sound.cpp
 void BenchGraphics();     // bench_graphics.cpp
 void BenchImage();        // bench_image.cpp
 void BenchArchive();      // bench_archive.cpp
@@ -117,6 +118,7 @@ int main() {
   BenchAllocator();
   BenchHandles();
   BenchSoundDecode();
+  BenchSoundThread();
   BenchGraphics();
   BenchImage();
   BenchArchive();
