@@ -15,6 +15,7 @@
 #include "screen_mode.h"
 #include "system_libraries.h"
 #include "system_report.h"
+#include "file/async_loading.h"
 #include "file/file_handle_kind.h"
 #include "file/file_layer.h"
 #include "window.h"
@@ -76,6 +77,7 @@ int StartEngineInner(void) {
   // The archive and file layers come up before anything is read.
   FileLayerStart();
   FileInstallDefaultFunctions();
+  InstallAsyncLoading();
 
   DWORD length = GetCurrentDirectoryA(sizeof(startDirectory), startDirectory);
   if (length == 0 || length >= sizeof(startDirectory)) startDirectory[0] = 0;

@@ -10,6 +10,7 @@
 #include "core/screen_mode.h"
 #include "core/window.h"
 #include "engine.h"
+#include "file/async_loading.h"
 #include "font/font_handle.h"
 #include "font/glyph_cache.h"
 #include "graphics/graphics_device.h"
@@ -205,17 +206,69 @@ int MakeDefaultFont(int handle) {
 
 }  // namespace
 
+namespace {
+
+// ---- Queued creation: the system font and the glyph textures are made by a
+// step the loading thread hands to the main thread ----
+
+struct FontFinishCall {
+  MainThreadCall call;
+  int handle;
+  FontArguments arguments;
+};
+
+int FinishFontCreation(MainThreadCall* call) {
+  auto* c = reinterpret_cast<FontFinishCall*>(call);
+  HandleAsyncEnd(c->handle);
+  FontRecord* font = LookupFont(c->handle);
+  if (font == nullptr || CreateFontRecord(font, c->arguments) != 0) {
+    HandleRelease(c->handle);
+    return -1;
+  }
+  return 0;
+}
+
+void RunFontCreation(AsyncRequest* request) {
+  ParamCursor in = AsyncRequestCursor(request);
+  FontFinishCall c = {};
+  c.call.function = FinishFontCreation;
+  c.handle = UnpackInt(&in);
+  FontArguments& a = c.arguments;
+  a.face = UnpackText(&in);
+  a.size = UnpackInt(&in);
+  a.thickness = UnpackInt(&in);
+  a.fontType = UnpackInt(&in);
+  a.charSet = UnpackInt(&in);
+  a.edgeSize = UnpackInt(&in);
+  a.italic = UnpackInt(&in);
+  CallOnMainThread(&c.call);
+}
+
+}  // namespace
+
 int CreateFontHandle(const char* face, int size, int thickness, int fontType, int charSet, int edgeSize, int italic,
                      int handle) {
   if (!gKindReady || gMainWindow.windowDestroyed) return -1;
-  // Asynchronous loading is not part of this engine: fonts are made at once.
   int requested = -1;
   if (handle != -1 && IsFontValue(handle)) {
-    if (LookupFont(handle) != nullptr) DeleteFontHandle(handle);
+    if (HandleLookup(handle) != nullptr) DeleteFontHandle(handle);
     requested = handle;
   }
   const int created = HandleCreate(HANDLE_KIND_FONT, requested);
   if (created == -1) return -1;
+  if (AsyncLoadingEnabled()) {
+    AsyncRequest* request = MakeAsyncRequest(RunFontCreation, [&](ParamPacker* p) {
+      PackInt(p, created);
+      PackText(p, face);
+      for (int value : {size, thickness, fontType, charSet, edgeSize, italic}) PackInt(p, value);
+    });
+    if (request == nullptr) {
+      HandleRelease(created);
+      return -1;
+    }
+    QueueAsyncRequest(request, &created, 1);
+    return created;
+  }
   FontRecord* font = LookupFont(created);
   if (font == nullptr ||
       CreateFontRecord(font, FontArguments{face, size, thickness, fontType, charSet, edgeSize, italic}) != 0) {
@@ -233,7 +286,8 @@ FontRecord* LookupFont(int handle) {
 }
 
 int DeleteFontHandle(int handle) {
-  if (LookupFont(handle) == nullptr) return -1;
+  // A font still being made may be deleted: its creation is withdrawn or waited for.
+  if (!gKindReady || !IsFontValue(handle) || HandleLookup(handle) == nullptr) return -1;
   return HandleRelease(handle);
 }
 

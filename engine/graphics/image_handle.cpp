@@ -295,7 +295,10 @@ int DeriveIntoHandle(int handle, int x, int y, int width, int height, int source
 }
 
 int DeleteImageHandle(int handle) {
-  if (LookupImage(handle) == nullptr) return -1;
+  // A picture still loading may be deleted: its load is withdrawn or waited for.
+  if (!gKindReady || handle < 0 || ((handle & HANDLE_KIND_MASK) >> HANDLE_KIND_SHIFT) != HANDLE_KIND_IMAGE ||
+      HandleLookup(handle) == nullptr)
+    return -1;
   return HandleRelease(handle);
 }
 

@@ -9,6 +9,7 @@
 #include "core/memory.h"
 #include "core/screen_mode.h"
 #include "engine.h"
+#include "file/async_loading.h"
 #include "file/file_layer.h"
 #include "graphics/graphics_device.h"
 #include "graphics/image_handle.h"
@@ -73,6 +74,182 @@ int SetTransparentColor(int r, int g, int b) {
   return 0;
 }
 
+namespace {
+
+// Decodes the picture and its alpha companion; logs why when it cannot.
+// Safe on a loading thread: it only reads files.
+int DecodeForHandle(const char* path, const char* fullPath, int mirror, ImageBuffer* picture, ImageBuffer* alpha) {
+  const int loaded =
+      LoadImageWithAlpha(path, nullptr, 0, 0, nullptr, 0, ALPHA_SOURCE_COMPANION_FILE, picture, alpha, mirror);
+  if (loaded < 0) {
+    if (!FileExists(path)) {
+      LogWriteFormat("画像ファイル %s がありません", fullPath);
+    } else {
+      // No movie player: a file no picture decoder accepts fails here.
+      LogWriteFormat("右記のグラフィックファイルのロードに失敗しました：%s \n", fullPath);
+    }
+  }
+  return loaded;
+}
+
+// Main thread: the decoded picture into the handle's textures, and where to
+// find it again after the device is made anew. Deletes the handle on failure.
+int AttachPicture(const ImageCreateSettings& settings, int handle, const char* fullPath, int mirror,
+                  const ImageBuffer* picture, const ImageBuffer* alpha) {
+  int result = CreateImageFromBuffer(settings, handle, picture, alpha);
+  if (result == 0) {
+    ImageHandleRecord* image = LookupImage(handle);
+    image->restore = MakeFileSource(fullPath, mirror);
+    if (image->restore == nullptr) result = -1;
+  }
+  if (result != 0 && LookupImage(handle)) HandleRelease(handle);
+  return result;
+}
+
+struct DividedLayout {
+  int count, columns, rows, cellWidth, cellHeight;
+};
+
+// Main thread: cuts the decoded sheet into the cell handles. On failure every
+// cell is deleted and its entry set to -1.
+int CutDivided(const ImageCreateSettings& settings, const char* fullPath, int mirror, const ImageBuffer* picture,
+               const ImageBuffer* alpha, const DividedLayout& l, int* handles) {
+  int base = HandleCreate(HANDLE_KIND_IMAGE, -1);
+  auto deleteAll = [&]() {
+    for (int i = 0; i < l.count; ++i) {
+      if (handles[i] != -1 && LookupImage(handles[i])) HandleRelease(handles[i]);
+      handles[i] = -1;
+    }
+    if (base != -1 && LookupImage(base)) HandleRelease(base);
+    return -1;
+  };
+  if (base == -1) return deleteAll();
+  if (CreateImageFromBuffer(settings, base, picture, alpha) != 0) {
+    base = -1;  // CreateImageFromBuffer deleted it
+    return deleteAll();
+  }
+  int i = 0;
+  for (int row = 0, y = 0; i < l.count && row < l.rows; ++row, y += l.cellHeight) {
+    int x = mirror ? l.cellWidth * (l.columns - 1) : 0;
+    const int step = mirror ? -l.cellWidth : l.cellWidth;
+    for (int column = 0; i < l.count && column < l.columns; ++column, x += step) {
+      if (DeriveIntoHandle(handles[i], x, y, l.cellWidth, l.cellHeight, base) != 0) {
+        LogWrite("グラフィックの分割に失敗しました in LoadImageDivided\n");
+        return deleteAll();
+      }
+      i++;
+    }
+  }
+  // Cells the rows and columns do not reach stay without a picture: refuse.
+  if (i < l.count) {
+    LogWrite("グラフィックの分割に失敗しました in LoadImageDivided\n");
+    return deleteAll();
+  }
+  RestoreSource* source = MakeFileSource(fullPath, mirror);
+  if (source == nullptr) return deleteAll();
+  for (int k = 0; k < l.count; ++k) {
+    LookupImage(handles[k])->restore = source;
+    if (k > 0) source->refCount++;
+  }
+  HandleRelease(base);
+  return 0;
+}
+
+// ---- Queued loads: decoding on a loading thread, the rest on the main thread ----
+
+struct ImageFinishCall {
+  MainThreadCall call;
+  ImageCreateSettings settings;
+  const char* fullPath;
+  int mirror;
+  int loaded;
+  ImageBuffer* picture;
+  ImageBuffer* alpha;
+  int handle;                   // single picture
+  const DividedLayout* layout;  // divided: the cells follow
+  const int* cells;
+};
+
+int FinishImageLoad(MainThreadCall* call) {
+  auto* c = reinterpret_cast<ImageFinishCall*>(call);
+  const ImageBuffer* alpha = c->loaded == 0 ? c->alpha : nullptr;
+  if (c->layout == nullptr) {
+    HandleAsyncEnd(c->handle);
+    if (c->loaded < 0) {
+      HandleRelease(c->handle);
+      return -1;
+    }
+    return AttachPicture(c->settings, c->handle, c->fullPath, c->mirror, c->picture, alpha);
+  }
+  int cells[1024];
+  int* handles = c->layout->count <= 1024
+                     ? cells
+                     : static_cast<int*>(MemAlloc(sizeof(int) * static_cast<size_t>(c->layout->count), "", 0));
+  for (int i = 0; i < c->layout->count; ++i) HandleAsyncEnd(c->cells[i]);
+  int result = -1;
+  if (handles == nullptr || c->loaded < 0) {
+    for (int i = 0; i < c->layout->count; ++i) HandleRelease(c->cells[i]);
+  } else {
+    std::memcpy(handles, c->cells, sizeof(int) * static_cast<size_t>(c->layout->count));
+    result = CutDivided(c->settings, c->fullPath, c->mirror, c->picture, alpha, *c->layout, handles);
+  }
+  if (handles != cells) MemFree(handles);
+  return result;
+}
+
+void RunImageLoad(AsyncRequest* request, bool divided) {
+  ParamCursor in = AsyncRequestCursor(request);
+  int bytes = 0;
+  const void* settings = UnpackParam(&in, PARAM_BLOCK, &bytes);
+  ImageFinishCall c = {};
+  c.call.function = FinishImageLoad;
+  c.fullPath = UnpackText(&in);
+  c.mirror = UnpackInt(&in);
+  DividedLayout layout = {};
+  if (divided) {
+    layout.count = UnpackInt(&in);
+    layout.columns = UnpackInt(&in);
+    layout.rows = UnpackInt(&in);
+    layout.cellWidth = UnpackInt(&in);
+    layout.cellHeight = UnpackInt(&in);
+    int cellBytes = 0;
+    c.cells = static_cast<const int*>(UnpackParam(&in, PARAM_BLOCK, &cellBytes));
+    c.layout = &layout;
+  } else {
+    c.handle = UnpackInt(&in);
+  }
+  if (settings != nullptr && bytes == sizeof(c.settings)) std::memcpy(&c.settings, settings, sizeof(c.settings));
+  ImageBuffer picture = {}, alpha = {};
+  c.picture = &picture;
+  c.alpha = &alpha;
+  if (divided) {
+    c.loaded = LoadImageWithAlpha(c.fullPath, nullptr, 0, 0, nullptr, 0, ALPHA_SOURCE_COMPANION_FILE, &picture, &alpha,
+                                  c.mirror);
+    if (c.loaded < 0) LogWriteFormat("画像ファイル %s のロードに失敗しました", c.fullPath);
+  } else {
+    c.loaded = DecodeForHandle(c.fullPath, c.fullPath, c.mirror, &picture, &alpha);
+  }
+  CallOnMainThread(&c.call);
+  ReleaseImageBuffer(&picture);
+  ReleaseImageBuffer(&alpha);
+}
+
+void RunSingleImageLoad(AsyncRequest* request) {
+  RunImageLoad(request, false);
+}
+
+void RunDividedImageLoad(AsyncRequest* request) {
+  RunImageLoad(request, true);
+}
+
+void PackImageCommon(ParamPacker* p, const ImageCreateSettings& settings, const char* fullPath, int mirror) {
+  PackParam(p, PARAM_BLOCK, &settings, sizeof(settings));
+  PackText(p, fullPath);
+  PackInt(p, mirror);
+}
+
+}  // namespace
+
 // Pictures are always held in textures in this engine (there is no software
 // renderer to draw other pictures), whatever notTexture says.
 int LoadImageHandle(const char* path, int notTexture) {
@@ -85,33 +262,29 @@ int LoadImageHandle(const char* path, int notTexture) {
 
   char fullPath[MAX_PATH];
   FullPath(path, fullPath, sizeof(fullPath));
-  ImageBuffer picture = {}, alpha = {};
-  const int loaded =
-      LoadImageWithAlpha(path, nullptr, 0, 0, nullptr, 0, ALPHA_SOURCE_COMPANION_FILE, &picture, &alpha, mirror);
-  if (loaded < 0) {
-    if (!FileExists(path)) {
-      LogWriteFormat("画像ファイル %s がありません", fullPath);
-    } else {
-      // No movie player: a file no picture decoder accepts fails here.
-      LogWriteFormat("右記のグラフィックファイルのロードに失敗しました：%s \n", fullPath);
+  if (AsyncLoadingEnabled()) {
+    AsyncRequest* request = MakeAsyncRequest(RunSingleImageLoad, [&](ParamPacker* p) {
+      PackImageCommon(p, settings, fullPath, mirror);
+      PackInt(p, handle);
+    });
+    if (request == nullptr) {
+      HandleRelease(handle);
+      return -1;
     }
+    QueueAsyncRequest(request, &handle, 1);
+    return handle;
+  }
+
+  ImageBuffer picture = {}, alpha = {};
+  const int loaded = DecodeForHandle(path, fullPath, mirror, &picture, &alpha);
+  if (loaded < 0) {
     HandleRelease(handle);
     return -1;
   }
-  const ImageBuffer* alphaPicture = loaded == 0 ? &alpha : nullptr;
-  int result = CreateImageFromBuffer(settings, handle, &picture, alphaPicture);
-  if (result == 0) {
-    ImageHandleRecord* image = LookupImage(handle);
-    image->restore = MakeFileSource(fullPath, mirror);
-    if (image->restore == nullptr) result = -1;
-  }
+  const int result = AttachPicture(settings, handle, fullPath, mirror, &picture, loaded == 0 ? &alpha : nullptr);
   ReleaseImageBuffer(&picture);
   ReleaseImageBuffer(&alpha);
-  if (result != 0) {
-    if (LookupImage(handle)) HandleRelease(handle);
-    return -1;
-  }
-  return handle;
+  return result == 0 ? handle : -1;
 }
 
 int LoadImageDivided(const char* path, int count, int columns, int rows, int cellWidth, int cellHeight, int* handles,
@@ -120,67 +293,50 @@ int LoadImageDivided(const char* path, int count, int columns, int rows, int cel
   if (count < 1 || handles == nullptr || path == nullptr) return -1;
   const ImageCreateSettings settings = gImageCreateSettings;
   const int mirror = 0;
+  const DividedLayout layout = {count, columns, rows, cellWidth, cellHeight};
   for (int i = 0; i < count; ++i) handles[i] = -1;
-  int base = -1;
-  auto deleteAll = [&]() {
+  auto deleteCells = [&]() {
     for (int i = 0; i < count; ++i) {
-      if (handles[i] != -1 && LookupImage(handles[i])) HandleRelease(handles[i]);
+      if (handles[i] != -1) HandleRelease(handles[i]);
       handles[i] = -1;
     }
-    if (base != -1 && LookupImage(base)) HandleRelease(base);
     return -1;
   };
   for (int i = 0; i < count; ++i) {
     handles[i] = HandleCreate(HANDLE_KIND_IMAGE, -1);
-    if (handles[i] == -1) return deleteAll();
+    if (handles[i] == -1) return deleteCells();
   }
-  base = HandleCreate(HANDLE_KIND_IMAGE, -1);
-  if (base == -1) return deleteAll();
 
   char fullPath[MAX_PATH];
   FullPath(path, fullPath, sizeof(fullPath));
+  if (AsyncLoadingEnabled()) {
+    const int64_t cellBytes = static_cast<int64_t>(sizeof(int)) * count;
+    AsyncRequest* request =
+        cellBytes > PARAM_MAX_BYTES ? nullptr : MakeAsyncRequest(RunDividedImageLoad, [&](ParamPacker* p) {
+          PackImageCommon(p, settings, fullPath, mirror);
+          PackInt(p, count);
+          PackInt(p, columns);
+          PackInt(p, rows);
+          PackInt(p, cellWidth);
+          PackInt(p, cellHeight);
+          PackParam(p, PARAM_BLOCK, handles, static_cast<int>(cellBytes));
+        });
+    if (request == nullptr) return deleteCells();
+    QueueAsyncRequest(request, handles, count);
+    return 0;
+  }
+
   ImageBuffer picture = {}, alpha = {};
   const int loaded =
       LoadImageWithAlpha(path, nullptr, 0, 0, nullptr, 0, ALPHA_SOURCE_COMPANION_FILE, &picture, &alpha, mirror);
   if (loaded < 0) {
     LogWriteFormat("画像ファイル %s のロードに失敗しました", fullPath);
-    return deleteAll();
+    return deleteCells();
   }
-  int result = CreateImageFromBuffer(settings, base, &picture, loaded == 0 ? &alpha : nullptr);
+  const int result = CutDivided(settings, fullPath, mirror, &picture, loaded == 0 ? &alpha : nullptr, layout, handles);
   ReleaseImageBuffer(&picture);
   ReleaseImageBuffer(&alpha);
-  if (result != 0) {
-    base = -1;  // CreateImageFromBuffer deleted it
-    return deleteAll();
-  }
-
-  int i = 0;
-  for (int row = 0, y = 0; i < count && row < rows; ++row, y += cellHeight) {
-    int x = mirror ? cellWidth * (columns - 1) : 0;
-    const int step = mirror ? -cellWidth : cellWidth;
-    for (int column = 0; i < count && column < columns; ++column, x += step) {
-      if (DeriveIntoHandle(handles[i], x, y, cellWidth, cellHeight, base) != 0) {
-        LogWrite("グラフィックの分割に失敗しました in LoadImageDivided\n");
-        return deleteAll();
-      }
-      i++;
-    }
-  }
-  // Cells the rows and columns do not reach stay without a picture: refuse.
-  if (i < count) {
-    LogWrite("グラフィックの分割に失敗しました in LoadImageDivided\n");
-    return deleteAll();
-  }
-
-  RestoreSource* source = MakeFileSource(fullPath, mirror);
-  if (source == nullptr) return deleteAll();
-  for (int k = 0; k < count; ++k) {
-    ImageHandleRecord* image = LookupImage(handles[k]);
-    image->restore = source;
-    if (k > 0) source->refCount++;
-  }
-  HandleRelease(base);
-  return 0;
+  return result;
 }
 
 int CreateImageHandleFromBuffer(const ImageBuffer* picture, const ImageBuffer* alphaPicture) {

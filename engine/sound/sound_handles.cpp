@@ -292,7 +292,10 @@ int PauseAllSounds(int pause) {
 }
 
 int DeleteSoundHandle(int handle) {
-  if (SoundRecordOf(handle) == nullptr) return -1;
+  // A sound still loading may be deleted: its load is withdrawn or waited for.
+  if (!gSoundOutput.initialised || handle < 0 ||
+      (handle & HANDLE_KIND_MASK) != (HANDLE_KIND_SOUND << HANDLE_KIND_SHIFT) || HandleLookup(handle) == nullptr)
+    return -1;
   return HandleRelease(handle);
 }
 

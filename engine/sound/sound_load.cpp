@@ -10,6 +10,7 @@
 #include "core/log.h"
 #include "core/memory.h"
 #include "engine.h"
+#include "file/async_loading.h"
 #include "file/file_layer.h"
 #include "file/path_resolve.h"
 #include "file/streams.h"
@@ -132,8 +133,10 @@ int MakeMemorySound(SoundHandleRecord* record, const WAVEFORMATEX& format, uint8
   return 0;
 }
 
-int LoadFromImage(const SoundLoadSettings& settings, int handle, const uint8_t* image, int size, int bufferCount,
-                  int shareHandle) {
+// The file image decoded to PCM; logs why when it cannot. Safe on a loading
+// thread: it touches no handle and no output device.
+int DecodeToPcm(const SoundLoadSettings& settings, const uint8_t* image, int size, uint8_t** pcm, int* pcmSize,
+                WAVEFORMATEX* format) {
   MemoryStream* stream = MemoryStreamOpen(image, size);
   if (stream == nullptr) return LogWriteFormat("%s", TEXT_PCM_FAILED);
   SoundConverter converter;
@@ -142,29 +145,79 @@ int LoadFromImage(const SoundLoadSettings& settings, int handle, const uint8_t* 
     MemoryStreamOps.Release(stream);
     return LogWriteFormat("%s", TEXT_PCM_FAILED);
   }
-  uint8_t* pcm = nullptr;
-  int pcmSize = 0;
-  WAVEFORMATEX format;
-  const int converted = ConvertWholeSound(&converter, &pcm, &pcmSize, &format);
+  const int converted = ConvertWholeSound(&converter, pcm, pcmSize, format);
   CloseSoundConverter(&converter);
   MemoryStreamOps.Release(stream);
   if (converted != 0) return LogWriteFormat("%s", TEXT_PCM_MEMORY_FAILED);
+  return 0;
+}
 
+// The decoded sound into the handle: a memory sound that takes `*pcm` (then
+// set to null), or a stream sound over the file image.
+int AttachSound(const SoundLoadSettings& settings, int handle, const uint8_t* image, int size, uint8_t** pcm,
+                int pcmSize, const WAVEFORMATEX& format, int bufferCount, int shareHandle) {
   SoundHandleRecord* record = SoundRecordOf(handle);
-  if (record == nullptr || format.nAvgBytesPerSec == 0 || format.nBlockAlign == 0) {
-    MemFree(pcm);
-    return -1;
-  }
+  if (record == nullptr || format.nAvgBytesPerSec == 0 || format.nBlockAlign == 0) return -1;
   if (pcmSize / static_cast<int>(format.nAvgBytesPerSec) <= SOUND_MEMORY_MAX_SECONDS) {
-    const int made = MakeMemorySound(record, format, pcm, pcmSize, bufferCount);
-    if (made == 0) return 0;
-    if (made < 0) {
-      MemFree(pcm);
-      return -1;
-    }
+    const int made = MakeMemorySound(record, format, *pcm, pcmSize, bufferCount);
+    if (made == 0) *pcm = nullptr;
+    if (made <= 0) return made;
   }
-  MemFree(pcm);
   return AddStreamSoundFromImage(&settings, image, size, handle, shareHandle);
+}
+
+// ---- Queued loads: reading and decoding on a loading thread, the buffers on the main thread ----
+
+struct SoundFinishCall {
+  MainThreadCall call;
+  SoundLoadSettings settings;
+  int handle;
+  const char* fullPath;
+  int bufferCount, shareHandle;
+  int failure;  // 0 none, 1 the file could not be read, 2 it could not be decoded
+  const uint8_t* image;
+  int size;
+  uint8_t* pcm;
+  int pcmSize;
+  WAVEFORMATEX format;
+};
+
+int FinishSoundLoad(MainThreadCall* call) {
+  auto* c = reinterpret_cast<SoundFinishCall*>(call);
+  HandleAsyncEnd(c->handle);
+  int result = -1;
+  if (c->failure == 0) {
+    result = AttachSound(c->settings, c->handle, c->image, c->size, &c->pcm, c->pcmSize, c->format, c->bufferCount,
+                         c->shareHandle);
+  }
+  if (result != 0) {
+    LogWriteFormat(c->failure == 1 ? TEXT_LOAD_FAILED_READ : TEXT_LOAD_FAILED, c->fullPath);
+    HandleRelease(c->handle);
+  }
+  return result;
+}
+
+void RunSoundLoad(AsyncRequest* request) {
+  ParamCursor in = AsyncRequestCursor(request);
+  SoundFinishCall c = {};
+  c.call.function = FinishSoundLoad;
+  int bytes = 0;
+  const void* settings = UnpackParam(&in, PARAM_BLOCK, &bytes);
+  if (settings != nullptr && bytes == sizeof(c.settings)) std::memcpy(&c.settings, settings, sizeof(c.settings));
+  c.handle = UnpackInt(&in);
+  c.fullPath = UnpackText(&in);
+  c.bufferCount = UnpackInt(&in);
+  c.shareHandle = UnpackInt(&in);
+  uint8_t* image = in.failed ? nullptr : ReadFileWhole(c.fullPath, &c.size);
+  if (image == nullptr) {
+    c.failure = 1;
+  } else if (DecodeToPcm(c.settings, image, c.size, &c.pcm, &c.pcmSize, &c.format) != 0) {
+    c.failure = 2;
+  }
+  c.image = image;
+  CallOnMainThread(&c.call);
+  MemFree(c.pcm);
+  MemFree(image);
 }
 
 }  // namespace
@@ -181,6 +234,21 @@ int LoadSoundHandle(const char* path, int bufferCount, int shareHandle) {
     HandleRelease(handle);
     return -1;
   }
+  if (AsyncLoadingEnabled()) {
+    AsyncRequest* request = MakeAsyncRequest(RunSoundLoad, [&](ParamPacker* p) {
+      PackParam(p, PARAM_BLOCK, &settings, sizeof(settings));
+      PackInt(p, handle);
+      PackText(p, fullPath);
+      PackInt(p, bufferCount);
+      PackInt(p, shareHandle);
+    });
+    if (request == nullptr) {
+      HandleRelease(handle);
+      return -1;
+    }
+    QueueAsyncRequest(request, &handle, 1);
+    return handle;
+  }
   int size = 0;
   uint8_t* image = ReadFileWhole(fullPath, &size);
   if (image == nullptr) {
@@ -188,7 +256,12 @@ int LoadSoundHandle(const char* path, int bufferCount, int shareHandle) {
     HandleRelease(handle);
     return -1;
   }
-  const int loaded = LoadFromImage(settings, handle, image, size, bufferCount, shareHandle);
+  uint8_t* pcm = nullptr;
+  int pcmSize = 0;
+  WAVEFORMATEX format = {};
+  int loaded = DecodeToPcm(settings, image, size, &pcm, &pcmSize, &format);
+  if (loaded == 0) loaded = AttachSound(settings, handle, image, size, &pcm, pcmSize, format, bufferCount, shareHandle);
+  MemFree(pcm);
   MemFree(image);
   if (loaded != 0) {
     LogWriteFormat(TEXT_LOAD_FAILED, fullPath);
