@@ -323,6 +323,13 @@ TEST_F(AsyncLoading, MainThreadCallsRunOnTheMainThreadOnly) {
 }
 
 namespace {
+// With the only running worker held, requests pile up in the table.
+void OverfillRequestTable() {
+  StartAsyncLoading(1);
+  QueueGate();
+  while (AsyncRequestState(0) != 1) Sleep(1);
+  for (int i = 0; i < ASYNC_REQUEST_MAX; ++i) QueueAsyncRequest(AllocAsyncRequest(HoldWorker, 0));
+}
 void CallFromThisThread() {
   Doubling d = {};
   d.call.function = DoubleOnMain;
@@ -345,6 +352,21 @@ TEST(AsyncLoadingFatal, ACallFromOutsideThePoolEndsTheProgramWithItsLine) {
   const std::string log = coretest::ReadFileBytes(path);
   EXPECT_NE(log.find("非同期読み込みスレッド以外からメインスレッドへの処理依頼が行われました"), std::string::npos)
       << log;
+}
+
+TEST(AsyncLoadingFatal, AFullRequestTableEndsTheProgramWithItsLine) {
+  const std::string folder = "async_fatal_table";
+  const std::string path = coretest::MakeFolder(folder) + "\\Log.txt";
+  EXPECT_EXIT(
+      {
+        coretest::OpenLogIn(folder);
+        OverfillRequestTable();
+        fprintf(stderr, "survived\n");
+        exit(0);
+      },
+      ::testing::ExitedWithCode(-1), "");
+  const std::string log = coretest::ReadFileBytes(path);
+  EXPECT_NE(log.find("非同期読み込みデータの数が許容量を越えました終了します"), std::string::npos) << log;
 }
 
 // Loads queued and deleted at random while frames are drawn: every handle
