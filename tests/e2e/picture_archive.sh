@@ -31,9 +31,10 @@ shows_stage() { [ "$(e2e_lit_pixels "$1" 4%)" -gt 150000 ]; }
 
 # Runs the game in folder $1 and leaves shots of the title ($1/title.png) and
 # of the first stage's opening screen ($1/stage.png), each taken once the
-# screen holds still.
+# screen holds still. With "stop" as $2 the game is stopped after the shots
+# (the reference run: its loading is over by then) instead of being closed.
 run_game() {
-  local dir=$1 wid status failures
+  local dir=$1 wid status failures game
   e2e_start_game "$dir"
   wid=$(e2e_find_window 60)
   [ -n "$wid" ] || e2e_fail "$dir: no window"
@@ -48,9 +49,15 @@ run_game() {
     e2e_fail "$dir: the first stage did not show after a click (see $dir/stage.png)"
   }
   xdotool mouseup 1
-  e2e_close_window "$wid"
-  status=$(e2e_wait_exit 60)
-  [ "$status" = 0 ] || e2e_fail "$dir: exit status $status"
+  if [ "${2:-}" = stop ]; then
+    game=$(e2e_game_pid)
+    [ -n "$game" ] && kill "$game" 2>/dev/null || true
+    e2e_wait_exit 30 >/dev/null
+  else
+    e2e_close_window "$wid"
+    status=$(e2e_wait_exit 60)
+    [ "$status" = 0 ] || e2e_fail "$dir: exit status $status"
+  fi
   failures=$(e2e_load_failures "$dir")
   [ -z "$failures" ] || e2e_fail "$dir: load failures in the log:"$'\n'"$failures"
 }
@@ -68,7 +75,7 @@ listed=$(cd "$with_archive" && "$MIREL_ROOT/tools/wine.sh" "$E2E_BUILD_DIR/mirel
 pictures=$(find "$MIREL_ROOT/file/picture" -maxdepth 1 -iname '*.png' | wc -l)
 [ "$listed" = "$pictures" ] || e2e_fail "the archive lists $listed pictures, the folder has $pictures"
 
-run_game "$with_folder"
+run_game "$with_folder" stop
 run_game "$with_archive"
 for screen in title stage; do
   diff=$(differing "$with_folder/$screen.png" "$with_archive/$screen.png")
