@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "clock.h"
+#include "file/os_files.h"
 #include "memory.h"
 
 LogState gLog = {"", "Log.txt", 0, 0, false};
@@ -47,6 +48,14 @@ bool EndsWithBackslash(const char* path) {
     i += lead ? 2 : 1;
   }
   return lastIsBackslash;
+}
+
+// The log path is engine text, so it is opened through the wide-character
+// calls: a folder with Japanese characters works under any system code page.
+HANDLE OpenLogFile(const char* path, DWORD share, DWORD disposition) {
+  wchar_t wide[LOG_PATH_SIZE];
+  if (!OsPathToWide(path, wide, LOG_PATH_SIZE)) return INVALID_HANDLE_VALUE;
+  return CreateFileW(wide, GENERIC_WRITE, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
 // Builds "<logDirectory>[\]<logFileName>"; false when it does not fit.
@@ -109,8 +118,7 @@ void AppendToFile(const char* converted, size_t length) {
   char path[LOG_PATH_SIZE];
   if (!BuildLogPath(path, sizeof(path))) return;
 
-  HANDLE file = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE file = OpenLogFile(path, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_ALWAYS);
   if (file == INVALID_HANDLE_VALUE) return;
   SetFilePointer(file, 0, nullptr, FILE_END);
 
@@ -133,8 +141,9 @@ void LogSetDirectory(const char* directory) {
 int LogOpen(void) {
   char path[LOG_PATH_SIZE];
   if (BuildLogPath(path, sizeof(path))) {
-    DeleteFileA(path);
-    HANDLE file = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    wchar_t wide[LOG_PATH_SIZE];
+    if (OsPathToWide(path, wide, LOG_PATH_SIZE)) DeleteFileW(wide);
+    HANDLE file = OpenLogFile(path, 0, CREATE_NEW);
     if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
   }
   gLog.logIndent = 0;

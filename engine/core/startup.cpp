@@ -18,6 +18,7 @@
 #include "file/async_loading.h"
 #include "file/file_handle_kind.h"
 #include "file/file_layer.h"
+#include "file/os_files.h"
 #include "window.h"
 #include "input/input.h"
 #include "sound/sound_conversion.h"
@@ -79,8 +80,8 @@ int StartEngineInner(void) {
   FileInstallDefaultFunctions();
   InstallAsyncLoading();
 
-  DWORD length = GetCurrentDirectoryA(sizeof(startDirectory), startDirectory);
-  if (length == 0 || length >= sizeof(startDirectory)) startDirectory[0] = 0;
+  // Engine text (code page 932), whatever the system's code page is.
+  if (!OsGetCurrentDirectory(startDirectory, sizeof(startDirectory))) startDirectory[0] = 0;
   if (gLog.logDirectory[0] == 0) LogSetDirectory(startDirectory);
   LogOpen();
 
@@ -137,7 +138,7 @@ int ShutdownEngineInner(void) {
   engineStarted = false;
   FinishMainWindow();
 
-  if (startDirectory[0] != 0) SetCurrentDirectoryA(startDirectory);
+  if (startDirectory[0] != 0) OsSetCurrentDirectory(startDirectory);
   FileLayerEnd();  // back to the start-up directory; unused archives closed
 
   MemDumpAll();

@@ -11,6 +11,7 @@
 #include "engine.h"
 #include "file/async_loading.h"
 #include "file/file_layer.h"
+#include "file/path_resolve.h"
 #include "graphics/graphics_device.h"
 #include "graphics/image_handle.h"
 #include "image/image_load.h"
@@ -19,8 +20,12 @@ namespace {
 
 int (*gRestoreRoutine)(void) = ReloadAllImages;
 
+// The file layer's resolution keeps the path engine text (code page 932); the
+// system's narrow call would go through the system code page and lose the
+// Japanese characters of the folder under other locales.
 void FullPath(const char* path, char* out, DWORD size) {
-  if (GetFullPathNameA(path, size, out, nullptr) == 0 || out[0] == 0) lstrcpynA(out, path, static_cast<int>(size));
+  if (ResolveFullPath(path, out, nullptr, static_cast<int>(size)) != 0 || out[0] == 0)
+    lstrcpynA(out, path, static_cast<int>(size));
 }
 
 bool FileExists(const char* path) {

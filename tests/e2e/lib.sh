@@ -20,18 +20,22 @@ e2e_workdir() {
   echo "$dir"
 }
 
-# Starts the game in the background in folder $1; sets E2E_PID, which names
-# this run of the game for the functions below. Its exit status is written to
-# a file, because a command substitution cannot wait for the game (it is not
-# the substitution's child). A game still running when the script ends is
-# stopped.
+# Starts the game in the background in folder $1 (under locale $2 when given,
+# else the project's Japanese one); sets E2E_PID, which names this run of the
+# game for the functions below. Its exit status is written to a file, because
+# a command substitution cannot wait for the game (it is not the
+# substitution's child). A game still running when the script ends is stopped.
 E2E_STARTED=()
 e2e_start_game() {
   (
     status_file="$E2E_BUILD_DIR/testrun/e2e-exit-$BASHPID"
     rm -f "$status_file"
     status=0
-    cd "$1" && "$MIREL_ROOT/tools/wine.sh" "$E2E_BUILD_DIR/kurumikko.exe" || status=$?
+    if [ -n "${2:-}" ]; then
+      cd "$1" && LANG="$2" LC_ALL="$2" wine "$E2E_BUILD_DIR/kurumikko.exe" || status=$?
+    else
+      cd "$1" && "$MIREL_ROOT/tools/wine.sh" "$E2E_BUILD_DIR/kurumikko.exe" || status=$?
+    fi
     echo "$status" >"$status_file"
   ) &
   E2E_PID=$!
@@ -94,6 +98,39 @@ e2e_wait_exit() {
 
 # The log as UTF-8 text.
 e2e_log_text() { iconv -f CP932 -t UTF-8 "$1/Log.txt"; }
+
+# The lines of the log in folder $1 that say a picture or a sound file could
+# not be opened, read or decoded (empty when everything loaded).
+e2e_load_failures() {
+  e2e_log_text "$1" | grep -E "ファイル.*(失敗しました|がありません|できませんでした)|グラフィックの分割に失敗|ＰＣＭへの変換に失敗" || true
+}
+
+# The client area of window $1 (640 × 480 inside its one-pixel edge) into the
+# picture file $2; non-zero when no shot could be taken.
+e2e_client_shot() {
+  import -window "$1" png:- 2>/dev/null | convert png:- -gravity center -crop 640x480+0+0 +repage "$2" 2>/dev/null
+}
+
+# Pixels of picture $1 brighter than $2 (a percentage) in the box $3
+# (WxH+X+Y; the whole 640 × 480 when absent).
+e2e_lit_pixels() {
+  convert "$1" -crop "${3:-640x480+0+0}" +repage -colorspace gray -threshold "$2" -format "%[fx:mean*w*h]" info: |
+    awk '{ printf "%d", $1 }' || echo 0
+}
+
+# Waits up to $2 seconds until window $1 shows the title's name text, which
+# the game draws only once its pictures, sounds and fonts are loaded; the
+# last shot is left in the picture file $3. 1 when it did not appear.
+e2e_wait_title() {
+  local start=$SECONDS
+  while [ $((SECONDS - start)) -lt "$2" ]; do
+    sleep 0.3
+    e2e_client_shot "$1" "$3" || continue
+    [ "$(e2e_lit_pixels "$3" 50% 580x125+60+40)" -gt 50 ] && return 0
+    kill -0 "$E2E_PID" 2>/dev/null || return 1
+  done
+  return 1
+}
 
 # Closes the window as its close button would (WM_CLOSE through the window
 # manager protocol): with no window manager running, xdotool sends the

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/screen_mode.h"
+#include "file/file_test_support.h"
 #include "graphics/graphics_device.h"
 #include "graphics/image_handle.h"
 #include "pixel_support.h"
@@ -94,6 +95,32 @@ TEST_F(RestoreTest, AnInstalledRestoreRoutineRunsInsteadOfTheReload) {
   const Screen after = Scene();
   RestoreGraphicsDevice(nullptr);
   ExpectSame(after, Scene());
+}
+
+// A picture keeps its full path as engine text (code page 932): the reload
+// finds it again from another working folder, also under a system code page
+// that cannot hold the folder's name (tests/e2e/file_locale.sh runs this test
+// under code page 1252).
+TEST_F(RestoreTest, PicturesFromAFolderWithAJapaneseNameComeBack) {
+  const std::string start = filetest::CurrentDirectory();
+  const std::string folder = filetest::FreshFolder("絵の置き場");
+  ASSERT_EQ(FileSetDirectory(folder.c_str()), 0);
+  WriteBmp("stripes.bmp", 40, 30, [](int x, int y) { return (x / 4 + y) % 2 ? 0x30A0F0u : 0xF06010u; });
+  const int stripes = LoadImageHandle("stripes.bmp");
+  ASSERT_EQ(FileSetDirectory(start.c_str()), 0);
+  ASSERT_NE(stripes, -1);
+  auto draw = [&]() {
+    ClearDrawTarget();
+    DrawImage(100, 100, stripes, 0);
+    return PresentAndRead();
+  };
+  const Screen before = draw();
+  EXPECT_EQ(before.At(100, 100), 0xF06010u);
+  const size_t logBefore = LogText().size();
+  ASSERT_EQ(RestoreGraphicsDevice(nullptr), 0);
+  EXPECT_EQ(LogText().find("がロードできませんでした", logBefore), std::string::npos);
+  ExpectSame(before, draw());
+  DeleteImageHandle(stripes);
 }
 
 }  // namespace
