@@ -27,9 +27,10 @@ struct JpegErrorManager {
 };
 
 // The library's message goes out through its own message output, then the
-// decoder takes over.
+// decoder takes over. A file that is not a JPEG at all is the usual case
+// while the decoders are tried in turn, and says nothing.
 void JpegErrorExit(j_common_ptr info) {
-  (*info->err->output_message)(info);
+  if (info->err->msg_code != JERR_NO_SOI) (*info->err->output_message)(info);
   longjmp(reinterpret_cast<JpegErrorManager*>(info->err)->jump, 1);
 }
 
