@@ -427,10 +427,15 @@ void WakeWorker(int extra) {
 
 void InstallAsyncLoading(void) {
   EnsureLock();
-  gWindowHooks.startAsyncLoading = StartAsyncLoading;
-  gWindowHooks.stopAsyncLoading = StopAsyncLoading;
-  gWindowHooks.runMainThreadCalls = RunMainThreadCalls;
-  gWindowHooks.pendingAsyncCount = PendingAsyncCount;
+  // Entries already set are kept: a program (or a test) may stand in its own pool.
+  WindowHooks& h = gWindowHooks;
+  if (h.startAsyncLoading == nullptr && h.stopAsyncLoading == nullptr && h.runMainThreadCalls == nullptr &&
+      h.pendingAsyncCount == nullptr) {
+    h.startAsyncLoading = StartAsyncLoading;
+    h.stopAsyncLoading = StopAsyncLoading;
+    h.runMainThreadCalls = RunMainThreadCalls;
+    h.pendingAsyncCount = PendingAsyncCount;
+  }
   gHandleAsyncLoader.cancelRequest = CancelForHandle;
   gHandleAsyncLoader.runOneStep = RunOneStep;
 }
