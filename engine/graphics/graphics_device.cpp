@@ -83,7 +83,11 @@ int CreateVblankObject() {
   }
   LogWrite("初期化に成功しました\n");
   DWORD flags = DDSCL_NORMAL | (gGraphicsSettings.preserveFpu ? DDSCL_FPUPRESERVE : 0);
-  gGraphics.vblankObject->SetCooperativeLevel(gMainWindow.mainWindow, flags);
+  // No window: the object only waits for the blank. Bound to the main window,
+  // Wine gives the window a drawing surface of the object's own, and every
+  // presentation of the device then switches the window's pixel format there
+  // and back, which costs dozens of server calls a frame.
+  gGraphics.vblankObject->SetCooperativeLevel(nullptr, flags);
   return 0;
 }
 
