@@ -24,6 +24,7 @@ restored mid-stage.
 import ctypes
 import os
 import random
+import shutil
 import subprocess
 import sys
 import time
@@ -320,14 +321,15 @@ def reference_commands(mode, plan):
 def make_references(mode, folder):
     os.makedirs(os.path.join(folder, "reference"), exist_ok=True)
     build = os.environ.get("E2E_BUILD_DIR") or os.path.join(ROOT, "build")
-    commands = reference_commands(mode, PLANS[mode])
+    # The title as it was reviewed (the same in both modes: it has no
+    # picture), through the engine's own decoder like everything else.
+    shutil.copy(os.path.join(HERE, "reference", "title.png"), os.path.join(folder, "reference", "title.png"))
+    commands = ["clear", "image", "reference/title.png", "save", "reference/title.ppm"]
+    commands += reference_commands(mode, PLANS[mode])
     result = subprocess.run([os.path.join(ROOT, "tools", "wine.sh"), os.path.join(build, "screen_probe.exe")] + commands,
                             cwd=folder, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
     if result.returncode != 0:
         fail("screen_probe failed (%d): %s" % (result.returncode, result.stdout[-2000:]))
-    # The title as it was reviewed (the same in both modes: it has no picture).
-    subprocess.run(["convert", os.path.join(HERE, "reference", "title.png"),
-                    "ppm:" + os.path.join(folder, "reference", "title.ppm")], check=True)
 
 
 # ---------------------------------------------------------------- the player
