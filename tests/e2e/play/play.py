@@ -309,7 +309,6 @@ def reference_commands(mode, plan):
             draw("count0-" + stage, background(stage), ("text", 450, 20) + RED + ("回数0",), box=COUNT_BOX)
             draw("count-" + stage, background(stage), ("text", 450, 20) + RED + ("回数%d" % counted[stage],),
                  box=COUNT_BOX)
-    draw("time-model", background("model"), ("text", 450, 20) + RED + ("時間60",), box=COUNT_BOX)
     for digit in range(10):
         draw("digit-%d" % digit, background("fire"), ("text", 80, 200) + RED + (str(digit),), box=DIGIT_BOX)
     total = expected_total(plan)
@@ -395,6 +394,10 @@ class Player:
             # As a player would, make sure the window has the keyboard.
             self.screen.focus()
             time.sleep(2 * self.frame_time())
+            # Seen late after all: trying again would count twice.
+            now = self.screen.grab(box)
+            if now.rgb != before:
+                return now
         self.save(self.screen.grab(), "failed")
         fail(what + " did not change after 20 tries")
 
@@ -490,7 +493,6 @@ class Player:
         """Waits for the stage's explanation, plays carelessly while it is
         shown (the stage does not run yet), then waits for the stage itself."""
         self.wait_for(stage + ": the explanation", lambda: self.card_shown(stage), 600)
-        began = time.monotonic()
         careless()
         note("%s: explanation shown" % stage)
         if self.mode == "pictures":
@@ -501,14 +503,14 @@ class Player:
                 return mismatch(shot, card, 8)[0] > 0.5 and mismatch(shot, back, 8)[0] < 0.3
 
             self.wait_for(stage + ": the stage after its explanation", playing, 600)
+        elif stage == "model":
+            # Its time text, where the other stages show their count (balls
+            # may cross it, so only its red is looked for).
+            self.wait_for("model: the time text", lambda: text_red_pixels(self.screen.grab(COUNT_BOX)) > 40, 600)
         else:
-            first = self.ref("time-model" if stage == "model" else "count0-" + stage)
-            if stage == "model":
-                self.wait_for("model: the time text", lambda: text_red_pixels(self.screen.grab(COUNT_BOX)) > 40, 600)
-            else:
-                self.wait_for(stage + ": the count text",
-                              lambda: mismatch(self.screen.grab(COUNT_BOX), first)[1] <= 12, 600)
-        return time.monotonic() - began
+            first = self.ref("count0-" + stage)
+            self.wait_for(stage + ": the count text", lambda: mismatch(self.screen.grab(COUNT_BOX), first)[1] <= 12,
+                          600)
 
     def careless_card(self, park):
         def play():
@@ -528,7 +530,7 @@ class Player:
                      (stage, 100 * share, self.save(self.screen.grab(), stage)))
         elif stage != "model":
             shot = self.screen.grab()
-            # The cleared screen, but for the player's own drawing of texts.
+            # The cleared screen but for the stage's texts.
             rest = [dark_share(shot.crop(box)) for box in ((0, 0, 440, 480), (0, 120, 640, 360))]
             if stage == "fire":
                 rest = [dark_share(shot.crop((0, 0, 60, 480))), dark_share(shot.crop((140, 120, 500, 360)))]
@@ -598,9 +600,10 @@ class Player:
                                "fire: a click off the window")
                 self.screen.move(320, 240)
             before_digit = self.screen.grab(DIGIT_BOX).rgb
-            key = str(digit)
-            self.counted(lambda: self.screen.key(key, True), lambda: self.screen.key(key, False))
-            self.screen.key(key, False)
+            # Read again on every try: a try that missed may have read a digit
+            # about to be replaced.
+            self.counted(lambda: self.screen.key(str(self.read_digit()), True), self.screen.release_all)
+            self.screen.release_all()
             # The next digit is drawn in the frame after the press and shown
             # in the one after that; it may be the same digit again.
             end = time.monotonic() + 4 * self.frame_time()
