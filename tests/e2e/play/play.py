@@ -328,7 +328,12 @@ def make_references(mode, folder):
     result = subprocess.run([os.path.join(ROOT, "tools", "wine.sh"), os.path.join(build, "screen_probe.exe")] + commands,
                             cwd=folder, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
     if result.returncode != 0:
-        fail("screen_probe failed (%d): %s" % (result.returncode, result.stdout[-2000:]))
+        # The engine refuses to start, for one, while a copy of the game runs.
+        log = os.path.join(folder, "Log.txt")
+        tail = subprocess.run(["iconv", "-f", "CP932", "-t", "UTF-8", log], stdout=subprocess.PIPE,
+                              stderr=subprocess.DEVNULL, text=True).stdout.splitlines()[-5:]
+        fail("screen_probe failed (%d): %s\nits log ends:\n%s" % (result.returncode, result.stdout[-2000:],
+                                                                   "\n".join(tail)))
 
 
 # ---------------------------------------------------------------- the player
