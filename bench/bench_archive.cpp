@@ -18,19 +18,11 @@
 #include "engine/file/file_layer.h"
 #include "tools/mireltool/block_compressor.h"
 
+#include "bench/bench_support.h"
+
 namespace {
 
-long long Ticks() {
-  LARGE_INTEGER counter;
-  QueryPerformanceCounter(&counter);
-  return counter.QuadPart;
-}
-
-double SecondsSince(long long start) {
-  LARGE_INTEGER frequency;
-  QueryPerformanceFrequency(&frequency);
-  return static_cast<double>(Ticks() - start) / static_cast<double>(frequency.QuadPart);
-}
+using bench::SecondsSince;
 
 std::vector<uint8_t> ReadFileBytes(const std::wstring& path) {
   std::vector<uint8_t> bytes;
@@ -111,7 +103,7 @@ void CompareDecoders(const char* label, const std::vector<std::vector<uint8_t>>&
 
   bool ok = true;
   long long rounds = 0;
-  long long start = Ticks();
+  double start = bench::Now();
   do {
     for (const std::vector<uint8_t>& block : blocks) ok &= DecompressBlock(block.data(), out.data()) >= 0;
     ++rounds;
@@ -119,7 +111,7 @@ void CompareDecoders(const char* label, const std::vector<std::vector<uint8_t>>&
   double blockSpeed = static_cast<double>(total) * rounds / SecondsSince(start) / 1e6;
 
   rounds = 0;
-  start = Ticks();
+  start = bench::Now();
   do {
     for (size_t i = 0; i < deflated.size(); ++i) {
       uLongf size = static_cast<uLongf>(files[i].size());
@@ -156,10 +148,10 @@ void BenchOpenDepth() {
   constexpr int kOpens = 300;
   double first = 0, last = 0, plainFirst = 0;
   for (size_t i = 0; i < files.size(); ++i) {
-    long long start = Ticks();
+    double start = bench::Now();
     for (int n = 0; n < kOpens; ++n) FileClose(FileOpen(files[i].c_str(), 0, 1, 0));
     double withArchives = SecondsSince(start) * 1e6 / kOpens;
-    start = Ticks();
+    start = bench::Now();
     for (int n = 0; n < kOpens; ++n) FileClose(FileDiskFunctions.Open(files[i].c_str(), 0, 1, 0));
     double plain = SecondsSince(start) * 1e6 / kOpens;
     if (i == 0) first = withArchives, plainFirst = plain;

@@ -16,19 +16,11 @@
 #include "engine/image/convert_image.h"
 #include "engine/image/image_load.h"
 
+#include "bench/bench_support.h"
+
 namespace {
 
-long long Ticks() {
-  LARGE_INTEGER counter;
-  QueryPerformanceCounter(&counter);
-  return counter.QuadPart;
-}
-
-double SecondsSince(long long start) {
-  LARGE_INTEGER frequency;
-  QueryPerformanceFrequency(&frequency);
-  return static_cast<double>(Ticks() - start) / static_cast<double>(frequency.QuadPart);
-}
+using bench::SecondsSince;
 
 // The folder of the game's pictures: under the working directory, else under
 // the source tree named by MIREL_SOURCE_DIR.
@@ -102,13 +94,13 @@ void BenchPictureDecoding() {
   for (const std::string& path : paths) PlainPngDecode(path);
   double engine = 0, plain = 0;
   for (int round = 0; round < rounds; ++round) {
-    long long start = Ticks();
+    double start = bench::Now();
     for (const std::string& path : paths) {
       ImageBuffer buffer;
       if (LoadImageBuffer(path.c_str(), nullptr, 0, 0, 0, &buffer) == 0) ReleaseImageBuffer(&buffer);
     }
     engine += SecondsSince(start);
-    start = Ticks();
+    start = bench::Now();
     for (const std::string& path : paths) PlainPngDecode(path);
     plain += SecondsSince(start);
   }
@@ -138,7 +130,7 @@ double Throughput(const ImageBuffer& source, ImageBuffer* destination, const Con
   // The first pass pays for touching the destination's pages; not timed.
   ConvertImageRect(destination->pixels, destination->pitch, &destination->colorFormat, source.pixels, source.pitch,
                    &source.colorFormat, nullptr, 0, nullptr, 0, 0, rect, options);
-  long long start = Ticks();
+  double start = bench::Now();
   for (int i = 0; i < repeats; ++i) {
     ConvertImageRect(destination->pixels, destination->pitch, &destination->colorFormat, source.pixels, source.pitch,
                      &source.colorFormat, nullptr, 0, nullptr, 0, 0, rect, options);

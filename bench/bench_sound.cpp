@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "engine.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/handles.h"
@@ -24,23 +25,10 @@ namespace {
 constexpr int MEASURE_MS = 5000;
 
 std::string MusicFolder() {
-  if (const char* dir = getenv("MIREL_SOURCE_DIR")) return std::string(dir) + "/file/music/";
-  char path[MAX_PATH];
-  DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
-  std::string exe(path, n);
-  return exe.substr(0, exe.find_last_of("\\/")) + "\\..\\file\\music\\";
+  return bench::RepositoryRoot() + "/file/music/";
 }
 
-std::vector<uint8_t> ReadBytes(const std::string& path) {
-  std::vector<uint8_t> bytes;
-  FILE* file = fopen(path.c_str(), "rb");
-  if (file == nullptr) return bytes;
-  uint8_t chunk[65536];
-  size_t got;
-  while ((got = fread(chunk, 1, sizeof(chunk), file)) > 0) bytes.insert(bytes.end(), chunk, chunk + got);
-  fclose(file);
-  return bytes;
-}
+using bench::ReadBytes;
 
 double ThreadMilliseconds(HANDLE thread) {
   FILETIME created, exited, kernel, user;

@@ -8,41 +8,17 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "engine/core/memory.h"
 #include "engine/file/streams.h"
 #include "engine/sound/converter.h"
 
 namespace {
 
-// <chrono> does not build with the engine's CP932 narrow literals.
-double Now() {
-  LARGE_INTEGER count, frequency;
-  QueryPerformanceCounter(&count);
-  QueryPerformanceFrequency(&frequency);
-  return static_cast<double>(count.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
-double SecondsSince(double start) {
-  return Now() - start;
-}
-
-std::string RepositoryRoot() {
-  if (const char* dir = getenv("MIREL_SOURCE_DIR")) return dir;
-  char path[MAX_PATH];
-  DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
-  std::string exe(path, n);
-  return exe.substr(0, exe.find_last_of("\\/")) + "\\..";
-}
-
-std::vector<uint8_t> ReadBytes(const std::string& path) {
-  std::vector<uint8_t> bytes;
-  FILE* file = fopen(path.c_str(), "rb");
-  if (file == nullptr) return bytes;
-  uint8_t chunk[65536];
-  size_t got;
-  while ((got = fread(chunk, 1, sizeof(chunk), file)) > 0) bytes.insert(bytes.end(), chunk, chunk + got);
-  fclose(file);
-  return bytes;
-}
+using bench::Now;
+using bench::ReadBytes;
+using bench::RepositoryRoot;
+using bench::SecondsSince;
 
 // A one-second 16-bit stereo float WAV image at 44.1 kHz.
 std::vector<uint8_t> FloatWave() {
