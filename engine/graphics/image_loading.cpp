@@ -97,6 +97,14 @@ int DecodeForHandle(const char* path, const char* fullPath, int mirror, ImageBuf
   return loaded;
 }
 
+// The same for a sheet that LoadImageDivided cuts.
+int DecodeSheet(const char* fullPath, int mirror, ImageBuffer* picture, ImageBuffer* alpha) {
+  const int loaded =
+      LoadImageWithAlpha(fullPath, nullptr, 0, 0, nullptr, 0, ALPHA_SOURCE_COMPANION_FILE, picture, alpha, mirror);
+  if (loaded < 0) LogWriteFormat("画像ファイル %s のロードに失敗しました", fullPath);
+  return loaded;
+}
+
 // Main thread: the decoded picture into the handle's textures, and where to
 // find it again after the device is made anew. Deletes the handle on failure.
 int AttachPicture(const ImageCreateSettings& settings, int handle, const char* fullPath, int mirror,
@@ -172,7 +180,7 @@ struct ImageFinishCall {
   ImageBuffer* alpha;
   int handle;                   // single picture
   const DividedLayout* layout;  // divided: the cells follow
-  const int* cells;
+  int* cells;                   // the request's own copy, which the cut may overwrite
 };
 
 int FinishImageLoad(MainThreadCall* call) {
@@ -186,20 +194,12 @@ int FinishImageLoad(MainThreadCall* call) {
     }
     return AttachPicture(c->settings, c->handle, c->fullPath, c->mirror, c->picture, alpha);
   }
-  int cells[1024];
-  int* handles = c->layout->count <= 1024
-                     ? cells
-                     : static_cast<int*>(MemAlloc(sizeof(int) * static_cast<size_t>(c->layout->count), "", 0));
   for (int i = 0; i < c->layout->count; ++i) HandleAsyncEnd(c->cells[i]);
-  int result = -1;
-  if (handles == nullptr || c->loaded < 0) {
+  if (c->loaded < 0) {
     for (int i = 0; i < c->layout->count; ++i) HandleRelease(c->cells[i]);
-  } else {
-    std::memcpy(handles, c->cells, sizeof(int) * static_cast<size_t>(c->layout->count));
-    result = CutDivided(c->settings, c->fullPath, c->mirror, c->picture, alpha, *c->layout, handles);
+    return -1;
   }
-  if (handles != cells) MemFree(handles);
-  return result;
+  return CutDivided(c->settings, c->fullPath, c->mirror, c->picture, alpha, *c->layout, c->cells);
 }
 
 void RunImageLoad(AsyncRequest* request, bool divided) {
@@ -218,7 +218,7 @@ void RunImageLoad(AsyncRequest* request, bool divided) {
     layout.cellWidth = UnpackInt(&in);
     layout.cellHeight = UnpackInt(&in);
     int cellBytes = 0;
-    c.cells = static_cast<const int*>(UnpackParam(&in, PARAM_BLOCK, &cellBytes));
+    c.cells = static_cast<int*>(const_cast<void*>(UnpackParam(&in, PARAM_BLOCK, &cellBytes)));
     c.layout = &layout;
   } else {
     c.handle = UnpackInt(&in);
@@ -228,9 +228,7 @@ void RunImageLoad(AsyncRequest* request, bool divided) {
   c.picture = &picture;
   c.alpha = &alpha;
   if (divided) {
-    c.loaded = LoadImageWithAlpha(c.fullPath, nullptr, 0, 0, nullptr, 0, ALPHA_SOURCE_COMPANION_FILE, &picture, &alpha,
-                                  c.mirror);
-    if (c.loaded < 0) LogWriteFormat("画像ファイル %s のロードに失敗しました", c.fullPath);
+    c.loaded = DecodeSheet(c.fullPath, c.mirror, &picture, &alpha);
   } else {
     c.loaded = DecodeForHandle(c.fullPath, c.fullPath, c.mirror, &picture, &alpha);
   }
@@ -332,12 +330,8 @@ int LoadImageDivided(const char* path, int count, int columns, int rows, int cel
   }
 
   ImageBuffer picture = {}, alpha = {};
-  const int loaded =
-      LoadImageWithAlpha(path, nullptr, 0, 0, nullptr, 0, ALPHA_SOURCE_COMPANION_FILE, &picture, &alpha, mirror);
-  if (loaded < 0) {
-    LogWriteFormat("画像ファイル %s のロードに失敗しました", fullPath);
-    return deleteCells();
-  }
+  const int loaded = DecodeSheet(fullPath, mirror, &picture, &alpha);
+  if (loaded < 0) return deleteCells();
   const int result = CutDivided(settings, fullPath, mirror, &picture, loaded == 0 ? &alpha : nullptr, layout, handles);
   ReleaseImageBuffer(&picture);
   ReleaseImageBuffer(&alpha);
