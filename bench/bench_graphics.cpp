@@ -8,12 +8,12 @@
 #include <cmath>
 #include <cstdio>
 
-#include "engine.h"
+#include "engine/engine.h"
 #include "game/stage_rules.h"
-#include "graphics/draw_state.h"
-#include "graphics/graphics_device.h"
-#include "graphics/image_handle.h"
-#include "graphics/vertex_batch.h"
+#include "engine/graphics/draw_state.h"
+#include "engine/graphics/graphics_device.h"
+#include "engine/graphics/image_handle.h"
+#include "engine/graphics/vertex_batch.h"
 
 namespace {
 

@@ -19,7 +19,6 @@ foreach(dir ${MIREL_TEST_DIRS})
   add_executable(test_${name} ${sources})
   # gtest_main supplies main() unless the folder defines its own.
   target_link_libraries(test_${name} PRIVATE kurumikko_game mirel gmock gtest_main)
-  target_include_directories(test_${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   mirel_target_flags(test_${name})
   set(workdir ${CMAKE_BINARY_DIR}/testrun/${name})
   file(MAKE_DIRECTORY ${workdir})

@@ -1,6 +1,6 @@
 // Everything the game loads at start-up, in the order it loads it.
-#include "engine.h"
-#include "game.h"
+#include "engine/engine.h"
+#include "game/game.h"
 
 GameAssets gAssets;
 

@@ -1,7 +1,7 @@
 // The frame loop's own state: the scene, the stage and how long each key has
 // been held.
-#include "engine.h"
-#include "game.h"
+#include "engine/engine.h"
+#include "game/game.h"
 
 int scene = SCENE_TITLE;
 int stage = STAGE_GET;

@@ -2,8 +2,8 @@
 // displayed frame until the window is closed.
 #include <windows.h>
 
-#include "engine.h"
-#include "game.h"
+#include "engine/engine.h"
+#include "game/game.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   SetWindowedMode(1);

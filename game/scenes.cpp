@@ -3,9 +3,9 @@
 // calls them and draws.
 #include <cstring>
 
-#include "engine.h"
-#include "game.h"
-#include "stage_rules.h"
+#include "engine/engine.h"
+#include "game/game.h"
+#include "game/stage_rules.h"
 
 StageState gStages;
 

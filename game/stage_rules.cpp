@@ -1,4 +1,4 @@
-#include "stage_rules.h"
+#include "game/stage_rules.h"
 
 #include <cmath>
 

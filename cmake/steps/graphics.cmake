@@ -16,7 +16,7 @@ add_executable(shaderpack
   ${CMAKE_SOURCE_DIR}/engine/file/archive_format.cpp
   ${CMAKE_SOURCE_DIR}/engine/file/path_text.cpp
   ${CMAKE_SOURCE_DIR}/engine/file/block_decompress.cpp)
-target_include_directories(shaderpack PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/engine)
+target_include_directories(shaderpack PRIVATE ${CMAKE_SOURCE_DIR})
 target_link_libraries(shaderpack PRIVATE d3dx9)
 mirel_target_flags(shaderpack)
 

@@ -1,9 +1,9 @@
-#include "clock.h"
+#include "engine/core/clock.h"
 
 #include <windows.h>
 
-#include "engine_state.h"
-#include "system_libraries.h"
+#include "engine/core/engine_state.h"
+#include "engine/core/system_libraries.h"
 
 int (*gWaitPumpMessages)(void) = nullptr;
 

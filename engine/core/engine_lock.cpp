@@ -1,4 +1,4 @@
-#include "engine_lock.h"
+#include "engine/core/engine_lock.h"
 
 #include <windows.h>
 

@@ -1,10 +1,10 @@
-#include "handles.h"
+#include "engine/core/handles.h"
 
 #include <cstring>
 #include <thread>
 
-#include "log.h"
-#include "memory.h"
+#include "engine/core/log.h"
+#include "engine/core/memory.h"
 
 HandleManager gHandleKinds[HANDLE_KIND_COUNT];
 HandleAsyncLoader gHandleAsyncLoader = {nullptr, nullptr};

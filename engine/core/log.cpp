@@ -1,13 +1,13 @@
-#include "log.h"
+#include "engine/core/log.h"
 
 #include <windows.h>
 
 #include <cstdio>
 #include <cstring>
 
-#include "clock.h"
-#include "file/os_files.h"
-#include "memory.h"
+#include "engine/core/clock.h"
+#include "engine/file/os_files.h"
+#include "engine/core/memory.h"
 
 LogState gLog = {"", "Log.txt", 0, 0, false};
 

@@ -1,11 +1,11 @@
-#include "memory.h"
+#include "engine/core/memory.h"
 
 #include <windows.h>
 
 #include <cstdio>
 #include <cstring>
 
-#include "log.h"
+#include "engine/core/log.h"
 
 AllocTracker gAllocTracker = {nullptr, 0, 0, 0, 0, false, false, false};
 

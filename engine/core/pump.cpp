@@ -2,12 +2,12 @@
 // the program inside it while its window is inactive or minimized.
 #include <windows.h>
 
-#include "clock.h"
-#include "engine.h"
-#include "engine_lock.h"
-#include "engine_state.h"
-#include "window.h"
-#include "window_hooks.h"
+#include "engine/core/clock.h"
+#include "engine/engine.h"
+#include "engine/core/engine_lock.h"
+#include "engine/core/engine_state.h"
+#include "engine/core/window.h"
+#include "engine/core/window_hooks.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "random.h"
+#include "engine/core/random.h"
 
 RandomState gRandom = {{}, {}, RANDOM_STATE_WORDS, false};
 

@@ -1,16 +1,16 @@
 // Windowed and full-screen use, the screen mode, the display-mode list and
 // the window style of each use.
-#include "screen_mode.h"
+#include "engine/core/screen_mode.h"
 
 #include <windows.h>
 
-#include "engine.h"
-#include "engine_state.h"
-#include "log.h"
-#include "memory.h"
-#include "startup.h"
-#include "window.h"
-#include "window_hooks.h"
+#include "engine/engine.h"
+#include "engine/core/engine_state.h"
+#include "engine/core/log.h"
+#include "engine/core/memory.h"
+#include "engine/core/startup.h"
+#include "engine/core/window.h"
+#include "engine/core/window_hooks.h"
 
 ScreenSettings gScreen = {
     DEFAULT_SCREEN_WIDTH, DEFAULT_SCREEN_HEIGHT, DEFAULT_COLOR_BITS, 0, false, {1.0, 1.0}, false, false};

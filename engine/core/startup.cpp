@@ -1,30 +1,30 @@
 // StartEngine and ShutdownEngine: every subsystem comes up in one fixed order
 // and goes down in the reverse sense, each step logged.
-#include "startup.h"
+#include "engine/core/startup.h"
 
 #include <windows.h>
 
 #include <cstring>
 
-#include "codepage.h"
-#include "engine.h"
-#include "engine_lock.h"
-#include "engine_state.h"
-#include "log.h"
-#include "memory.h"
-#include "screen_mode.h"
-#include "system_libraries.h"
-#include "system_report.h"
-#include "file/async_loading.h"
-#include "file/file_handle_kind.h"
-#include "file/file_layer.h"
-#include "file/os_files.h"
-#include "window.h"
-#include "input/input.h"
-#include "sound/sound_conversion.h"
-#include "sound/sound_output.h"
-#include "graphics/graphics_startup.h"
-#include "font/font_handle.h"
+#include "engine/core/codepage.h"
+#include "engine/engine.h"
+#include "engine/core/engine_lock.h"
+#include "engine/core/engine_state.h"
+#include "engine/core/log.h"
+#include "engine/core/memory.h"
+#include "engine/core/screen_mode.h"
+#include "engine/core/system_libraries.h"
+#include "engine/core/system_report.h"
+#include "engine/file/async_loading.h"
+#include "engine/file/file_handle_kind.h"
+#include "engine/file/file_layer.h"
+#include "engine/file/os_files.h"
+#include "engine/core/window.h"
+#include "engine/input/input.h"
+#include "engine/sound/sound_conversion.h"
+#include "engine/sound/sound_output.h"
+#include "engine/graphics/graphics_startup.h"
+#include "engine/font/font_handle.h"
 
 bool engineStarted = false;
 bool engineStarting = false;

@@ -1,4 +1,4 @@
-#include "system_libraries.h"
+#include "engine/core/system_libraries.h"
 
 #include <cstddef>
 

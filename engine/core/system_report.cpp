@@ -1,4 +1,4 @@
-#include "system_report.h"
+#include "engine/core/system_report.h"
 
 #include <windows.h>
 #include <cpuid.h>
@@ -7,10 +7,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "clock.h"
-#include "engine_state.h"
-#include "log.h"
-#include "system_libraries.h"
+#include "engine/core/clock.h"
+#include "engine/core/engine_state.h"
+#include "engine/core/log.h"
+#include "engine/core/system_libraries.h"
 
 namespace {
 

@@ -1,19 +1,19 @@
 // The main window: the window step of start-up, the window procedure,
 // activation, the cursor, and the window's part of shut-down.
-#include "window.h"
+#include "engine/core/window.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "clock.h"
-#include "codepage.h"
-#include "engine.h"
-#include "engine_state.h"
-#include "log.h"
-#include "random.h"
-#include "screen_mode.h"
-#include "system_libraries.h"
-#include "window_hooks.h"
+#include "engine/core/clock.h"
+#include "engine/core/codepage.h"
+#include "engine/engine.h"
+#include "engine/core/engine_state.h"
+#include "engine/core/log.h"
+#include "engine/core/random.h"
+#include "engine/core/screen_mode.h"
+#include "engine/core/system_libraries.h"
+#include "engine/core/window_hooks.h"
 
 MainWindowState gMainWindow = {};
 WindowHooks gWindowHooks = {};

@@ -1,9 +1,9 @@
-#include "file/archive_format.h"
+#include "engine/file/archive_format.h"
 
 #include <cstring>
 
-#include "core/codepage.h"
-#include "file/path_text.h"
+#include "engine/core/codepage.h"
+#include "engine/file/path_text.h"
 
 namespace {
 

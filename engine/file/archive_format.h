@@ -13,7 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "file/file_types.h"
+#include "engine/file/file_types.h"
 
 constexpr int ARCHIVE_MAX_VERSION = 5;
 constexpr int ARCHIVE_HEADER_SIZE = 24;        // versions 0 to 3

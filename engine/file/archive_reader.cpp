@@ -1,11 +1,11 @@
 // Opening, checking, walking and closing one MRA archive.
-#include "file/archive_reader.h"
+#include "engine/file/archive_reader.h"
 
 #include <climits>
 #include <cstring>
 
-#include "core/memory.h"
-#include "file/path_text.h"
+#include "engine/core/memory.h"
+#include "engine/file/path_text.h"
 
 namespace {
 

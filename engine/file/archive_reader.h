@@ -12,9 +12,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "file/archive_format.h"
-#include "file/disk_file.h"
-#include "file/file_types.h"
+#include "engine/file/archive_format.h"
+#include "engine/file/disk_file.h"
+#include "engine/file/file_types.h"
 
 struct ArchiveRecord {
   ArchiveHeader header;

@@ -1,9 +1,9 @@
-#include "file/archive_search.h"
+#include "engine/file/archive_search.h"
 
 #include <cstring>
 
-#include "file/os_files.h"
-#include "file/path_text.h"
+#include "engine/file/os_files.h"
+#include "engine/file/path_text.h"
 
 int WildcardMatch(const char* name, const char* pattern, int scheme) {
   const unsigned char* n = reinterpret_cast<const unsigned char*>(name);

@@ -5,8 +5,8 @@
 // form and the upper-case pattern gives 0.
 #pragma once
 
-#include "file/archive_reader.h"
-#include "file/file_types.h"
+#include "engine/file/archive_reader.h"
+#include "engine/file/file_types.h"
 
 // Left to right: a two-byte character of the pattern must equal the next two
 // bytes of the name, '?' takes any one byte, a run of '*' matches the rest

@@ -1,11 +1,11 @@
-#include "file/archive_stream.h"
+#include "engine/file/archive_stream.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "core/memory.h"
-#include "file/block_decompress.h"
-#include "file/path_text.h"
+#include "engine/core/memory.h"
+#include "engine/file/block_decompress.h"
+#include "engine/file/path_text.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "file/archive_reader.h"
+#include "engine/file/archive_reader.h"
 
 enum ArchivePending : int {
   ARCHIVE_PENDING_NONE = 0,

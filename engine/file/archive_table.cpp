@@ -1,12 +1,12 @@
-#include "file/archive_table.h"
+#include "engine/file/archive_table.h"
 
 #include <cstring>
 
-#include "core/codepage.h"
-#include "core/memory.h"
-#include "file/file_layer_lock.h"
-#include "file/path_resolve.h"
-#include "file/path_text.h"
+#include "engine/core/codepage.h"
+#include "engine/core/memory.h"
+#include "engine/file/file_layer_lock.h"
+#include "engine/file/path_resolve.h"
+#include "engine/file/path_text.h"
 
 namespace {
 

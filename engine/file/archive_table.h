@@ -14,8 +14,8 @@
 // sweeps the archives no file uses and forgets the last archive.
 #pragma once
 
-#include "file/archive_reader.h"
-#include "file/file_types.h"
+#include "engine/file/archive_reader.h"
+#include "engine/file/file_types.h"
 
 constexpr int ARCHIVE_TABLE_MAX = 4096;
 constexpr int ARCHIVE_EXTENSION_MAX = 16;

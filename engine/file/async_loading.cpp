@@ -1,16 +1,16 @@
-#include "file/async_loading.h"
+#include "engine/file/async_loading.h"
 
 #include <windows.h>
 
 #include <cstring>
 
-#include "core/clock.h"
-#include "core/handles.h"
-#include "core/log.h"
-#include "core/memory.h"
-#include "core/startup.h"
-#include "core/system_libraries.h"
-#include "core/window_hooks.h"
+#include "engine/core/clock.h"
+#include "engine/core/handles.h"
+#include "engine/core/log.h"
+#include "engine/core/memory.h"
+#include "engine/core/startup.h"
+#include "engine/core/system_libraries.h"
+#include "engine/core/window_hooks.h"
 
 namespace {
 

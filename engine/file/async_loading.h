@@ -9,7 +9,7 @@
 // pool, the request table and the main-thread queue.
 #pragma once
 
-#include "file/async_params.h"
+#include "engine/file/async_params.h"
 
 constexpr int ASYNC_WORKER_COUNT = 32;
 constexpr int ASYNC_REQUEST_MAX = 0x8000;

@@ -1,4 +1,4 @@
-#include "file/async_params.h"
+#include "engine/file/async_params.h"
 
 #include <cstring>
 

@@ -1,9 +1,9 @@
-#include "file/block_decompress.h"
+#include "engine/file/block_decompress.h"
 
 #include <climits>
 #include <cstring>
 
-#include "file/archive_format.h"
+#include "engine/file/archive_format.h"
 
 int BlockDecodedSize(const void* block) {
   uint32_t size = ReadLE32(static_cast<const uint8_t*>(block));

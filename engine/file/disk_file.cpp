@@ -1,5 +1,5 @@
 // Disk files and their file access threads.
-#include "file/disk_file.h"
+#include "engine/file/disk_file.h"
 
 #include <windows.h>
 
@@ -7,9 +7,9 @@
 #include <cstring>
 #include <new>
 
-#include "core/log.h"
-#include "core/memory.h"
-#include "file/os_files.h"
+#include "engine/core/log.h"
+#include "engine/core/memory.h"
+#include "engine/file/os_files.h"
 
 namespace {
 

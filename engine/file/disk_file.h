@@ -12,7 +12,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "file/file_types.h"
+#include "engine/file/file_types.h"
 
 constexpr int DISK_FILE_CACHE_SIZE = 0x20000;
 constexpr int DISK_FILE_IDLE_WAIT_MS = 100;

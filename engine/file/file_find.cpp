@@ -3,12 +3,12 @@
 #include <cstring>
 #include <mutex>
 
-#include "core/memory.h"
-#include "file/archive_search.h"
-#include "file/archive_table.h"
-#include "file/file_layer.h"
-#include "file/file_layer_lock.h"
-#include "file/os_files.h"
+#include "engine/core/memory.h"
+#include "engine/file/archive_search.h"
+#include "engine/file/archive_table.h"
+#include "engine/file/file_layer.h"
+#include "engine/file/file_layer_lock.h"
+#include "engine/file/os_files.h"
 
 namespace {
 

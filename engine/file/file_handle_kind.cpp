@@ -1,6 +1,6 @@
-#include "file/file_handle_kind.h"
+#include "engine/file/file_handle_kind.h"
 
-#include "file/file_layer.h"
+#include "engine/file/file_layer.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 // terminated (closing what is left) with it at shut-down.
 #pragma once
 
-#include "core/handles.h"
-#include "file/file_types.h"
+#include "engine/core/handles.h"
+#include "engine/file/file_types.h"
 
 struct FileHandleRecord {
   HandleRecord header;

@@ -18,7 +18,7 @@
 
 #include <cstdint>
 
-#include "file/file_types.h"
+#include "engine/file/file_types.h"
 
 constexpr int FILE_OPEN_MAX = 32768;
 

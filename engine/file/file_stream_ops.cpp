@@ -1,8 +1,8 @@
 // Decoders reading a file through the installed file function table.
 #include <climits>
 
-#include "file/file_layer.h"
-#include "file/streams.h"
+#include "engine/file/file_layer.h"
+#include "engine/file/streams.h"
 
 namespace {
 

@@ -2,14 +2,14 @@
 #include <cstring>
 #include <mutex>
 
-#include "core/log.h"
-#include "core/memory.h"
-#include "file/archive_stream.h"
-#include "file/archive_table.h"
-#include "file/disk_file.h"
-#include "file/file_layer.h"
-#include "file/file_layer_lock.h"
-#include "file/os_files.h"
+#include "engine/core/log.h"
+#include "engine/core/memory.h"
+#include "engine/file/archive_stream.h"
+#include "engine/file/archive_table.h"
+#include "engine/file/disk_file.h"
+#include "engine/file/file_layer.h"
+#include "engine/file/file_layer_lock.h"
+#include "engine/file/os_files.h"
 
 namespace {
 

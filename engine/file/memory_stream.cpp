@@ -2,8 +2,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/memory.h"
-#include "file/streams.h"
+#include "engine/core/memory.h"
+#include "engine/file/streams.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "file/os_files.h"
+#include "engine/file/os_files.h"
 
 #include <windows.h>
 
-#include "core/codepage.h"
-#include "file/path_text.h"
+#include "engine/core/codepage.h"
+#include "engine/file/path_text.h"
 
 unsigned int OsPathCodePage(void) {
   return CodePageOfScheme(CodePageScheme);

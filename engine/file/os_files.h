@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "file/file_types.h"
+#include "engine/file/file_types.h"
 
 // The code page of the engine's narrow paths.
 unsigned int OsPathCodePage(void);

@@ -1,10 +1,10 @@
-#include "file/path_resolve.h"
+#include "engine/file/path_resolve.h"
 
 #include <cstring>
 
-#include "core/codepage.h"
-#include "file/os_files.h"
-#include "file/path_text.h"
+#include "engine/core/codepage.h"
+#include "engine/file/os_files.h"
+#include "engine/file/path_text.h"
 
 namespace {
 

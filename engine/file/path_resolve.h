@@ -9,7 +9,7 @@
 // refused (-1), never cut.
 #pragma once
 
-#include "file/file_types.h"
+#include "engine/file/file_types.h"
 
 // With no current directory, the process's is read; with no path, out
 // receives the current directory. 0 or -1.

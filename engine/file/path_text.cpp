@@ -1,4 +1,4 @@
-#include "file/path_text.h"
+#include "engine/file/path_text.h"
 
 #include <cstring>
 

@@ -5,7 +5,7 @@
 
 #include <cstddef>
 
-#include "core/codepage.h"
+#include "engine/core/codepage.h"
 
 inline bool IsPathSeparator(char c) {
   return c == '\\' || c == '/';

@@ -11,7 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "file/file_types.h"
+#include "engine/file/file_types.h"
 
 struct StreamOps {
   int (*GetPosition)(void* stream);

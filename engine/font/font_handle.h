@@ -21,9 +21,9 @@
 
 #include <cstdint>
 
-#include "core/handles.h"
-#include "font/font_layout.h"
-#include "image/image_buffer.h"
+#include "engine/core/handles.h"
+#include "engine/font/font_layout.h"
+#include "engine/image/image_buffer.h"
 
 constexpr int FONT_SLOT_ARRAY = GLYPH_CACHE_MAX_CELLS + 1;
 constexpr int FONT_FACE_BYTES = 256;

@@ -4,17 +4,17 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/codepage.h"
-#include "core/log.h"
-#include "core/memory.h"
-#include "core/screen_mode.h"
-#include "core/window.h"
-#include "engine.h"
-#include "file/async_loading.h"
-#include "font/font_handle.h"
-#include "font/glyph_cache.h"
-#include "graphics/graphics_device.h"
-#include "graphics/graphics_startup.h"
+#include "engine/core/codepage.h"
+#include "engine/core/log.h"
+#include "engine/core/memory.h"
+#include "engine/core/screen_mode.h"
+#include "engine/core/window.h"
+#include "engine/engine.h"
+#include "engine/file/async_loading.h"
+#include "engine/font/font_handle.h"
+#include "engine/font/glyph_cache.h"
+#include "engine/graphics/graphics_device.h"
+#include "engine/graphics/graphics_startup.h"
 
 const BYTE kFontSystemCharsets[FONT_CHARSET_COUNT] = {DEFAULT_CHARSET, SHIFTJIS_CHARSET, HANGUL_CHARSET,
                                                       CHINESEBIG5_CHARSET, GB2312_CHARSET};

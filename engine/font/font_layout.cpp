@@ -1,11 +1,11 @@
 // Font geometry: types, leading correction, cell and cache sizes, glyph
 // placement, text split into characters.
-#include "font/font_layout.h"
+#include "engine/font/font_layout.h"
 
 #include <cmath>
 #include <cstring>
 
-#include "core/codepage.h"
+#include "engine/core/codepage.h"
 
 namespace {
 

@@ -1,16 +1,16 @@
 // Glyph cache: texture and staging picture, memory strip, cells.
-#include "font/glyph_cache.h"
+#include "engine/font/glyph_cache.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "core/log.h"
-#include "core/memory.h"
-#include "font/glyph_raster.h"
-#include "graphics/format_table.h"
-#include "graphics/graphics_device.h"
-#include "graphics/image_handle.h"
-#include "graphics/texture_plan.h"
+#include "engine/core/log.h"
+#include "engine/core/memory.h"
+#include "engine/font/glyph_raster.h"
+#include "engine/graphics/format_table.h"
+#include "engine/graphics/graphics_device.h"
+#include "engine/graphics/image_handle.h"
+#include "engine/graphics/texture_plan.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 // in the strip.
 #pragma once
 
-#include "font/font_handle.h"
+#include "engine/font/font_handle.h"
 
 // Sets up the cache of a font whose cell size, type and texture choice are
 // known: the texture (falling back to the memory strip when it cannot be

@@ -1,5 +1,5 @@
 // Coverage from glyph bitmaps, the edge kernels, cache values.
-#include "font/glyph_raster.h"
+#include "engine/font/glyph_raster.h"
 
 #include <array>
 #include <cstring>

@@ -1,15 +1,15 @@
 // PrepareGlyphs and RenderGlyphs: glyph bitmaps from the system, coverage,
 // edge, metrics, and the ring of cells.
-#include "font/glyph_render.h"
+#include "engine/font/glyph_render.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "core/log.h"
-#include "core/memory.h"
-#include "font/glyph_cache.h"
-#include "font/glyph_raster.h"
-#include "graphics/vertex_batch.h"
+#include "engine/core/log.h"
+#include "engine/core/memory.h"
+#include "engine/font/glyph_cache.h"
+#include "engine/font/glyph_raster.h"
+#include "engine/graphics/vertex_batch.h"
 
 GlyphCallMode gGlyphCallMode = GLYPH_CALL_AUTO;
 GlyphRenderStats gGlyphRenderStats = {};

@@ -9,7 +9,7 @@
 // one would read the bytes in the wrong code page.
 #pragma once
 
-#include "font/font_handle.h"
+#include "engine/font/font_handle.h"
 
 // The characters of a text, with their own storage below 257 bytes.
 constexpr int CHAR_LIST_FIXED = 256;

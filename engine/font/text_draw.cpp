@@ -1,22 +1,22 @@
 // DrawTextWithFont, DrawFormattedTextWithFont and MeasureOrDrawText.
-#include "font/text_draw.h"
+#include "engine/font/text_draw.h"
 
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
 
-#include "core/log.h"
-#include "core/screen_mode.h"
-#include "core/window.h"
-#include "engine.h"
-#include "font/font_handle.h"
-#include "font/glyph_cache.h"
-#include "font/glyph_render.h"
-#include "graphics/draw_image.h"
-#include "graphics/draw_state.h"
-#include "graphics/graphics_device.h"
-#include "graphics/texture_plan.h"
-#include "graphics/vertex_batch.h"
+#include "engine/core/log.h"
+#include "engine/core/screen_mode.h"
+#include "engine/core/window.h"
+#include "engine/engine.h"
+#include "engine/font/font_handle.h"
+#include "engine/font/glyph_cache.h"
+#include "engine/font/glyph_render.h"
+#include "engine/graphics/draw_image.h"
+#include "engine/graphics/draw_state.h"
+#include "engine/graphics/graphics_device.h"
+#include "engine/graphics/texture_plan.h"
+#include "engine/graphics/vertex_batch.h"
 
 namespace {
 

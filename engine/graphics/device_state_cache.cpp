@@ -1,10 +1,10 @@
 // The device state cache (see device_state_cache.h).
-#include "graphics/device_state_cache.h"
+#include "engine/graphics/device_state_cache.h"
 
 #include <cstring>
 
-#include "graphics/graphics_device.h"
-#include "graphics/vertex_batch.h"
+#include "engine/graphics/graphics_device.h"
+#include "engine/graphics/vertex_batch.h"
 
 namespace {
 

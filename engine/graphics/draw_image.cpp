@@ -1,15 +1,15 @@
 // DrawImage, DrawImageRotated and DrawImageRect: textured quads into the
 // vertex batch, with the ClipArea applied on the processor for the unrotated
 // calls and left to the viewport for the rotated one.
-#include "graphics/draw_image.h"
+#include "engine/graphics/draw_image.h"
 
 #include <cmath>
 
-#include "core/window.h"
-#include "engine.h"
-#include "graphics/draw_state.h"
-#include "graphics/graphics_device.h"
-#include "graphics/vertex_batch.h"
+#include "engine/core/window.h"
+#include "engine/engine.h"
+#include "engine/graphics/draw_state.h"
+#include "engine/graphics/graphics_device.h"
+#include "engine/graphics/vertex_batch.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // calls, usable without a device (tests watch the batch through its seam).
 #pragma once
 
-#include "graphics/image_handle.h"
+#include "engine/graphics/image_handle.h"
 
 int DrawImageRect(int x, int y, int srcX, int srcY, int w, int h, int handle, int transparent, int turn);
 

@@ -1,18 +1,18 @@
 // Draw-state setters, and PrepareDrawState / ApplyBlendState, which turn the
 // settings into device states through the state cache.
-#include "graphics/draw_state.h"
+#include "engine/graphics/draw_state.h"
 
 #include <algorithm>
 
-#include "core/log.h"
-#include "core/screen_mode.h"
-#include "core/window.h"
-#include "engine.h"
-#include "graphics/device_state_cache.h"
-#include "graphics/graphics_device.h"
-#include "graphics/shaders.h"
-#include "graphics/shapes.h"
-#include "graphics/vertex_batch.h"
+#include "engine/core/log.h"
+#include "engine/core/screen_mode.h"
+#include "engine/core/window.h"
+#include "engine/engine.h"
+#include "engine/graphics/device_state_cache.h"
+#include "engine/graphics/graphics_device.h"
+#include "engine/graphics/shaders.h"
+#include "engine/graphics/shapes.h"
+#include "engine/graphics/vertex_batch.h"
 
 DrawStateRecord gDrawState;
 

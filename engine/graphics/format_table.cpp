@@ -1,10 +1,10 @@
 // The candidates of every TextureFormatTable slot, in the order they are
 // tried, with the texts that log the choice or its absence.
-#include "graphics/format_table.h"
+#include "engine/graphics/format_table.h"
 
 #include <d3d9.h>
 
-#include "core/log.h"
+#include "engine/core/log.h"
 
 namespace {
 

@@ -2,19 +2,19 @@
 // presentation does not wait for the display) and MakeColor.
 #include <windows.h>
 
-#include "core/clock.h"
-#include "core/log.h"
-#include "core/screen_mode.h"
-#include "core/window.h"
-#include "engine.h"
-#include "graphics/device_state_cache.h"
-#include "graphics/draw_state.h"
-#include "graphics/frame.h"
-#include "graphics/frame_pacing.h"
-#include "graphics/graphics_device.h"
-#include "graphics/image_handle.h"
-#include "graphics/texture_plan.h"
-#include "graphics/vertex_batch.h"
+#include "engine/core/clock.h"
+#include "engine/core/log.h"
+#include "engine/core/screen_mode.h"
+#include "engine/core/window.h"
+#include "engine/engine.h"
+#include "engine/graphics/device_state_cache.h"
+#include "engine/graphics/draw_state.h"
+#include "engine/graphics/frame.h"
+#include "engine/graphics/frame_pacing.h"
+#include "engine/graphics/graphics_device.h"
+#include "engine/graphics/image_handle.h"
+#include "engine/graphics/texture_plan.h"
+#include "engine/graphics/vertex_batch.h"
 
 namespace {
 

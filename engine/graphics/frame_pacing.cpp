@@ -1,5 +1,5 @@
 // The frame pacer (see frame_pacing.h).
-#include "graphics/frame_pacing.h"
+#include "engine/graphics/frame_pacing.h"
 
 int PacePeriod(int measuredPeriodUs) {
   return measuredPeriodUs > 0 ? measuredPeriodUs : PACE_DEFAULT_PERIOD_US;

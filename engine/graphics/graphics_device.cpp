@@ -1,19 +1,19 @@
 // Device set-up: d3d9.dll, the vertical-blank object, the Direct3D object
 // (9Ex first), the device with its fall-backs, the format table and the
 // capability lines, the depth buffer, the shaders and the refresh period.
-#include "graphics/graphics_device.h"
+#include "engine/graphics/graphics_device.h"
 
 #include <cstring>
 
-#include "core/clock.h"
-#include "core/log.h"
-#include "core/screen_mode.h"
-#include "core/system_libraries.h"
-#include "core/window.h"
-#include "graphics/device_state_cache.h"
-#include "graphics/draw_state.h"
-#include "graphics/shaders.h"
-#include "graphics/vertex_batch.h"
+#include "engine/core/clock.h"
+#include "engine/core/log.h"
+#include "engine/core/screen_mode.h"
+#include "engine/core/system_libraries.h"
+#include "engine/core/window.h"
+#include "engine/graphics/device_state_cache.h"
+#include "engine/graphics/draw_state.h"
+#include "engine/graphics/shaders.h"
+#include "engine/graphics/vertex_batch.h"
 
 GraphicsDevice gGraphics;
 GraphicsSettings gGraphicsSettings = {true, false, false, -1, 0, 0, 0};

@@ -17,7 +17,7 @@
 
 #include <cstdint>
 
-#include "graphics/format_table.h"
+#include "engine/graphics/format_table.h"
 
 struct GraphicsDevice {
   HMODULE library;

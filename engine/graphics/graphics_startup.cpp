@@ -1,17 +1,17 @@
 // Graphics start-up and shut-down, the device rebuild, and the window hooks.
-#include "graphics/graphics_startup.h"
+#include "engine/graphics/graphics_startup.h"
 
-#include "core/screen_mode.h"
-#include "core/window.h"
-#include "core/window_hooks.h"
-#include "engine.h"
-#include "graphics/device_state_cache.h"
-#include "graphics/draw_state.h"
-#include "graphics/frame.h"
-#include "graphics/graphics_device.h"
-#include "graphics/image_handle.h"
-#include "graphics/shaders.h"
-#include "graphics/vertex_batch.h"
+#include "engine/core/screen_mode.h"
+#include "engine/core/window.h"
+#include "engine/core/window_hooks.h"
+#include "engine/engine.h"
+#include "engine/graphics/device_state_cache.h"
+#include "engine/graphics/draw_state.h"
+#include "engine/graphics/frame.h"
+#include "engine/graphics/graphics_device.h"
+#include "engine/graphics/image_handle.h"
+#include "engine/graphics/shaders.h"
+#include "engine/graphics/vertex_batch.h"
 
 void (*gGraphicsRestoreFonts)(void) = nullptr;
 void (*gBeforeDeviceRestore)(void) = nullptr;

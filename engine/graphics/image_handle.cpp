@@ -1,18 +1,18 @@
 // Image handles: the kind, texture sets and their pieces, derived handles,
 // deletion, and the device-bound textures around a device rebuild.
-#include "graphics/image_handle.h"
+#include "engine/graphics/image_handle.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "core/log.h"
-#include "core/memory.h"
-#include "core/screen_mode.h"
-#include "engine.h"
-#include "graphics/device_state_cache.h"
-#include "graphics/draw_state.h"
-#include "graphics/graphics_device.h"
-#include "graphics/vertex_batch.h"
+#include "engine/core/log.h"
+#include "engine/core/memory.h"
+#include "engine/core/screen_mode.h"
+#include "engine/engine.h"
+#include "engine/graphics/device_state_cache.h"
+#include "engine/graphics/draw_state.h"
+#include "engine/graphics/graphics_device.h"
+#include "engine/graphics/vertex_batch.h"
 
 ImageCreateSettings gImageCreateSettings = {0x000000, 0, 1, 1};
 

@@ -17,9 +17,9 @@
 
 #include <cstdint>
 
-#include "core/handles.h"
-#include "graphics/texture_plan.h"
-#include "image/image_buffer.h"
+#include "engine/core/handles.h"
+#include "engine/graphics/texture_plan.h"
+#include "engine/image/image_buffer.h"
 
 struct ImageCreateSettings {
   uint32_t transparentColor;

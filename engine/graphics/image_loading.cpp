@@ -5,16 +5,16 @@
 
 #include <cstring>
 
-#include "core/log.h"
-#include "core/memory.h"
-#include "core/screen_mode.h"
-#include "engine.h"
-#include "file/async_loading.h"
-#include "file/file_layer.h"
-#include "file/path_resolve.h"
-#include "graphics/graphics_device.h"
-#include "graphics/image_handle.h"
-#include "image/image_load.h"
+#include "engine/core/log.h"
+#include "engine/core/memory.h"
+#include "engine/core/screen_mode.h"
+#include "engine/engine.h"
+#include "engine/file/async_loading.h"
+#include "engine/file/file_layer.h"
+#include "engine/file/path_resolve.h"
+#include "engine/graphics/graphics_device.h"
+#include "engine/graphics/image_handle.h"
+#include "engine/image/image_load.h"
 
 namespace {
 

@@ -1,17 +1,17 @@
 // SetupShaders: expands the embedded shader package once and creates the 2D
 // pixel shaders on the device from its archive, by file name.
-#include "graphics/shaders.h"
+#include "engine/graphics/shaders.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "core/log.h"
-#include "core/memory.h"
-#include "file/archive_format.h"
-#include "file/archive_reader.h"
-#include "file/block_decompress.h"
-#include "graphics/device_state_cache.h"
-#include "graphics/graphics_device.h"
+#include "engine/core/log.h"
+#include "engine/core/memory.h"
+#include "engine/file/archive_format.h"
+#include "engine/file/archive_reader.h"
+#include "engine/file/block_decompress.h"
+#include "engine/graphics/device_state_cache.h"
+#include "engine/graphics/graphics_device.h"
 
 ShaderSet gShaders;
 

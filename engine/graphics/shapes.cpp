@@ -1,16 +1,16 @@
 // Lines, boxes and circles (see shapes.h).
-#include "graphics/shapes.h"
+#include "engine/graphics/shapes.h"
 
 #include <cmath>
 
-#include "core/memory.h"
-#include "core/screen_mode.h"
-#include "core/window.h"
-#include "engine.h"
-#include "graphics/draw_state.h"
-#include "graphics/graphics_device.h"
-#include "graphics/texture_plan.h"
-#include "graphics/vertex_batch.h"
+#include "engine/core/memory.h"
+#include "engine/core/screen_mode.h"
+#include "engine/core/window.h"
+#include "engine/engine.h"
+#include "engine/graphics/draw_state.h"
+#include "engine/graphics/graphics_device.h"
+#include "engine/graphics/texture_plan.h"
+#include "engine/graphics/vertex_batch.h"
 
 namespace {
 

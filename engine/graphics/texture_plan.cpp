@@ -1,9 +1,9 @@
 // Texture format choice and texture sizes of pictures.
-#include "graphics/texture_plan.h"
+#include "engine/graphics/texture_plan.h"
 
 #include <mutex>
 
-#include "graphics/format_table.h"
+#include "engine/graphics/format_table.h"
 
 int TextureFormatSlotFor(const TextureFormatRequest& r) {
   if (r.dxtKind >= 1 && r.dxtKind <= 5) return SLOT_DXT1 + r.dxtKind - 1;

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "image/color_format.h"
+#include "engine/image/color_format.h"
 
 struct TextureFormatRequest {
   uint8_t hardware;  // 1 hardware texture, 0 software picture

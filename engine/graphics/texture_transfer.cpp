@@ -6,10 +6,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/log.h"
-#include "graphics/graphics_device.h"
-#include "graphics/image_handle.h"
-#include "image/convert_image.h"
+#include "engine/core/log.h"
+#include "engine/graphics/graphics_device.h"
+#include "engine/graphics/image_handle.h"
+#include "engine/image/convert_image.h"
 
 namespace {
 

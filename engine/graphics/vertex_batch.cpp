@@ -1,10 +1,10 @@
 // The vertex batch and its flush.
-#include "graphics/vertex_batch.h"
+#include "engine/graphics/vertex_batch.h"
 
-#include "core/window.h"
-#include "graphics/device_state_cache.h"
-#include "graphics/draw_state.h"
-#include "graphics/graphics_device.h"
+#include "engine/core/window.h"
+#include "engine/graphics/device_state_cache.h"
+#include "engine/graphics/draw_state.h"
+#include "engine/graphics/graphics_device.h"
 
 VertexBatch gVertexBatch = {VERTEX_2D_TEXTURED, D3DPT_TRIANGLELIST, false, 0, nullptr, 0};
 

@@ -1,8 +1,8 @@
 // Copies between image buffers: clipped blits and scaled blits.
 #include <cstring>
 
-#include "core/memory.h"
-#include "image/convert_image.h"
+#include "engine/core/memory.h"
+#include "engine/image/convert_image.h"
 
 namespace {
 

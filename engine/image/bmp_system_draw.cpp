@@ -1,11 +1,11 @@
-#include "image/bmp_system_draw.h"
+#include "engine/image/bmp_system_draw.h"
 
 #include <windows.h>
 
 #include <cstring>
 
-#include "core/log.h"
-#include "core/memory.h"
+#include "engine/core/log.h"
+#include "engine/core/memory.h"
 
 namespace {
 

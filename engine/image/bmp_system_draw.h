@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "image/image_buffer.h"
+#include "engine/image/image_buffer.h"
 
 // `info` is a 40-byte information header followed by the three colour masks
 // (bit fields) or the colour table, as the system expects them; `bits` holds

@@ -1,4 +1,4 @@
-#include "image/color_format.h"
+#include "engine/image/color_format.h"
 
 #include <cstring>
 

@@ -5,7 +5,7 @@
 // They give exactly what the general path gives.
 #include <cstring>
 
-#include "image/convert_internal.h"
+#include "engine/image/convert_internal.h"
 
 namespace {
 

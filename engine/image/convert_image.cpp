@@ -1,8 +1,8 @@
-#include "image/convert_image.h"
+#include "engine/image/convert_image.h"
 
 #include <cstring>
 
-#include "image/convert_internal.h"
+#include "engine/image/convert_internal.h"
 
 bool gConvertUseFastLoops = true;
 

@@ -19,7 +19,7 @@
 
 #include <cstdint>
 
-#include "image/image_buffer.h"
+#include "engine/image/image_buffer.h"
 
 // Right and bottom are exclusive.
 struct ImageRect {

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "image/convert_image.h"
+#include "engine/image/convert_image.h"
 
 struct ConvertJob {
   uint8_t* destination;

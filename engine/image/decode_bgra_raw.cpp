@@ -3,9 +3,9 @@
 // or 16-bit little-endian ones (of which the high byte is kept).
 #include <cstring>
 
-#include "core/memory.h"
-#include "image/image_decoders.h"
-#include "image/image_stream.h"
+#include "engine/core/memory.h"
+#include "engine/image/image_decoders.h"
+#include "engine/image/image_stream.h"
 
 namespace {
 

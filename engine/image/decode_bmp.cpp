@@ -4,10 +4,10 @@
 // headers is checked against the data before use.
 #include <cstring>
 
-#include "core/memory.h"
-#include "image/bmp_system_draw.h"
-#include "image/image_decoders.h"
-#include "image/image_stream.h"
+#include "engine/core/memory.h"
+#include "engine/image/bmp_system_draw.h"
+#include "engine/image/image_decoders.h"
+#include "engine/image/image_stream.h"
 
 bool gBmpZeroAlphaAsXrgb = false;
 

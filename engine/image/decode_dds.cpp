@@ -3,9 +3,9 @@
 // surface with its mip levels; the levels must all be in the file.
 #include <cstring>
 
-#include "core/memory.h"
-#include "image/image_decoders.h"
-#include "image/image_stream.h"
+#include "engine/core/memory.h"
+#include "engine/image/image_decoders.h"
+#include "engine/image/image_stream.h"
 
 namespace {
 

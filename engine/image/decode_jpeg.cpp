@@ -13,9 +13,9 @@
 #include <jerror.h>
 // clang-format on
 
-#include "core/memory.h"
-#include "image/image_decoders.h"
-#include "image/image_stream.h"
+#include "engine/core/memory.h"
+#include "engine/image/image_decoders.h"
+#include "engine/image/image_stream.h"
 
 namespace {
 

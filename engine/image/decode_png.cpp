@@ -10,9 +10,9 @@
 #include <csetjmp>
 #include <cstring>
 
-#include "core/memory.h"
-#include "image/image_decoders.h"
-#include "image/image_stream.h"
+#include "engine/core/memory.h"
+#include "engine/image/image_decoders.h"
+#include "engine/image/image_stream.h"
 
 namespace {
 

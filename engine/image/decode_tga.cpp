@@ -3,9 +3,9 @@
 // result is always top-down, left to right, in the colours' own layout.
 #include <cstring>
 
-#include "core/memory.h"
-#include "image/image_decoders.h"
-#include "image/image_stream.h"
+#include "engine/core/memory.h"
+#include "engine/image/image_decoders.h"
+#include "engine/image/image_stream.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include <cstring>
 
-#include "image/image_buffer.h"
+#include "engine/image/image_buffer.h"
 
 namespace {
 

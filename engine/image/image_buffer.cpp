@@ -1,8 +1,8 @@
-#include "image/image_buffer.h"
+#include "engine/image/image_buffer.h"
 
 #include <cstring>
 
-#include "core/memory.h"
+#include "engine/core/memory.h"
 
 namespace {
 

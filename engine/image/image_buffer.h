@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "image/color_format.h"
+#include "engine/image/color_format.h"
 
 struct ImageBuffer {
   ColorFormat colorFormat;

@@ -11,8 +11,8 @@
 // whose fourth bytes are all zero come out as XRGB8 instead of ARGB8).
 #pragma once
 
-#include "file/streams.h"
-#include "image/image_buffer.h"
+#include "engine/file/streams.h"
+#include "engine/image/image_buffer.h"
 
 using ImageDecoder = int (*)(const StreamOps* ops, void* stream, ImageBuffer* out);
 

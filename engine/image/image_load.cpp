@@ -1,13 +1,13 @@
 // The decoder chain, loading from files or memory, and alpha companions.
-#include "image/image_load.h"
+#include "engine/image/image_load.h"
 
 #include <cstring>
 
-#include "core/codepage.h"
-#include "file/file_layer.h"
-#include "file/file_types.h"
-#include "file/streams.h"
-#include "image/image_decoders.h"
+#include "engine/core/codepage.h"
+#include "engine/file/file_layer.h"
+#include "engine/file/file_types.h"
+#include "engine/file/streams.h"
+#include "engine/image/image_decoders.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <cstddef>
 
-#include "image/image_buffer.h"
+#include "engine/image/image_buffer.h"
 
 // From memory (fromMemory 1: memoryImage, memorySize) or from the file at
 // `path`. mirror 1 expands DXT data and mirrors the rows. 0, or -1 with

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "file/streams.h"
+#include "engine/file/streams.h"
 
 struct ImageStream {
   const StreamOps* ops;

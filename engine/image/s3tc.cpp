@@ -4,8 +4,8 @@
 // edges of a picture whose sides are not multiples of 4 are cut.
 #include <cstring>
 
-#include "core/memory.h"
-#include "image/image_buffer.h"
+#include "engine/core/memory.h"
+#include "engine/image/image_buffer.h"
 
 namespace {
 

@@ -2,14 +2,14 @@
 // the mouse and keyboard devices, and re-acquiring them on activation.
 #include <cstring>
 
-#include "engine.h"
-#include "core/log.h"
-#include "core/startup.h"
-#include "core/system_libraries.h"
-#include "core/window.h"
-#include "core/window_hooks.h"
-#include "input/input.h"
-#include "input/input_state.h"
+#include "engine/engine.h"
+#include "engine/core/log.h"
+#include "engine/core/startup.h"
+#include "engine/core/system_libraries.h"
+#include "engine/core/window.h"
+#include "engine/core/window_hooks.h"
+#include "engine/input/input.h"
+#include "engine/input/input_state.h"
 
 InputState gInput = {};
 InputSettings gInputSettings = {};

@@ -9,8 +9,8 @@
 
 #include <cstdint>
 
-#include "input/key_table.h"
-#include "input/pad_vibration.h"
+#include "engine/input/key_table.h"
+#include "engine/input/pad_vibration.h"
 
 constexpr int MAX_PADS = 16;
 constexpr int PAD_DEAD_ZONE = 22937;  // 35 % in units of 1/65536

@@ -1,6 +1,6 @@
 // Windows virtual keys → DirectInput key codes, laid out for a Japanese
 // keyboard.
-#include "key_table.h"
+#include "engine/input/key_table.h"
 
 #include <cstring>
 

@@ -2,10 +2,10 @@
 // VirtualKeyTable) or from the DirectInput keyboard, and read by the game.
 #include <cstring>
 
-#include "engine.h"
-#include "core/window.h"
-#include "input/input.h"
-#include "input/input_state.h"
+#include "engine/engine.h"
+#include "engine/core/window.h"
+#include "engine/input/input.h"
+#include "engine/input/input_state.h"
 
 namespace {
 

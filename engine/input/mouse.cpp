@@ -1,15 +1,15 @@
 // Mouse position and buttons: the cursor through Win32, the buttons from the
 // DirectInput mouse or from the snapshot the keyboard refresh takes.
-#include "input/mouse.h"
+#include "engine/input/mouse.h"
 
 #include <cmath>
 #include <cstdint>
 
-#include "engine.h"
-#include "core/screen_mode.h"
-#include "core/window.h"
-#include "input/input.h"
-#include "input/input_state.h"
+#include "engine/engine.h"
+#include "engine/core/screen_mode.h"
+#include "engine/core/window.h"
+#include "engine/input/input.h"
+#include "engine/input/input_state.h"
 
 MouseRecords gMouseRecords = {};
 

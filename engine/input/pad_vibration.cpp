@@ -1,5 +1,5 @@
 // Timing of pad vibrations.
-#include "pad_vibration.h"
+#include "engine/input/pad_vibration.h"
 
 void StepPadVibration(PadVibration* vibration, int now) {
   PadVibration& v = *vibration;

@@ -4,12 +4,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/clock.h"
-#include "core/log.h"
-#include "core/system_libraries.h"
-#include "core/window.h"
-#include "input/input.h"
-#include "input/input_state.h"
+#include "engine/core/clock.h"
+#include "engine/core/log.h"
+#include "engine/core/system_libraries.h"
+#include "engine/core/window.h"
+#include "engine/input/input.h"
+#include "engine/input/input_state.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "sound/channel_gains.h"
+#include "engine/sound/channel_gains.h"
 
 #include <cmath>
 

@@ -4,9 +4,9 @@
 #include <climits>
 #include <cstring>
 
-#include "core/memory.h"
-#include "sound/sound_conversion_internal.h"
-#include "sound/wave_chunks.h"
+#include "engine/core/memory.h"
+#include "engine/sound/sound_conversion_internal.h"
+#include "engine/sound/wave_chunks.h"
 
 namespace {
 

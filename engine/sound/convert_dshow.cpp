@@ -15,12 +15,12 @@
 #include <new>
 #include <vector>
 
-#include "core/engine_state.h"
-#include "core/log.h"
-#include "core/memory.h"
-#include "core/system_libraries.h"
-#include "engine.h"
-#include "sound/sound_conversion_internal.h"
+#include "engine/core/engine_state.h"
+#include "engine/core/log.h"
+#include "engine/core/memory.h"
+#include "engine/core/system_libraries.h"
+#include "engine/engine.h"
+#include "engine/sound/sound_conversion_internal.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 // the decoding.
 #include <cstring>
 
-#include "core/memory.h"
-#include "sound/mp3_frames.h"
-#include "sound/sound_conversion_internal.h"
+#include "engine/core/memory.h"
+#include "engine/sound/mp3_frames.h"
+#include "engine/sound/sound_conversion_internal.h"
 
 namespace {
 

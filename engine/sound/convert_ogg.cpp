@@ -2,8 +2,8 @@
 #include <climits>
 #include <cstring>
 
-#include "sound/fault_trap.h"
-#include "sound/sound_conversion_internal.h"
+#include "engine/sound/fault_trap.h"
+#include "engine/sound/sound_conversion_internal.h"
 
 namespace {
 

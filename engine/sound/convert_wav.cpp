@@ -3,10 +3,10 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/memory.h"
-#include "sound/pcm_samples.h"
-#include "sound/sound_conversion_internal.h"
-#include "sound/wave_chunks.h"
+#include "engine/core/memory.h"
+#include "engine/sound/pcm_samples.h"
+#include "engine/sound/sound_conversion_internal.h"
+#include "engine/sound/wave_chunks.h"
 
 namespace {
 

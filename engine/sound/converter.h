@@ -30,8 +30,8 @@
 
 #include <cstdint>
 
-#include "file/streams.h"
-#include "sound/sound_conversion.h"
+#include "engine/file/streams.h"
+#include "engine/sound/sound_conversion.h"
 
 // Converter types.
 enum : int {

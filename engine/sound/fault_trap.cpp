@@ -3,7 +3,7 @@
 // the faulting thread resumes the thread with that captured state, as a C
 // longjmp would, so the trap reports the fault. The abandoned frames are
 // decoder C code with nothing to clean up; nothing is unwound.
-#include "fault_trap.h"
+#include "engine/sound/fault_trap.h"
 
 #include <windows.h>
 

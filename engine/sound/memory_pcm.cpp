@@ -1,8 +1,8 @@
 // Type 3 converters: PCM decoded beforehand and held in memory.
 #include <cstring>
 
-#include "core/memory.h"
-#include "sound/sound_conversion_internal.h"
+#include "engine/core/memory.h"
+#include "engine/sound/sound_conversion_internal.h"
 
 int MemoryPcmStep(SoundConverter* converter) {
   MemoryPcmState& memory = converter->memory;

@@ -1,6 +1,6 @@
 // MP3 frame scanning. Frame lengths and sample counts follow ISO/IEC 11172-3
 // (MPEG-1) and 13818-3 (MPEG-2, lower sample rates) for Layer III.
-#include "mp3_frames.h"
+#include "engine/sound/mp3_frames.h"
 
 #include <cstring>
 #include <initializer_list>

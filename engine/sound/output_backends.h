@@ -3,7 +3,7 @@
 // these; it picks the back-end by gSoundOutput.backend.
 #pragma once
 
-#include "sound/sound_output.h"
+#include "engine/sound/sound_output.h"
 
 // Open: 0, or -1 after logging and releasing what was made (the caller then
 // falls back to DirectSound, or runs without sound).

@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/log.h"
-#include "sound/output_backends.h"
+#include "engine/core/log.h"
+#include "engine/sound/output_backends.h"
 
 namespace {
 

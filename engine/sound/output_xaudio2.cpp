@@ -14,10 +14,10 @@
 #include <cstring>
 #include <new>
 
-#include "core/log.h"
-#include "core/memory.h"
-#include "sound/channel_gains.h"
-#include "sound/output_backends.h"
+#include "engine/core/log.h"
+#include "engine/core/memory.h"
+#include "engine/sound/channel_gains.h"
+#include "engine/sound/output_backends.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Float to 16-bit PCM.
-#include "pcm_samples.h"
+#include "engine/sound/pcm_samples.h"
 
 #include <cmath>
 #include <cstring>

@@ -4,8 +4,8 @@
 #include <climits>
 #include <cstring>
 
-#include "core/memory.h"
-#include "sound/sound_conversion_internal.h"
+#include "engine/core/memory.h"
+#include "engine/sound/sound_conversion_internal.h"
 
 AcmFunctionTable gAcm = {};
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "sound/converter.h"
+#include "engine/sound/converter.h"
 
 // Entry points of msacm32.dll, loaded by name by StartSoundConversion.
 struct AcmFunctionTable {

@@ -1,15 +1,15 @@
 // Sound handle operations: play, stop, playing state, loop start, volume,
 // pan, frequency, position, the pause on deactivation, and deletion. Loading
 // is in sound_load.cpp, the stream side in sound_stream.cpp.
-#include "sound/sound_handles.h"
+#include "engine/sound/sound_handles.h"
 
 #include <climits>
 #include <mutex>
 
-#include "core/log.h"
-#include "core/memory.h"
-#include "core/window.h"
-#include "engine.h"
+#include "engine/core/log.h"
+#include "engine/core/memory.h"
+#include "engine/core/window.h"
+#include "engine/engine.h"
 
 namespace {
 

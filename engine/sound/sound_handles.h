@@ -16,9 +16,9 @@
 
 #include <cstdint>
 
-#include "core/handles.h"
-#include "sound/sound_output.h"
-#include "sound/sound_stream.h"
+#include "engine/core/handles.h"
+#include "engine/sound/sound_output.h"
+#include "engine/sound/sound_stream.h"
 
 constexpr int SOUND_BUFFER_MAX = 10;
 // Longer sounds (whole seconds of PCM) are streamed instead of held in memory.

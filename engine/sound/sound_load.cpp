@@ -7,15 +7,15 @@
 
 #include <cstring>
 
-#include "core/log.h"
-#include "core/memory.h"
-#include "engine.h"
-#include "file/async_loading.h"
-#include "file/file_layer.h"
-#include "file/path_resolve.h"
-#include "file/streams.h"
-#include "sound/converter.h"
-#include "sound/sound_handles.h"
+#include "engine/core/log.h"
+#include "engine/core/memory.h"
+#include "engine/engine.h"
+#include "engine/file/async_loading.h"
+#include "engine/file/file_layer.h"
+#include "engine/file/path_resolve.h"
+#include "engine/file/streams.h"
+#include "engine/sound/converter.h"
+#include "engine/sound/sound_handles.h"
 
 namespace {
 

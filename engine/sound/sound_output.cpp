@@ -1,19 +1,19 @@
 // Start-up and shut-down of the sound output, and the SoundBuffer operations
 // handed to the back-end the output runs on.
-#include "sound/sound_output.h"
+#include "engine/sound/sound_output.h"
 
 #include <windows.h>
 
 #include <cstring>
 
-#include "core/engine_state.h"
-#include "core/handles.h"
-#include "core/log.h"
-#include "core/memory.h"
-#include "core/system_libraries.h"
-#include "core/window_hooks.h"
-#include "sound/output_backends.h"
-#include "sound/sound_handles.h"
+#include "engine/core/engine_state.h"
+#include "engine/core/handles.h"
+#include "engine/core/log.h"
+#include "engine/core/memory.h"
+#include "engine/core/system_libraries.h"
+#include "engine/core/window_hooks.h"
+#include "engine/sound/output_backends.h"
+#include "engine/sound/sound_handles.h"
 
 SoundOutputState gSoundOutput = {};
 

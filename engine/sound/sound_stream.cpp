@@ -1,17 +1,17 @@
 // Stream sounds: entries, the ring refill, the entry end step, play position
 // tracking across jumps, and the stream side of play, stop, position and
 // deletion.
-#include "sound/sound_stream.h"
+#include "engine/sound/sound_stream.h"
 
 #include <windows.h>
 #include <dsound.h>
 
 #include <cstring>
 
-#include "core/log.h"
-#include "core/memory.h"
-#include "sound/sound_handles.h"
-#include "sound/stream_ring.h"
+#include "engine/core/log.h"
+#include "engine/core/memory.h"
+#include "engine/sound/sound_handles.h"
+#include "engine/sound/stream_ring.h"
 
 namespace {
 

@@ -18,9 +18,9 @@
 
 #include <cstdint>
 
-#include "file/streams.h"
-#include "sound/converter.h"
-#include "sound/sound_output.h"
+#include "engine/file/streams.h"
+#include "engine/sound/converter.h"
+#include "engine/sound/sound_output.h"
 
 struct SoundHandleRecord;
 

@@ -3,8 +3,8 @@
 // frame loop. With one processor the message pump calls StepSoundStreams.
 #include <windows.h>
 
-#include "sound/sound_output.h"
-#include "sound/sound_stream.h"
+#include "engine/sound/sound_output.h"
+#include "engine/sound/sound_stream.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "sound/stream_ring.h"
+#include "engine/sound/stream_ring.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // RIFF/WAVE chunk walk.
-#include "wave_chunks.h"
+#include "engine/sound/wave_chunks.h"
 
 #include <cstring>
 
-#include "core/memory.h"
+#include "engine/core/memory.h"
 
 namespace {
 

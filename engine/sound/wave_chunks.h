@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "file/streams.h"
+#include "engine/file/streams.h"
 
 struct WaveFmtFields {
   int formatTag;

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "file/archive_reader.h"
-#include "file/file_test_support.h"
+#include "engine/file/archive_reader.h"
+#include "tests/file/file_test_support.h"
 #include "tools/mireltool/archive_writer.h"
 
 namespace archivetest {

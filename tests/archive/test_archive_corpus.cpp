@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "archive/archive_test_support.h"
-#include "file/archive_search.h"
-#include "file/archive_stream.h"
-#include "file/archive_table.h"
-#include "file/file_layer.h"
+#include "tests/archive/archive_test_support.h"
+#include "engine/file/archive_search.h"
+#include "engine/file/archive_stream.h"
+#include "engine/file/archive_table.h"
+#include "engine/file/file_layer.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "archive/archive_test_support.h"
-#include "file/archive_table.h"
-#include "file/file_layer.h"
+#include "tests/archive/archive_test_support.h"
+#include "engine/file/archive_table.h"
+#include "engine/file/file_layer.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <vector>
 
-#include "file/archive_format.h"
-#include "file/file_test_support.h"
+#include "engine/file/archive_format.h"
+#include "tests/file/file_test_support.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "archive/archive_test_support.h"
-#include "core/codepage.h"
-#include "file/archive_stream.h"
+#include "tests/archive/archive_test_support.h"
+#include "engine/core/codepage.h"
+#include "engine/file/archive_stream.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <initializer_list>
 #include <vector>
 
-#include "file/archive_format.h"
-#include "file/block_decompress.h"
-#include "file/file_test_support.h"
+#include "engine/file/archive_format.h"
+#include "engine/file/block_decompress.h"
+#include "tests/file/file_test_support.h"
 #include "tools/mireltool/block_compressor.h"
 
 namespace {

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "archive/archive_test_support.h"
-#include "archive/tool_runner.h"
-#include "file/archive_table.h"
-#include "file/file_layer.h"
+#include "tests/archive/archive_test_support.h"
+#include "tests/archive/tool_runner.h"
+#include "engine/file/archive_table.h"
+#include "engine/file/file_layer.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // WildcardMatch: left to right, no backtracking, two-byte characters whole.
 #include <gtest/gtest.h>
 
-#include "core/codepage.h"
-#include "file/archive_search.h"
+#include "engine/core/codepage.h"
+#include "engine/file/archive_search.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "file/file_test_support.h"
+#include "tests/file/file_test_support.h"
 
 namespace archivetest {
 

@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "graphics/pixel_support.h"
+#include "tests/graphics/pixel_support.h"
 
 int main(int argc, char** argv) {
   bool deathTestChild = false;

@@ -11,16 +11,16 @@
 #include <string>
 #include <vector>
 
-#include "core/core_test_support.h"
-#include "core/engine_state.h"
-#include "core/handles.h"
-#include "core/memory.h"
-#include "engine.h"
-#include "file/async_loading.h"
-#include "font/font_handle.h"
-#include "graphics/image_handle.h"
-#include "graphics/pixel_support.h"
-#include "sound/sound_handles.h"
+#include "tests/core/core_test_support.h"
+#include "engine/core/engine_state.h"
+#include "engine/core/handles.h"
+#include "engine/core/memory.h"
+#include "engine/engine.h"
+#include "engine/file/async_loading.h"
+#include "engine/font/font_handle.h"
+#include "engine/graphics/image_handle.h"
+#include "tests/graphics/pixel_support.h"
+#include "engine/sound/sound_handles.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "file/async_params.h"
+#include "engine/file/async_params.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // multimedia clock, which the engine would load at start-up.
 #include <gtest/gtest.h>
 
-#include "core_test_support.h"
+#include "tests/core/core_test_support.h"
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "core_test_support.h"
+#include "tests/core/core_test_support.h"
 #include "engine/core/handles.h"
 #include "engine/core/log.h"
 #include "engine/core/memory.h"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "core_test_support.h"
+#include "tests/core/core_test_support.h"
 #include "engine/core/log.h"
 #include "engine/core/memory.h"
 #include "engine/core/system_libraries.h"

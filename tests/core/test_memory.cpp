@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "core_test_support.h"
+#include "tests/core/core_test_support.h"
 #include "engine/core/log.h"
 #include "engine/core/memory.h"
 

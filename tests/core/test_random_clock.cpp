@@ -3,7 +3,7 @@
 #include <climits>
 #include <cstdint>
 
-#include "core_test_support.h"
+#include "tests/core/core_test_support.h"
 #include "engine/core/clock.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/random.h"

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "file/file_layer.h"
-#include "file/os_files.h"
+#include "engine/file/file_layer.h"
+#include "engine/file/os_files.h"
 
 namespace filetest {
 

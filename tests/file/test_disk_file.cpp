@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "file/disk_file.h"
-#include "file/file_layer.h"
-#include "file/file_test_support.h"
-#include "file/streams.h"
+#include "engine/file/disk_file.h"
+#include "engine/file/file_layer.h"
+#include "tests/file/file_test_support.h"
+#include "engine/file/streams.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <set>
 #include <string>
 
-#include "file/file_layer.h"
-#include "file/file_test_support.h"
+#include "engine/file/file_layer.h"
+#include "tests/file/file_test_support.h"
 
 namespace {
 

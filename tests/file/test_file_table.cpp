@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "file/file_handle_kind.h"
-#include "file/file_layer.h"
-#include "file/file_test_support.h"
+#include "engine/file/file_handle_kind.h"
+#include "engine/file/file_layer.h"
+#include "tests/file/file_test_support.h"
 
 namespace {
 

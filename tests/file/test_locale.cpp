@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "file/file_layer.h"
-#include "file/file_test_support.h"
+#include "engine/file/file_layer.h"
+#include "tests/file/file_test_support.h"
 
 namespace {
 

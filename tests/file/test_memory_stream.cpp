@@ -3,8 +3,8 @@
 
 #include <vector>
 
-#include "file/file_test_support.h"
-#include "file/streams.h"
+#include "tests/file/file_test_support.h"
+#include "engine/file/streams.h"
 
 namespace {
 

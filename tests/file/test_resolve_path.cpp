@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "core/codepage.h"
-#include "file/file_test_support.h"
-#include "file/path_resolve.h"
+#include "engine/core/codepage.h"
+#include "tests/file/file_test_support.h"
+#include "engine/file/path_resolve.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "core/codepage.h"
-#include "font/font_handle.h"
-#include "font/glyph_render.h"
-#include "graphics/pixel_support.h"
+#include "engine/core/codepage.h"
+#include "engine/font/font_handle.h"
+#include "engine/font/glyph_render.h"
+#include "tests/graphics/pixel_support.h"
 
 namespace fonts {
 

@@ -1,7 +1,7 @@
 // The font tests share one started engine drawing into its back buffer.
 #include <gtest/gtest.h>
 
-#include "graphics/pixel_support.h"
+#include "tests/graphics/pixel_support.h"
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);

@@ -2,12 +2,12 @@
 // types, reuse of values, deletion, the default font and re-creation.
 #include <gtest/gtest.h>
 
-#include "engine.h"
-#include "font/glyph_cache.h"
-#include "font/text_draw.h"
-#include "font_support.h"
-#include "graphics/graphics_device.h"
-#include "graphics/image_handle.h"
+#include "engine/engine.h"
+#include "engine/font/glyph_cache.h"
+#include "engine/font/text_draw.h"
+#include "tests/font/font_support.h"
+#include "engine/graphics/graphics_device.h"
+#include "engine/graphics/image_handle.h"
 
 using namespace fonts;
 

@@ -2,8 +2,8 @@
 // sizes, glyph placement of enlarged glyphs, text split into characters.
 #include <gtest/gtest.h>
 
-#include "font/font_layout.h"
-#include "font_support.h"
+#include "engine/font/font_layout.h"
+#include "tests/font/font_support.h"
 
 namespace {
 

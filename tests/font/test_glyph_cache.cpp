@@ -4,11 +4,11 @@
 
 #include <string>
 
-#include "engine.h"
-#include "font/glyph_cache.h"
-#include "font/text_draw.h"
-#include "font_support.h"
-#include "graphics/vertex_batch.h"
+#include "engine/engine.h"
+#include "engine/font/glyph_cache.h"
+#include "engine/font/text_draw.h"
+#include "tests/font/font_support.h"
+#include "engine/graphics/vertex_batch.h"
 
 using namespace fonts;
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "font/glyph_raster.h"
+#include "engine/font/glyph_raster.h"
 
 namespace {
 

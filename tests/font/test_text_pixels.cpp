@@ -5,12 +5,12 @@
 
 #include <cmath>
 
-#include "engine.h"
-#include "font/glyph_cache.h"
-#include "font/text_draw.h"
-#include "font_support.h"
-#include "graphics/graphics_device.h"
-#include "graphics/shapes.h"
+#include "engine/engine.h"
+#include "engine/font/glyph_cache.h"
+#include "engine/font/text_draw.h"
+#include "tests/font/font_support.h"
+#include "engine/graphics/graphics_device.h"
+#include "engine/graphics/shapes.h"
 
 using namespace fonts;
 using pixels::Screen;

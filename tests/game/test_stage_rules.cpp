@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "stage_rules.h"
+#include "game/stage_rules.h"
 
 namespace {
 

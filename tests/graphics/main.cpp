@@ -1,7 +1,7 @@
 // The pixel tests share one started engine.
 #include <gtest/gtest.h>
 
-#include "pixel_support.h"
+#include "tests/graphics/pixel_support.h"
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);

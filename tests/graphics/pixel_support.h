@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "engine.h"
-#include "graphics/draw_state.h"
-#include "graphics/graphics_device.h"
+#include "engine/engine.h"
+#include "engine/graphics/draw_state.h"
+#include "engine/graphics/graphics_device.h"
 
 namespace pixels {
 

@@ -1,12 +1,12 @@
 // Pictures and shapes drawn on the real device, read back from the back buffer.
 #include <gtest/gtest.h>
 
-#include "core/screen_mode.h"
-#include "graphics/draw_image.h"
-#include "graphics/image_handle.h"
-#include "graphics/shapes.h"
-#include "graphics/vertex_batch.h"
-#include "pixel_support.h"
+#include "engine/core/screen_mode.h"
+#include "engine/graphics/draw_image.h"
+#include "engine/graphics/image_handle.h"
+#include "engine/graphics/shapes.h"
+#include "engine/graphics/vertex_batch.h"
+#include "tests/graphics/pixel_support.h"
 
 using namespace pixels;
 

@@ -1,8 +1,8 @@
 // Presenting shows the frame and leaves the main window alone.
 #include <gtest/gtest.h>
 
-#include "core/window.h"
-#include "pixel_support.h"
+#include "engine/core/window.h"
+#include "tests/graphics/pixel_support.h"
 
 using namespace pixels;
 

@@ -2,11 +2,11 @@
 // texture refilled, and the next frame looks as before.
 #include <gtest/gtest.h>
 
-#include "core/screen_mode.h"
-#include "file/file_test_support.h"
-#include "graphics/graphics_device.h"
-#include "graphics/image_handle.h"
-#include "pixel_support.h"
+#include "engine/core/screen_mode.h"
+#include "tests/file/file_test_support.h"
+#include "engine/graphics/graphics_device.h"
+#include "engine/graphics/image_handle.h"
+#include "tests/graphics/pixel_support.h"
 
 using namespace pixels;
 

@@ -7,10 +7,10 @@
 #include <cstring>
 #include <vector>
 
-#include "graphics/device_state_cache.h"
-#include "graphics/draw_state.h"
-#include "graphics/image_handle.h"
-#include "graphics/vertex_batch.h"
+#include "engine/graphics/device_state_cache.h"
+#include "engine/graphics/draw_state.h"
+#include "engine/graphics/image_handle.h"
+#include "engine/graphics/vertex_batch.h"
 
 struct Submission {
   D3DPRIMITIVETYPE primitive;

@@ -3,9 +3,9 @@
 
 #include <cmath>
 
-#include "geometry_support.h"
-#include "graphics/format_table.h"
-#include "graphics/draw_image.h"
+#include "tests/graphics_geometry/geometry_support.h"
+#include "engine/graphics/format_table.h"
+#include "engine/graphics/draw_image.h"
 
 namespace {
 

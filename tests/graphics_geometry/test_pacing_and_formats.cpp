@@ -9,12 +9,12 @@
 #include <sstream>
 #include <string>
 
-#include "core/log.h"
-#include "core/screen_mode.h"
-#include "core/system_libraries.h"
-#include "engine.h"
-#include "graphics/format_table.h"
-#include "graphics/frame_pacing.h"
+#include "engine/core/log.h"
+#include "engine/core/screen_mode.h"
+#include "engine/core/system_libraries.h"
+#include "engine/engine.h"
+#include "engine/graphics/format_table.h"
+#include "engine/graphics/frame_pacing.h"
 
 namespace {
 

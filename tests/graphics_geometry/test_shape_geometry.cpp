@@ -5,9 +5,9 @@
 #include <map>
 #include <set>
 
-#include "engine.h"
-#include "geometry_support.h"
-#include "graphics/shapes.h"
+#include "engine/engine.h"
+#include "tests/graphics_geometry/geometry_support.h"
+#include "engine/graphics/shapes.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 
 #include "engine/file/streams.h"
 #include "engine/image/image_decoders.h"
-#include "image_test_support.h"
-#include "picture_writers.h"
+#include "tests/image/image_test_support.h"
+#include "tests/image/picture_writers.h"
 
 namespace imagetest {
 

@@ -9,7 +9,7 @@
 
 #include <random>
 
-#include "decoder_test_support.h"
+#include "tests/image/decoder_test_support.h"
 #include "engine/core/memory.h"
 #include "engine/image/image_load.h"
 

@@ -3,7 +3,7 @@
 
 #include "engine/core/memory.h"
 #include "engine/image/convert_image.h"
-#include "image_test_support.h"
+#include "tests/image/image_test_support.h"
 
 using namespace imagetest;
 

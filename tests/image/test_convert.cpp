@@ -7,7 +7,7 @@
 #include <string>
 
 #include "engine/image/convert_image.h"
-#include "image_test_support.h"
+#include "tests/image/image_test_support.h"
 
 using namespace imagetest;
 

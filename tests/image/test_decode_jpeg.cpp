@@ -5,7 +5,7 @@
 
 #include <cstdlib>
 
-#include "decoder_test_support.h"
+#include "tests/image/decoder_test_support.h"
 
 using namespace imagetest;
 using picture::Bytes;

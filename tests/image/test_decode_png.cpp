@@ -1,7 +1,7 @@
 // PNG decoding through libpng, on files written by the tests.
 #include <gtest/gtest.h>
 
-#include "decoder_test_support.h"
+#include "tests/image/decoder_test_support.h"
 
 using namespace imagetest;
 using picture::Bytes;

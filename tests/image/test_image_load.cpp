@@ -3,7 +3,7 @@
 
 #include <windows.h>
 
-#include "decoder_test_support.h"
+#include "tests/image/decoder_test_support.h"
 #include "engine/core/memory.h"
 #include "engine/image/image_load.h"
 

@@ -3,7 +3,7 @@
 
 #include "engine/image/color_format.h"
 #include "engine/image/image_buffer.h"
-#include "image_test_support.h"
+#include "tests/image/image_test_support.h"
 
 using namespace imagetest;
 

@@ -13,8 +13,8 @@
 
 #include <gtest/gtest.h>
 
-#include "core/core_test_support.h"
-#include "engine.h"
+#include "tests/core/core_test_support.h"
+#include "engine/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/screen_mode.h"
 #include "engine/core/system_libraries.h"

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "input_test_support.h"
+#include "tests/input/input_test_support.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 // the same refresh.
 #include <thread>
 
-#include "input_test_support.h"
+#include "tests/input/input_test_support.h"
 
 namespace {
 

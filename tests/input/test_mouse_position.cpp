@@ -2,7 +2,7 @@
 // through the real cursor over the engine's window.
 #include <climits>
 
-#include "input_test_support.h"
+#include "tests/input/input_test_support.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // the motor states sent to an XInput pad only when they change.
 #include <cstring>
 
-#include "input_test_support.h"
+#include "tests/input/input_test_support.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // sound output through the project's capture sink.
 #include <gtest/gtest.h>
 
-#include "core/core_test_support.h"
+#include "tests/core/core_test_support.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/memory.h"
 #include "engine/sound/sound_conversion.h"

@@ -12,8 +12,8 @@
 
 #include <gtest/gtest.h>
 
-#include "core/core_test_support.h"
-#include "engine.h"
+#include "tests/core/core_test_support.h"
+#include "engine/engine.h"
 #include "engine/core/handles.h"
 #include "engine/core/log.h"
 #include "engine/file/streams.h"

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/engine_state.h"
-#include "sound_test_support.h"
+#include "tests/sound/sound_test_support.h"
 
 using namespace soundtest;
 

@@ -4,7 +4,7 @@
 // hand while the output plays the ring.
 #include <gtest/gtest.h>
 
-#include "sound_test_support.h"
+#include "tests/sound/sound_test_support.h"
 
 using namespace soundtest;
 

@@ -8,7 +8,7 @@
 
 #include <random>
 
-#include "decode_support.h"
+#include "tests/sound_decode/decode_support.h"
 
 using namespace sounddecode;
 

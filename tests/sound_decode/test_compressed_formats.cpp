@@ -4,7 +4,7 @@
 // the start gives.
 #include <gtest/gtest.h>
 
-#include "decode_support.h"
+#include "tests/sound_decode/decode_support.h"
 #include "engine/sound/mp3_frames.h"
 
 using namespace sounddecode;

@@ -3,7 +3,7 @@
 // (tools/setup.sh installs its plugins); without them Render fails.
 #include <gtest/gtest.h>
 
-#include "decode_support.h"
+#include "tests/sound_decode/decode_support.h"
 
 using namespace sounddecode;
 

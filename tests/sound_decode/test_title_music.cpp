@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "decode_support.h"
+#include "tests/sound_decode/decode_support.h"
 #include "engine/sound/mp3_frames.h"
 
 using namespace sounddecode;

@@ -2,7 +2,7 @@
 // formats, the chunk walk's rules, seeking, and WAV images.
 #include <gtest/gtest.h>
 
-#include "decode_support.h"
+#include "tests/sound_decode/decode_support.h"
 #include "engine/sound/pcm_samples.h"
 
 using namespace sounddecode;

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "core/core_test_support.h"
-#include "engine.h"
+#include "tests/core/core_test_support.h"
+#include "engine/engine.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/log.h"
 #include "engine/core/system_report.h"

@@ -7,11 +7,11 @@
 
 #include <gtest/gtest.h>
 
-#include "engine.h"
+#include "engine/engine.h"
 #include "engine/core/clock.h"
 #include "engine/core/window.h"
 #include "engine/core/window_hooks.h"
-#include "window_test_support.h"
+#include "tests/window/window_test_support.h"
 
 namespace {
 

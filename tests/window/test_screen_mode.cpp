@@ -8,12 +8,12 @@
 
 #include <gtest/gtest.h>
 
-#include "engine.h"
+#include "engine/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/screen_mode.h"
 #include "engine/core/system_libraries.h"
 #include "engine/core/window.h"
-#include "window_test_support.h"
+#include "tests/window/window_test_support.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine.h"
+#include "engine/engine.h"
 #include "engine/core/clock.h"
 #include "engine/core/codepage.h"
 #include "engine/core/engine_state.h"
@@ -16,7 +16,7 @@
 #include "engine/core/screen_mode.h"
 #include "engine/core/window.h"
 #include "engine/core/window_hooks.h"
-#include "window_test_support.h"
+#include "tests/window/window_test_support.h"
 
 namespace {
 

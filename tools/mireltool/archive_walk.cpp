@@ -1,9 +1,9 @@
-#include "archive_walk.h"
+#include "tools/mireltool/archive_walk.h"
 
 #include <cstring>
 
-#include "file/archive_stream.h"
-#include "tool_files.h"
+#include "engine/file/archive_stream.h"
+#include "tools/mireltool/tool_files.h"
 
 bool LoadArchive(const std::wstring& path, const std::string& keyString, LoadedArchive* archive, std::string* error) {
   if (!ReadWholeFile(path, &archive->image)) {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "file/archive_reader.h"
+#include "engine/file/archive_reader.h"
 
 struct LoadedArchive {
   std::vector<uint8_t> image;  // decoded in place while open

@@ -1,13 +1,13 @@
-#include "archive_writer.h"
+#include "tools/mireltool/archive_writer.h"
 
 #include <climits>
 #include <cstring>
 #include <deque>
 #include <set>
 
-#include "block_compressor.h"
-#include "core/codepage.h"
-#include "file/path_text.h"
+#include "tools/mireltool/block_compressor.h"
+#include "engine/core/codepage.h"
+#include "engine/file/path_text.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "file/archive_format.h"
+#include "engine/file/archive_format.h"
 
 struct ArchiveWriterNode {
   std::string name;  // in the archive's code page; empty for the root

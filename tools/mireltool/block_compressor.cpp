@@ -1,10 +1,10 @@
-#include "block_compressor.h"
+#include "tools/mireltool/block_compressor.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "file/archive_format.h"
-#include "file/block_decompress.h"
+#include "engine/file/archive_format.h"
+#include "engine/file/block_decompress.h"
 
 namespace {
 

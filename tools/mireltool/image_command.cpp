@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "commands.h"
+#include "tools/mireltool/commands.h"
 #include "engine/file/file_layer.h"
 #include "engine/image/convert_image.h"
 #include "engine/image/image_load.h"
-#include "tool_arguments.h"
-#include "tool_files.h"
+#include "tools/mireltool/tool_arguments.h"
+#include "tools/mireltool/tool_files.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 // mireltool list ARCHIVE [--key STRING]
 #include <string>
 
-#include "archive_walk.h"
-#include "commands.h"
-#include "tool_arguments.h"
-#include "tool_files.h"
+#include "tools/mireltool/archive_walk.h"
+#include "tools/mireltool/commands.h"
+#include "tools/mireltool/tool_arguments.h"
+#include "tools/mireltool/tool_files.h"
 
 int RunList(const ToolArguments& arguments) {
   ParsedArguments parsed;

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "commands.h"
-#include "tool_files.h"
+#include "tools/mireltool/commands.h"
+#include "tools/mireltool/tool_files.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 #include <algorithm>
 #include <string>
 
-#include "archive_writer.h"
-#include "commands.h"
-#include "tool_arguments.h"
-#include "tool_files.h"
+#include "tools/mireltool/archive_writer.h"
+#include "tools/mireltool/commands.h"
+#include "tools/mireltool/tool_arguments.h"
+#include "tools/mireltool/tool_files.h"
 
 namespace {
 

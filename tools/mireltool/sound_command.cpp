@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "commands.h"
+#include "tools/mireltool/commands.h"
 #include "engine/core/memory.h"
 #include "engine/file/file_layer.h"
 #include "engine/file/streams.h"
 #include "engine/sound/converter.h"
-#include "tool_arguments.h"
-#include "tool_files.h"
+#include "tools/mireltool/tool_arguments.h"
+#include "tools/mireltool/tool_files.h"
 
 namespace {
 

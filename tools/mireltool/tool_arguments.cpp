@@ -1,8 +1,8 @@
-#include "tool_arguments.h"
+#include "tools/mireltool/tool_arguments.h"
 
 #include <algorithm>
 
-#include "tool_files.h"
+#include "tools/mireltool/tool_files.h"
 
 bool ParseArguments(const ToolArguments& arguments, const std::vector<std::wstring>& known, size_t positionalCount,
                     ParsedArguments* parsed) {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "commands.h"
+#include "tools/mireltool/commands.h"
 
 struct ParsedArguments {
   std::vector<std::wstring> positional;

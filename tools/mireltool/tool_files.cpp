@@ -1,4 +1,4 @@
-#include "tool_files.h"
+#include "tools/mireltool/tool_files.h"
 
 #include <windows.h>
 

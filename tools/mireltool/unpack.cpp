@@ -1,10 +1,10 @@
 // mireltool unpack ARCHIVE FOLDER [--key STRING]
 #include <string>
 
-#include "archive_walk.h"
-#include "commands.h"
-#include "tool_arguments.h"
-#include "tool_files.h"
+#include "tools/mireltool/archive_walk.h"
+#include "tools/mireltool/commands.h"
+#include "tools/mireltool/tool_arguments.h"
+#include "tools/mireltool/tool_files.h"
 
 namespace {
 

@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "engine.h"
-#include "graphics/graphics_device.h"
+#include "engine/engine.h"
+#include "engine/graphics/graphics_device.h"
 
 namespace {
 
