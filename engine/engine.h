@@ -15,6 +15,8 @@ int WaitMilliseconds(int milliseconds);  // keeps the window responsive
 int RandomInt(int maximum);              // 0 .. maximum inclusive
 
 // ---- Graphics: draw target, clear, present, colours ----
+// Draw targets of SelectDrawTarget: the back buffer (shown by PresentFrame)
+// or the front buffer (drawn straight onto the window).
 constexpr int DRAW_TARGET_BACK = -2;
 constexpr int DRAW_TARGET_FRONT = -4;
 int SelectDrawTarget(int target);
@@ -33,6 +35,21 @@ int DrawLineShape(int x1, int y1, int x2, int y2, unsigned int color, int thickn
 int DrawCircleShape(int x, int y, int r, unsigned int color, int fill = 1);
 
 // ---- Fonts and text ----
+// Font types: bit 0 edge, bit 1 anti-aliasing; the 4X4 and 8X8 kinds are
+// anti-aliased by counting the bits of a 4× or 8× enlarged glyph (smoother).
+enum : int {
+  FONT_TYPE_PLAIN = 0,
+  FONT_TYPE_EDGE = 1,
+  FONT_TYPE_ANTIALIAS = 2,
+  FONT_TYPE_ANTIALIAS_EDGE = 3,
+  FONT_TYPE_ANTIALIAS_4X4 = 18,
+  FONT_TYPE_ANTIALIAS_4X4_EDGE = 19,
+  FONT_TYPE_ANTIALIAS_8X8 = 34,
+  FONT_TYPE_ANTIALIAS_8X8_EDGE = 35,
+};
+// CreateFontHandle takes FONT_DEFAULT (-1) for any argument to use its default:
+// size 16, thickness 6, font type normal, the engine's character set, edge 1.
+constexpr int FONT_DEFAULT = -1;
 int CreateFontHandle(const char* face, int size, int thickness, int fontType, int charSet, int edgeSize, int italic,
                      int handle);
 int DrawTextWithFont(int x, int y, const char* text, unsigned int color, int fontHandle, unsigned int edgeColor = 0,
@@ -40,11 +57,45 @@ int DrawTextWithFont(int x, int y, const char* text, unsigned int color, int fon
 int DrawFormattedTextWithFont(int x, int y, unsigned int color, int fontHandle, const char* format, ...);
 
 // ---- Input ----
+// Key codes: indexes into the 256-entry key-state table (DirectInput numbering).
+constexpr int KEY_ESCAPE = 0x01, KEY_1 = 0x02, KEY_2 = 0x03, KEY_3 = 0x04, KEY_4 = 0x05, KEY_5 = 0x06, KEY_6 = 0x07,
+              KEY_7 = 0x08, KEY_8 = 0x09, KEY_9 = 0x0A, KEY_0 = 0x0B, KEY_MINUS = 0x0C, KEY_EQUALS = 0x0D,
+              KEY_BACK = 0x0E, KEY_TAB = 0x0F;
+constexpr int KEY_Q = 0x10, KEY_W = 0x11, KEY_E = 0x12, KEY_R = 0x13, KEY_T = 0x14, KEY_Y = 0x15, KEY_U = 0x16,
+              KEY_I = 0x17, KEY_O = 0x18, KEY_P = 0x19, KEY_LBRACKET = 0x1A, KEY_RBRACKET = 0x1B, KEY_RETURN = 0x1C,
+              KEY_LCONTROL = 0x1D;
+constexpr int KEY_A = 0x1E, KEY_S = 0x1F, KEY_D = 0x20, KEY_F = 0x21, KEY_G = 0x22, KEY_H = 0x23, KEY_J = 0x24,
+              KEY_K = 0x25, KEY_L = 0x26, KEY_SEMICOLON = 0x27, KEY_APOSTROPHE = 0x28, KEY_GRAVE = 0x29,
+              KEY_LSHIFT = 0x2A, KEY_BACKSLASH = 0x2B;
+constexpr int KEY_Z = 0x2C, KEY_X = 0x2D, KEY_C = 0x2E, KEY_V = 0x2F, KEY_B = 0x30, KEY_N = 0x31, KEY_M = 0x32,
+              KEY_COMMA = 0x33, KEY_PERIOD = 0x34, KEY_SLASH = 0x35, KEY_RSHIFT = 0x36, KEY_MULTIPLY = 0x37,
+              KEY_LALT = 0x38, KEY_SPACE = 0x39, KEY_CAPSLOCK = 0x3A;
+constexpr int KEY_F1 = 0x3B, KEY_F2 = 0x3C, KEY_F3 = 0x3D, KEY_F4 = 0x3E, KEY_F5 = 0x3F, KEY_F6 = 0x40, KEY_F7 = 0x41,
+              KEY_F8 = 0x42, KEY_F9 = 0x43, KEY_F10 = 0x44, KEY_F11 = 0x57, KEY_F12 = 0x58;
+constexpr int KEY_NUMLOCK = 0x45, KEY_SCROLL = 0x46, KEY_NUMPAD7 = 0x47, KEY_NUMPAD8 = 0x48, KEY_NUMPAD9 = 0x49,
+              KEY_SUBTRACT = 0x4A, KEY_NUMPAD4 = 0x4B, KEY_NUMPAD5 = 0x4C, KEY_NUMPAD6 = 0x4D, KEY_ADD = 0x4E,
+              KEY_NUMPAD1 = 0x4F, KEY_NUMPAD2 = 0x50, KEY_NUMPAD3 = 0x51, KEY_NUMPAD0 = 0x52, KEY_DECIMAL = 0x53;
+constexpr int KEY_KANA = 0x70, KEY_CONVERT = 0x79, KEY_NOCONVERT = 0x7B, KEY_YEN = 0x7D, KEY_PREVTRACK = 0x90,
+              KEY_AT = 0x91, KEY_COLON = 0x92, KEY_KANJI = 0x94, KEY_NUMPADENTER = 0x9C, KEY_RCONTROL = 0x9D,
+              KEY_DIVIDE = 0xB5, KEY_SYSRQ = 0xB7, KEY_RALT = 0xB8, KEY_PAUSE = 0xC5;
+constexpr int KEY_HOME = 0xC7, KEY_UP = 0xC8, KEY_PGUP = 0xC9, KEY_LEFT = 0xCB, KEY_RIGHT = 0xCD, KEY_END = 0xCF,
+              KEY_DOWN = 0xD0, KEY_PGDN = 0xD1, KEY_INSERT = 0xD2, KEY_DELETE = 0xD3, KEY_LWIN = 0xDB, KEY_RWIN = 0xDC,
+              KEY_APPS = 0xDD;
+// Mouse button bits of ReadMouseButtons.
+constexpr int MOUSE_BUTTON_LEFT = 1, MOUSE_BUTTON_RIGHT = 2, MOUSE_BUTTON_MIDDLE = 4;
+
+// Fills out[code] with 1 for each key held, 0 for the others.
 int ReadAllKeyStates(uint8_t out[256]);
+// The mouse position in screen pixels, relative to the drawing area.
 int ReadMousePosition(int* x, int* y);
-int ReadMouseButtons(void);  // bit 0 left, bit 1 right, bit 2 middle
+// MOUSE_BUTTON_* bits of the buttons held.
+int ReadMouseButtons(void);
 
 // ---- Sound ----
+// Play types: PLAY_NORMAL plays once and returns when the sound has finished
+// (pumping messages meanwhile); PLAY_BACK plays once and returns at once;
+// PLAY_LOOP loops until stopped and returns at once.
+constexpr int PLAY_NORMAL = 0, PLAY_BACK = 1, PLAY_LOOP = 3;
 int LoadSoundHandle(const char* path, int bufferCount = 3, int shareHandle = -1);
 int PlaySoundHandle(int handle, int playType, int restart = 1);
 int StopSoundHandle(int handle);

@@ -39,7 +39,10 @@ void LoadGameAssets(void) {
 }
 
 void CreateGameFonts(void) {
-  gAssets.fontLarge = CreateFontHandle(kFaceName, 100, 5, 3, -1, -1, 0, -1);
-  gAssets.fontMedium = CreateFontHandle(kFaceName, 50, 3, 3, -1, -1, 0, -1);
-  gAssets.fontSmall = CreateFontHandle(kFaceName, 20, 2, 3, -1, -1, 0, -1);
+  gAssets.fontLarge =
+      CreateFontHandle(kFaceName, 100, 5, FONT_TYPE_ANTIALIAS_EDGE, FONT_DEFAULT, FONT_DEFAULT, 0, FONT_DEFAULT);
+  gAssets.fontMedium =
+      CreateFontHandle(kFaceName, 50, 3, FONT_TYPE_ANTIALIAS_EDGE, FONT_DEFAULT, FONT_DEFAULT, 0, FONT_DEFAULT);
+  gAssets.fontSmall =
+      CreateFontHandle(kFaceName, 20, 2, FONT_TYPE_ANTIALIAS_EDGE, FONT_DEFAULT, FONT_DEFAULT, 0, FONT_DEFAULT);
 }

@@ -140,7 +140,7 @@ void DrawStageEndTexts() {
 }
 
 void KeepPlaying(int music) {
-  if (IsSoundPlaying(music) == 0) PlaySoundHandle(music, 1, 1);
+  if (IsSoundPlaying(music) == 0) PlaySoundHandle(music, PLAY_BACK, 1);
 }
 
 }  // namespace
@@ -156,7 +156,7 @@ void RunTitleScene(void) {
   DrawTextWithFont(100, 200, "くりっくですたーと", white, gAssets.fontMedium, 0, 0);
   DrawTextWithFont(180, 280, "その男の娘に思い人在り！", white, gAssets.fontSmall, 0, 0);
   DrawTextWithFont(30, 350, "その思い成就させるべく、男は「ちょこれいと」を求めた！", white, gAssets.fontSmall, 0, 0);
-  if (ReadMouseButtons() & MOUSE_LEFT) {
+  if (ReadMouseButtons() & MOUSE_BUTTON_LEFT) {
     scene = SCENE_STAGES;
     StopSoundHandle(gAssets.titleMusic);
   }

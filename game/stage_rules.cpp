@@ -52,7 +52,7 @@ void ResetStageState(StageState& s, RandomFunction random) {
 }
 
 int DigitKeyCode(int digit) {
-  return digit == 0 ? 0x0B : 0x01 + digit;
+  return digit == 0 ? KEY_0 : KEY_1 - 1 + digit;
 }
 
 TimedView StepGetStage(StageState& s, const FrameInput& in) {
@@ -83,11 +83,11 @@ TimedView StepFireStage(StageState& s, const FrameInput& in, RandomFunction rand
 
 TimedView StepCrushStage(StageState& s, const FrameInput& in) {
   return TimedFrame(s.crushFrames, CRUSH_LENGTH, s.crushCount, s.crushResult, 2, [&] {
-    if ((in.buttons & MOUSE_LEFT) && s.crushArmed == 1) {
+    if ((in.buttons & MOUSE_BUTTON_LEFT) && s.crushArmed == 1) {
       s.crushCount += 1;
       s.crushArmed = 0;
     }
-    if (!(in.buttonsAgain & MOUSE_LEFT)) s.crushArmed = 1;
+    if (!(in.buttonsAgain & MOUSE_BUTTON_LEFT)) s.crushArmed = 1;
   });
 }
 
@@ -135,7 +135,7 @@ int StepModelStage(StageState& s, const FrameInput& in) {
   s.mouseY = in.mouseY;
   int seconds = 60 - s.modelFrames / 60;
   MoveModelBalls(s);
-  const bool left = (in.buttons & MOUSE_LEFT) != 0;
+  const bool left = (in.buttons & MOUSE_BUTTON_LEFT) != 0;
   switch (s.modelState) {
     case MODEL_WAITING:
       if (NearMark(s, in, MODEL_START_X, MODEL_START_Y) && left) s.modelState = MODEL_MOVING;

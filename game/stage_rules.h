@@ -5,18 +5,14 @@
 
 #include <cstdint>
 
+#include "engine/engine.h"
+
 constexpr int GET_LENGTH = 1200;  // frames of play per timed stage
 constexpr int FIRE_LENGTH = 1200;
 constexpr int CRUSH_LENGTH = 900;
 constexpr int MIX_LENGTH = 1200;
 constexpr int MODEL_BALL_COUNT = 6;
 constexpr int MODEL_WALL_COUNT = 13;
-constexpr int MOUSE_LEFT = 1;
-
-constexpr int KEY_UP = 0xC8;
-constexpr int KEY_LEFT = 0xCB;
-constexpr int KEY_RIGHT = 0xCD;
-constexpr int KEY_DOWN = 0xD0;
 
 enum : int { MODEL_WAITING = 0, MODEL_MOVING = 1, MODEL_GOAL = 2, MODEL_CRASHED = 3 };
 

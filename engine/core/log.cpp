@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "engine/core/clock.h"
-#include "engine/file/os_files.h"
+#include "engine/core/code_page_text.h"
 #include "engine/core/memory.h"
 
 LogState gLog = {"", "Log.txt", 0, 0, false};
@@ -54,7 +54,7 @@ bool EndsWithBackslash(const char* path) {
 // calls: a folder with Japanese characters works under any system code page.
 HANDLE OpenLogFile(const char* path, DWORD share, DWORD disposition) {
   wchar_t wide[LOG_PATH_SIZE];
-  if (!OsPathToWide(path, wide, LOG_PATH_SIZE)) return INVALID_HANDLE_VALUE;
+  if (!EngineTextToWide(path, wide, LOG_PATH_SIZE)) return INVALID_HANDLE_VALUE;
   return CreateFileW(wide, GENERIC_WRITE, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
@@ -142,7 +142,7 @@ int LogOpen(void) {
   char path[LOG_PATH_SIZE];
   if (BuildLogPath(path, sizeof(path))) {
     wchar_t wide[LOG_PATH_SIZE];
-    if (OsPathToWide(path, wide, LOG_PATH_SIZE)) DeleteFileW(wide);
+    if (EngineTextToWide(path, wide, LOG_PATH_SIZE)) DeleteFileW(wide);
     HANDLE file = OpenLogFile(path, 0, CREATE_NEW);
     if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
   }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/core/fatal_error.h"
 #include "engine/core/log.h"
 
 AllocTracker gAllocTracker = {nullptr, 0, 0, 0, 0, false, false, false};

@@ -53,6 +53,3 @@ int MemCheckBlock(AllocHeader* header);  // 0, or does not return
 
 // The header of a user block returned by MemAlloc.
 AllocHeader* MemHeaderOf(void* block);
-
-// Ends the process after a fatal failure; logs `text` first (start-up module).
-[[noreturn]] void FatalError(const char* text);

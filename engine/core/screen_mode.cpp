@@ -8,7 +8,7 @@
 #include "engine/core/engine_state.h"
 #include "engine/core/log.h"
 #include "engine/core/memory.h"
-#include "engine/core/startup.h"
+#include "engine/core/fatal_error.h"
 #include "engine/core/window.h"
 #include "engine/core/window_hooks.h"
 

@@ -6,11 +6,9 @@
 #include <cstring>
 
 #include "engine/core/clock.h"
-#include "engine/core/codepage.h"
 #include "engine/engine.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/log.h"
-#include "engine/core/random.h"
 #include "engine/core/screen_mode.h"
 #include "engine/core/system_libraries.h"
 #include "engine/core/window_hooks.h"
@@ -26,19 +24,12 @@ struct WindowStep {
   bool ran;
   bool lockCreated;
   CRITICAL_SECTION lock;  // guards the activation queue
-  UINT timerPeriod;       // given to timeBeginPeriod, 0 when none
-  bool screenSaverChanged;
-  BOOL screenSaverWasActive;
   bool classRegistered;
-  bool asyncStarted;
   int desktopWidth, desktopHeight, desktopBits;
 };
 
 WindowStep gStep = {};
 
-constexpr double BYTES_PER_MEGABYTE = 1048576.0;
-constexpr int TIMER_CHECK_MS = 1000;
-constexpr int TIMER_CHECK_CHANGES = 60;
 constexpr UINT ICON_RESOURCE_ID = 32512;
 
 struct DesktopMode {
@@ -51,98 +42,6 @@ DesktopMode ReadDesktopMode() {
                       GetDeviceCaps(screen, PLANES) * GetDeviceCaps(screen, BITSPIXEL)};
   ReleaseDC(nullptr, screen);
   return mode;
-}
-
-void LogMemoryReport() {
-  double total = 0, available = 0;
-  using StatusExFn = BOOL(WINAPI*)(LPMEMORYSTATUSEX);
-  HMODULE kernel = GetModuleHandleA("Kernel32.dll");
-  auto statusEx = kernel ? reinterpret_cast<StatusExFn>(GetProcAddress(kernel, "GlobalMemoryStatusEx")) : nullptr;
-  if (statusEx != nullptr) {
-    MEMORYSTATUSEX status = {};
-    status.dwLength = sizeof(status);
-    if (statusEx(&status)) {
-      total = static_cast<double>(status.ullTotalPhys);
-      available = static_cast<double>(status.ullAvailPhys);
-    }
-  } else {
-    MEMORYSTATUS status = {};
-    status.dwLength = sizeof(status);
-    GlobalMemoryStatus(&status);
-    total = static_cast<double>(status.dwTotalPhys);
-    available = static_cast<double>(status.dwAvailPhys);
-  }
-  LogWriteFormat("メモリ総量:%.2fMB  空きメモリ領域:%.2fMB ", total / BYTES_PER_MEGABYTE,
-                 available / BYTES_PER_MEGABYTE);
-  char text[64];
-  snprintf(text, sizeof(text), "%.2fMB\n", available / BYTES_PER_MEGABYTE);
-  OutputDebugStringA(text);
-}
-
-// Sets the multimedia timer to its finest period and keeps whichever clock,
-// the multimedia timer or the performance counter, changes more often.
-void CheckTimers() {
-  LARGE_INTEGER frequency;
-  useHighResCounter = QueryPerformanceFrequency(&frequency) && frequency.QuadPart != 0;
-
-  UINT minimumPeriod = 0;
-  TIMECAPS caps;
-  if (gSystemLibraries.timeGetDevCaps && gSystemLibraries.timeGetDevCaps(&caps, sizeof(caps)) == TIMERR_NOERROR) {
-    minimumPeriod = caps.wPeriodMin;
-    if (gSystemLibraries.timeBeginPeriod && gSystemLibraries.timeBeginPeriod(minimumPeriod) == TIMERR_NOERROR)
-      gStep.timerPeriod = minimumPeriod;
-  }
-  if (!useHighResCounter) return;
-
-  LogWrite("タイマーの精度を検査します\n");
-  int timerChanges = 0, counterChanges = 0;
-  const int start = NowMilliseconds();
-  int lastTime = start;
-  LARGE_INTEGER lastCount;
-  QueryPerformanceCounter(&lastCount);
-  while (timerChanges < TIMER_CHECK_CHANGES && counterChanges < TIMER_CHECK_CHANGES) {
-    const int now = NowMilliseconds();
-    if (now != lastTime) {
-      timerChanges++;
-      lastTime = now;
-    }
-    LARGE_INTEGER count;
-    QueryPerformanceCounter(&count);
-    if (count.QuadPart != lastCount.QuadPart) {
-      counterChanges++;
-      lastCount = count;
-    }
-    // A clock that wrapped ends the check as well.
-    if (now < start || now - start >= TIMER_CHECK_MS) break;
-  }
-  LogWriteFormat("精度結果 更新回数 マルチメディアタイマー：%d  パフォーマンスカウンター：%d", timerChanges,
-                 counterChanges);
-  LogWrite(" ");
-  if (timerChanges > counterChanges) {
-    LogWriteFormat("Multi Media Timer を使用します Timer 精度 : %d.00 ms ", static_cast<int>(minimumPeriod));
-    useHighResCounter = false;
-  } else {
-    LogWriteFormat("パフォーマンスカウンターを使用します タイマー精度 : %lf KHz ",
-                   static_cast<double>(frequency.QuadPart) / 1000.0);
-  }
-  LogWrite(" ");
-}
-
-// The screen saver is switched off for the whole system while the engine
-// runs. Shut-down puts back the setting found here, so a user who had it off
-// keeps it off, and a second copy that gives up at once changes nothing.
-void SwitchScreenSaverOff() {
-  BOOL wasActive = FALSE;
-  if (!SystemParametersInfoA(SPI_GETSCREENSAVEACTIVE, 0, &wasActive, 0)) wasActive = TRUE;
-  SystemParametersInfoA(SPI_SETSCREENSAVEACTIVE, FALSE, nullptr, SPIF_SENDCHANGE);
-  gStep.screenSaverChanged = true;
-  gStep.screenSaverWasActive = wasActive;
-}
-
-void RestoreScreenSaver() {
-  if (!gStep.screenSaverChanged) return;
-  if (gStep.screenSaverWasActive) SystemParametersInfoA(SPI_SETSCREENSAVEACTIVE, TRUE, nullptr, SPIF_SENDCHANGE);
-  gStep.screenSaverChanged = false;
 }
 
 bool RegisterMainWindowClass() {
@@ -308,6 +207,25 @@ void PostCloseRequest(void) {
   if (w.closePosted || w.mainWindow == nullptr) return;
   w.closePosted = true;
   PostMessageA(w.mainWindow, WM_CLOSE, 0, 0);
+}
+
+void SetQuitRequested(void) {
+  gMainWindow.quitRequested = true;
+}
+
+bool IsWindowedUse(void) {
+  return gMainWindow.windowed;
+}
+
+void BringMainWindowToForeground(void) {
+  HWND window = gMainWindow.mainWindow;
+  if (window == nullptr) return;
+  // Windows lets a process take the foreground only in some states; bringing
+  // the window up on top first and setting it active makes the request hold.
+  SetWindowPos(window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
+  SetForegroundWindow(window);
+  SetActiveWindow(window);
+  SetFocus(window);
 }
 
 int SetMouseCursorVisible(int flag) {
@@ -479,19 +397,11 @@ int CreateMainWindow(void) {
   gStep.ran = true;
   InitializeCriticalSection(&gStep.lock);
   gStep.lockCreated = true;
-  if (gWindowHooks.setUpFileKind) gWindowHooks.setUpFileKind();
-
-  LogMemoryReport();
 
   const DesktopMode desktop = ReadDesktopMode();
   gStep.desktopWidth = desktop.width;
   gStep.desktopHeight = desktop.height;
   gStep.desktopBits = desktop.bits;
-
-  CheckTimers();
-  SeedRandom(static_cast<uint32_t>(NowMilliseconds()));
-  SwitchScreenSaverOff();
-  CodePageScheme = CodePageSchemeFor(GetOEMCP());
 
   LogWrite("ソフトの二重起動検査... ");
   if (FindWindowA(w.className, nullptr) != nullptr) {
@@ -534,15 +444,6 @@ int CreateMainWindow(void) {
   SetMouseCursorVisible(w.windowed ? 1 : 0);
   BringWindowToTop(window);
   FitWindowToScreen();
-
-  if (gWindowHooks.startAsyncLoading) {
-    if (gWindowHooks.startAsyncLoading(logicalProcessors) != 0) {
-      LogWrite("非同期読み込み処理を行うスレッドの立ち上げに失敗しました\n");
-      w.quitRequested = true;
-      return -1;
-    }
-    gStep.asyncStarted = true;
-  }
   return 0;
 }
 
@@ -550,7 +451,6 @@ int DestroyMainWindow(void) {
   if (!gStep.ran) return 0;
   MainWindowState& w = gMainWindow;
   w.closing = CLOSING_SHUTDOWN;
-  RestoreScreenSaver();
 
   HWND window = w.mainWindow;
   if (window != nullptr && !w.windowDestroyed) {
@@ -574,13 +474,8 @@ int DestroyMainWindow(void) {
   }
   UnregisterMainWindowClass();
 
-  if (gStep.asyncStarted && gWindowHooks.stopAsyncLoading) gWindowHooks.stopAsyncLoading();
-  gStep.asyncStarted = false;
-
   if (gStep.lockCreated) DeleteCriticalSection(&gStep.lock);
   gStep.lockCreated = false;
-  if (gStep.timerPeriod != 0 && gSystemLibraries.timeEndPeriod) gSystemLibraries.timeEndPeriod(gStep.timerPeriod);
-  gStep.timerPeriod = 0;
   // Graphics frees the list when it is shut down; without graphics it goes
   // with the window, so that nothing outlives the engine.
   FreeDisplayModeList();

@@ -1,7 +1,6 @@
 // The engine's one main window: its creation in the window step of start-up
-// (memory report, timer check, random seed, screen saver, second-copy check,
-// class and window), its window procedure, activation handling, the cursor,
-// and its closing at shut-down. The message pump is in pump.cpp, the window
+// (second-copy check, class and window), its window procedure, activation
+// handling, the cursor, and its closing at shut-down. The message pump is in pump.cpp, the window
 // styles and sizes of windowed and full-screen use in screen_mode.h.
 #pragma once
 
@@ -77,6 +76,12 @@ int SetMouseCursorVisible(int flag);
 
 // Posts a close request to the window once.
 void PostCloseRequest(void);
+// Marks the program as ending (a start-up step after the window failed).
+void SetQuitRequested(void);
+// Full-screen start: the window takes the foreground from whoever has it.
+void BringMainWindowToForeground(void);
+// Windowed (1) or full-screen (0) use, as chosen before start-up.
+bool IsWindowedUse(void);
 
 // Recomputes clientTopLeft and clientBottomRight from the client rectangle.
 void UpdateClientScreenRect(void);

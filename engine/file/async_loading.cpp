@@ -8,7 +8,7 @@
 #include "engine/core/handles.h"
 #include "engine/core/log.h"
 #include "engine/core/memory.h"
-#include "engine/core/startup.h"
+#include "engine/core/fatal_error.h"
 #include "engine/core/system_libraries.h"
 #include "engine/core/window_hooks.h"
 

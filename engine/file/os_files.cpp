@@ -2,38 +2,12 @@
 
 #include <windows.h>
 
-#include "engine/core/codepage.h"
+#include "engine/core/code_page_text.h"
 #include "engine/file/path_text.h"
-
-unsigned int OsPathCodePage(void) {
-  return CodePageOfScheme(CodePageScheme);
-}
-
-bool OsPathToWide(const char* path, wchar_t* out, int outChars) {
-  if (path == nullptr || outChars <= 0) return false;
-  if (path[0] == 0) {
-    out[0] = 0;
-    return true;
-  }
-  int written = MultiByteToWideChar(OsPathCodePage(), MB_ERR_INVALID_CHARS, path, -1, out, outChars);
-  return written > 0;
-}
-
-bool OsPathFromWide(const wchar_t* path, char* out, int outBytes, bool exact) {
-  if (path == nullptr || outBytes <= 0) return false;
-  BOOL usedDefault = FALSE;
-  int written = WideCharToMultiByte(OsPathCodePage(), exact ? WC_NO_BEST_FIT_CHARS : 0, path, -1, out, outBytes, "?",
-                                    exact ? &usedDefault : nullptr);
-  if (written <= 0 || usedDefault) {
-    out[0] = 0;
-    return false;
-  }
-  return true;
-}
 
 void* OsOpenForReading(const char* path) {
   wchar_t wide[FILE_PATH_MAX];
-  if (!OsPathToWide(path, wide, FILE_PATH_MAX)) return nullptr;
+  if (!EngineTextToWide(path, wide, FILE_PATH_MAX)) return nullptr;
   HANDLE file =
       CreateFileW(wide, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   return file == INVALID_HANDLE_VALUE ? nullptr : file;
@@ -68,12 +42,12 @@ bool OsGetCurrentDirectory(char* out, int size) {
     if (size > 0) out[0] = 0;
     return false;
   }
-  return OsPathFromWide(wide, out, size, true);
+  return EngineTextFromWide(wide, out, size, true);
 }
 
 bool OsSetCurrentDirectory(const char* path) {
   wchar_t wide[FILE_PATH_MAX];
-  return OsPathToWide(path, wide, FILE_PATH_MAX) && SetCurrentDirectoryW(wide);
+  return EngineTextToWide(path, wide, FILE_PATH_MAX) && SetCurrentDirectoryW(wide);
 }
 
 DateRecord OsFileTimeToDate(uint64_t fileTime) {
@@ -102,7 +76,7 @@ uint64_t FileTimeValue(const FILETIME& time) {
 void FillFindInfo(const WIN32_FIND_DATAW& found, FileFindInfo* info) {
   if (info == nullptr) return;
   char name[FILE_PATH_MAX];
-  OsPathFromWide(found.cFileName, name, sizeof(name), false);
+  EngineTextFromWide(found.cFileName, name, sizeof(name), false);
   CopyPathCut(info->name, sizeof(info->name), name, CodePageScheme);
   info->isDirectory = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? 1 : 0;
   info->sizeLow = static_cast<int>(found.nFileSizeLow);
@@ -115,7 +89,7 @@ void FillFindInfo(const WIN32_FIND_DATAW& found, FileFindInfo* info) {
 
 void* OsFindFirst(const char* pattern, FileFindInfo* info) {
   wchar_t wide[FILE_PATH_MAX];
-  if (!OsPathToWide(pattern, wide, FILE_PATH_MAX)) return nullptr;
+  if (!EngineTextToWide(pattern, wide, FILE_PATH_MAX)) return nullptr;
   WIN32_FIND_DATAW found;
   HANDLE search = FindFirstFileW(wide, &found);
   if (search == INVALID_HANDLE_VALUE) return nullptr;

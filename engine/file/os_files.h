@@ -1,25 +1,12 @@
-// The operating system's file calls on the engine's narrow paths.
-//
-// Engine paths are narrow text in the engine's code page (the one that matches
-// CodePageScheme: 932 on Japanese and on Western systems alike), whatever the
-// system's ANSI code page is. Every call here converts them to UTF-16 and uses
-// the wide-character API, so Japanese file names open under any Windows locale.
-// Results that carry names come back converted to the same code page.
+// The operating system's file calls on the engine's narrow paths. Every call
+// converts the path to UTF-16 (engine/core/code_page_text.h) and uses the
+// wide-character API, so Japanese file names open under any Windows locale.
+// Results that carry names come back converted to the engine's code page.
 #pragma once
 
 #include <cstdint>
 
 #include "engine/file/file_types.h"
-
-// The code page of the engine's narrow paths.
-unsigned int OsPathCodePage(void);
-
-// Narrow engine text → UTF-16 (terminated). False when it does not fit or is
-// not valid text in the code page.
-bool OsPathToWide(const char* path, wchar_t* out, int outChars);
-// UTF-16 → narrow engine text (terminated). With `exact`, characters the code
-// page cannot hold make it fail; without, they become '?'.
-bool OsPathFromWide(const wchar_t* path, char* out, int outBytes, bool exact);
 
 // Opens an existing file for reading, shared with other readers. Returns the
 // system handle or null (nothing logged).

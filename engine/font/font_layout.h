@@ -6,18 +6,7 @@
 
 #include <cstdint>
 
-// Font types: bit 0 edge, bit 1 anti-aliasing; 18/19 and 34/35 are
-// anti-aliased by counting the bits of a 4× or 8× enlarged glyph.
-enum : int {
-  FONT_TYPE_PLAIN = 0,
-  FONT_TYPE_EDGE = 1,
-  FONT_TYPE_ANTIALIAS = 2,
-  FONT_TYPE_ANTIALIAS_EDGE = 3,
-  FONT_TYPE_ANTIALIAS_4X4 = 18,
-  FONT_TYPE_ANTIALIAS_4X4_EDGE = 19,
-  FONT_TYPE_ANTIALIAS_8X8 = 34,
-  FONT_TYPE_ANTIALIAS_8X8_EDGE = 35,
-};
+#include "engine/engine.h"  // FONT_TYPE_*
 
 constexpr int GLYPH_CACHE_MAX_CELLS = 2024;
 constexpr int GLYPH_TABLE_SIZE = 65536;

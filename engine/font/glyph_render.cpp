@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/core/fatal_error.h"
 #include "engine/core/log.h"
 #include "engine/core/memory.h"
 #include "engine/font/glyph_cache.h"

@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "engine/core/fatal_error.h"
 #include "engine/core/memory.h"
 #include "engine/core/screen_mode.h"
 #include "engine/core/window.h"

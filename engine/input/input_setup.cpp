@@ -4,7 +4,7 @@
 
 #include "engine/engine.h"
 #include "engine/core/log.h"
-#include "engine/core/startup.h"
+#include "engine/core/fatal_error.h"
 #include "engine/core/system_libraries.h"
 #include "engine/core/window.h"
 #include "engine/core/window_hooks.h"

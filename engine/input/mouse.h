@@ -4,7 +4,7 @@
 // wheel totals, which nothing reads yet.
 #pragma once
 
-constexpr int MOUSE_BUTTON_LEFT = 1, MOUSE_BUTTON_RIGHT = 2, MOUSE_BUTTON_MIDDLE = 4;
+#include "engine/engine.h"  // MOUSE_BUTTON_* bits
 constexpr int MOUSE_CLICK_LOG_SIZE = 32;
 
 // A cursor position in screen coordinates → draw-screen coordinates of a

@@ -14,13 +14,14 @@
 #include <vector>
 
 #include "engine/file/file_layer.h"
+#include "engine/core/code_page_text.h"
 #include "engine/file/os_files.h"
 
 namespace filetest {
 
 inline std::wstring Wide(const std::string& narrow) {
   wchar_t wide[FILE_PATH_MAX];
-  return OsPathToWide(narrow.c_str(), wide, FILE_PATH_MAX) ? std::wstring(wide) : std::wstring();
+  return EngineTextToWide(narrow.c_str(), wide, FILE_PATH_MAX) ? std::wstring(wide) : std::wstring();
 }
 
 inline std::string CurrentDirectory() {

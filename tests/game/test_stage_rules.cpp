@@ -133,16 +133,16 @@ TEST(TimedStages, FireResultWithThreePressesIs19) {
 TEST(TimedStages, CrushNeedsTheButtonUpBetweenClicks) {
   StageState s = Fresh();
   Frame f;
-  f.in.buttons = f.in.buttonsAgain = MOUSE_LEFT;
+  f.in.buttons = f.in.buttonsAgain = MOUSE_BUTTON_LEFT;
   for (int i = 0; i < 5; i++) StepCrushStage(s, f.in);
   EXPECT_EQ(s.crushCount, 1);  // held: one click
   f.in.buttons = f.in.buttonsAgain = 0;
   StepCrushStage(s, f.in);
-  f.in.buttons = f.in.buttonsAgain = MOUSE_LEFT;
+  f.in.buttons = f.in.buttonsAgain = MOUSE_BUTTON_LEFT;
   StepCrushStage(s, f.in);
   EXPECT_EQ(s.crushCount, 2);
   // Released between the two reads of one frame: armed again at once.
-  f.in.buttons = MOUSE_LEFT;
+  f.in.buttons = MOUSE_BUTTON_LEFT;
   f.in.buttonsAgain = 0;
   StepCrushStage(s, f.in);
   EXPECT_EQ(s.crushCount, 2);
@@ -212,7 +212,7 @@ TEST(ModelStage, StartMoveAndGoalAfter60FramesScores591) {
   f.in.mouseY = 150;
   EXPECT_EQ(StepModelStage(s, f.in), 60);
   EXPECT_EQ(s.modelState, MODEL_WAITING);  // no click yet
-  f.in.buttons = MOUSE_LEFT;
+  f.in.buttons = MOUSE_BUTTON_LEFT;
   StepModelStage(s, f.in);
   EXPECT_EQ(s.modelState, MODEL_MOVING);
   // A point of the track well away from the walls (checked below) for 59 frames.
@@ -223,7 +223,7 @@ TEST(ModelStage, StartMoveAndGoalAfter60FramesScores591) {
   ASSERT_EQ(s.modelState, MODEL_MOVING);
   f.in.mouseX = 340;
   f.in.mouseY = 150;
-  f.in.buttons = MOUSE_LEFT;
+  f.in.buttons = MOUSE_BUTTON_LEFT;
   StepModelStage(s, f.in);
   EXPECT_EQ(s.modelFrames, 60);
   EXPECT_EQ(s.modelState, MODEL_GOAL);

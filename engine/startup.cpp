@@ -1,54 +1,37 @@
 // StartEngine and ShutdownEngine: every subsystem comes up in one fixed order
 // and goes down in the reverse sense, each step logged.
-#include "engine/core/startup.h"
+#include "engine/startup.h"
 
 #include <windows.h>
 
-#include <cstring>
-
+#include "engine/core/clock.h"
 #include "engine/core/codepage.h"
-#include "engine/engine.h"
 #include "engine/core/engine_lock.h"
 #include "engine/core/engine_state.h"
+#include "engine/core/fatal_error.h"
 #include "engine/core/log.h"
 #include "engine/core/memory.h"
+#include "engine/core/process_setup.h"
+#include "engine/core/random.h"
 #include "engine/core/screen_mode.h"
 #include "engine/core/system_libraries.h"
 #include "engine/core/system_report.h"
+#include "engine/core/window.h"
+#include "engine/engine.h"
 #include "engine/file/async_loading.h"
 #include "engine/file/file_handle_kind.h"
 #include "engine/file/file_layer.h"
 #include "engine/file/os_files.h"
-#include "engine/core/window.h"
+#include "engine/font/font_handle.h"
+#include "engine/graphics/graphics_startup.h"
 #include "engine/input/input.h"
 #include "engine/sound/sound_conversion.h"
 #include "engine/sound/sound_output.h"
-#include "engine/graphics/graphics_startup.h"
-#include "engine/font/font_handle.h"
-
-bool engineStarted = false;
-bool engineStarting = false;
-bool engineEnding = false;
-char startDirectory[256] = "";
-bool useHighResCounter = false;
-char osDescription[256] = "";
-int cpuSpeedMHz = 0;
-int cpuLevel = 0;
-int logicalProcessors = 1;
-bool cpuHasMMX = false, cpuHasSSE = false, cpuHasSSE2 = false;
-int CodePageScheme = CODEPAGE_SCHEME_SHIFTJIS;
 
 namespace {
 
 bool gComInitialised = false;
-
-// The colour depth of the desktop, as bit planes × bits per pixel.
-int DesktopColorDepth() {
-  HDC screen = GetDC(nullptr);
-  int depth = GetDeviceCaps(screen, PLANES) * GetDeviceCaps(screen, BITSPIXEL);
-  ReleaseDC(nullptr, screen);
-  return depth;
-}
+bool gAsyncStarted = false;
 
 void InitCom() {
   LogWrite("ＣＯＭの初期化... ");
@@ -67,11 +50,42 @@ void EndCom() {
   LogWrite("ＣＯＭを終了... 完了\n");
 }
 
+// The window step: the process-wide settings that go with the window, the
+// window itself, and the loading pool.
+int StartWindowStep() {
+  LogMemoryReport();
+  ChooseClock();
+  SeedRandom(static_cast<uint32_t>(NowMilliseconds()));
+  SwitchScreenSaverOff();
+  CodePageScheme = CodePageSchemeFor(GetOEMCP());
+  if (CreateMainWindow() != 0) return -1;
+  if (StartAsyncLoading(logicalProcessors) != 0) {
+    LogWrite("非同期読み込み処理を行うスレッドの立ち上げに失敗しました\n");
+    SetQuitRequested();
+    return -1;
+  }
+  gAsyncStarted = true;
+  return 0;
+}
+
+void EndWindowStep() {
+  RestoreScreenSaver();
+  DestroyMainWindow();
+  if (gAsyncStarted) StopAsyncLoading();
+  gAsyncStarted = false;
+  EndTimerPeriod();
+}
+
+void FatalShutdown() {
+  ShutdownEngineInner();
+}
+
 }  // namespace
 
 int StartEngineInner(void) {
   if (engineStarted) return 0;
   engineStarting = true;
+  SetFatalShutdown(FatalShutdown);
 
   LoadSystemLibraries();
 
@@ -101,8 +115,8 @@ int StartEngineInner(void) {
 
   InitCom();
 
-  if (CreateMainWindow() != 0) return -1;
-  FileHandleKindInit();  // the file handle kind is set up with the window
+  if (StartWindowStep() != 0) return -1;
+  FileHandleKindInit();
   if (InitInput() != 0) return -1;
 
   // Sound-file conversion comes before sound output; neither stops the start-up.
@@ -116,6 +130,7 @@ int StartEngineInner(void) {
   LogWrite("完了しました\n");
 
   engineStarted = true;
+  if (!IsWindowedUse()) BringMainWindowToForeground();
   SelectStartupDrawTargets();
   engineStarting = false;
   return 0;
@@ -131,7 +146,7 @@ int ShutdownEngineInner(void) {
   TerminateSoundOutput();
   EndSoundConversion();  // after input and sound output
 
-  DestroyMainWindow();
+  EndWindowStep();
   FileHandleKindTerminate();
   EndFineTimerPeriod();
   EndCom();
@@ -167,12 +182,4 @@ int ShutdownEngine(void) {
   EngineLockLeave();
   EngineLockDestroy();
   return result;
-}
-
-[[noreturn]] void FatalError(const char* text) {
-  LogWrite(text);
-  LogWrite("\n");
-  ShutdownEngineInner();
-  EngineLockDestroy();
-  ExitProcess(static_cast<UINT>(-1));
 }
