@@ -750,7 +750,7 @@ bool AppendPcm(void* context, const BYTE* bytes, long size) {
       sink->failed = true;
       return false;
     }
-    auto* grown = static_cast<uint8_t*>(MemRealloc(sink->data, capacity, "", 0));
+    auto* grown = static_cast<uint8_t*>(MemRealloc(sink->data, capacity, __FILE__, __LINE__));
     if (grown == nullptr) {
       LogWriteFormat("PCMデータを格納するメモリ領域の再確保に失敗しました");
       sink->failed = true;
@@ -954,7 +954,7 @@ int DecodeWithGraph(const MemStream* stream, WAVEFORMATEX* format, PcmSink* sink
     if (grabber->callback_ == nullptr) {
       Fail("コールバック関数を設定できません");
     } else {
-      sink->data = static_cast<uint8_t*>(MemAlloc(sink->capacity, "", 0));
+      sink->data = static_cast<uint8_t*>(MemAlloc(sink->capacity, __FILE__, __LINE__));
       if (sink->data == nullptr)
         Fail("PCMデータを格納するメモリ領域の確保に失敗しました");
       else
@@ -975,7 +975,7 @@ int OpenMp3DirectShowConverter(SoundConverter* converter) {
   int size = 0;
   uint8_t* image = ReadWholeSource(converter, &size);
   if (image == nullptr) return Fail("MP3変換用 D_CMemStream の作成に失敗しました");
-  MemStream* stream = static_cast<MemStream*>(MemAlloc(sizeof(MemStream), "", 0));
+  MemStream* stream = static_cast<MemStream*>(MemAlloc(sizeof(MemStream), __FILE__, __LINE__));
   if (stream == nullptr) {
     MemFree(image);
     return Fail("MP3変換用 D_CMemStream の作成に失敗しました");

@@ -256,7 +256,7 @@ class SoundBufferCallback : public IXAudio2VoiceCallback {
 namespace {
 
 SoundBufferCallback* NewCallback(SoundBuffer* buffer) {
-  void* memory = MemAlloc(sizeof(SoundBufferCallback), "", 0);
+  void* memory = MemAlloc(sizeof(SoundBufferCallback), __FILE__, __LINE__);
   return memory != nullptr ? new (memory) SoundBufferCallback(buffer) : nullptr;
 }
 
@@ -268,7 +268,7 @@ void DeleteCallback(SoundBufferCallback* callback) {
 
 SoundSampleBlock* NewSampleBlock(int bytes) {
   constexpr size_t ALIGNMENT = 16;
-  uint8_t* memory = static_cast<uint8_t*>(MemAllocZero(sizeof(SoundSampleBlock) + ALIGNMENT + bytes, "", 0));
+  uint8_t* memory = static_cast<uint8_t*>(MemAllocZero(sizeof(SoundSampleBlock) + ALIGNMENT + bytes, __FILE__, __LINE__));
   if (memory == nullptr) return nullptr;
   auto* block = reinterpret_cast<SoundSampleBlock*>(memory);
   uintptr_t data = reinterpret_cast<uintptr_t>(memory + sizeof(SoundSampleBlock));

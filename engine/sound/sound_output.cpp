@@ -26,11 +26,12 @@ const char* const TEXT_DIRECTSOUND_DONE = "DirectSound の初期化は正常に�
 const char* const TEXT_XAUDIO2_DONE = "XAudio2 の初期化は正常に終了しました\n";
 const char* const TEXT_DIRECTSOUND_ENDED = "DirectSound の終了処理は正常に終了しました\n";
 
+// Set before StartSoundOutput by the engine's configuration calls.
 struct SoundOutputSettings {
-  int disabled;
-  int useXAudio2;
+  int disabled;    // default 0: the output starts
+  int useXAudio2;  // default 1: XAudio2 first, DirectSound when it cannot start
 };
-SoundOutputSettings gSettings = {0, 1};
+SoundOutputSettings gSettings = {.disabled = 0, .useXAudio2 = 1};
 
 // Software sound players and MIDI music are registered kinds of their own;
 // this engine makes none of them.
@@ -114,7 +115,7 @@ HRESULT SoundCreateInstance(REFCLSID classId, REFIID interfaceId, void** object)
   return CoCreateInstance(classId, nullptr, CLASS_CONTEXT_ALL, interfaceId, object);
 }
 
-int InitSoundOutput(void) {
+int StartSoundOutput(void) {
   SoundOutputState& o = gSoundOutput;
   if (o.initialised || o.xaudio2 != nullptr || o.xaudio27 != nullptr || o.directSound != nullptr) return -1;
   o.outputRate = SOUND_OUTPUT_RATE;
@@ -149,7 +150,7 @@ int InitSoundOutput(void) {
   return 0;
 }
 
-int TerminateSoundOutput(void) {
+int EndSoundOutput(void) {
   SoundOutputState& o = gSoundOutput;
   if (!o.initialised) return -1;
   // The thread refills streams from their handles, so it must be gone first.

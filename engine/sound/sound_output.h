@@ -1,11 +1,11 @@
 // The sound output of the process and the one kind of playable object the
 // rest of the sound subsystem uses, the SoundBuffer, whatever the output is.
 //
-// InitSoundOutput tries XAudio2 2.8 (XAudio2_8.dll by name), then XAudio2 2.7
+// StartSoundOutput tries XAudio2 2.8 (XAudio2_8.dll by name), then XAudio2 2.7
 // or 2.6 through COM with X3DAudio1_7.dll, then DirectSound; it registers the
 // sound handle kinds and, with more than one processor, starts the
 // SoundThread that keeps stream sounds filled (with one, the message pump does
-// it). TerminateSoundOutput stops the thread, deletes every sound handle and
+// it). EndSoundOutput stops the thread, deletes every sound handle and
 // releases the output. Without an output every sound operation returns -1.
 //
 // SoundBuffer operations return 0, or -1 for a buffer that is not valid or a
@@ -100,19 +100,28 @@ enum : LONG { SOUND_THREAD_RUNNING = 0, SOUND_THREAD_STOP = 1, SOUND_THREAD_STOP
 
 extern SoundOutputState gSoundOutput;
 
-// Engine-wide settings, read by InitSoundOutput: sound off leaves the output
+// Engine-wide settings, read by StartSoundOutput: sound off leaves the output
 // out altogether; XAudio2 off goes straight to DirectSound.
 void SetSoundOutputDisabled(int disabled);
 void SetSoundUseXAudio2(int use);
 int SoundOutputDisabled(void);
 
-int InitSoundOutput(void);
-int TerminateSoundOutput(void);
+int StartSoundOutput(void);
+int EndSoundOutput(void);
 
 // Stream lock, held around everything that touches stream sounds and the
 // playback state of sound handles. Recursive.
 void SoundStreamLock(void);
 void SoundStreamUnlock(void);
+
+// Holds the stream lock for the life of a scope.
+class StreamLockGuard {
+ public:
+  StreamLockGuard() { SoundStreamLock(); }
+  ~StreamLockGuard() { SoundStreamUnlock(); }
+  StreamLockGuard(const StreamLockGuard&) = delete;
+  StreamLockGuard& operator=(const StreamLockGuard&) = delete;
+};
 
 // ---- SoundBuffer ----
 // Create: DirectSound buffer flags are used on DirectSound only.

@@ -18,17 +18,17 @@ class SoundOutput : public SoundTest {
     logicalProcessors = 1;
     if (gSoundOutput.initialised &&
         (gSoundOutput.backend != SOUND_BACKEND_XAUDIO2 || gSoundOutput.soundThread != nullptr))
-      TerminateSoundOutput();
+      EndSoundOutput();
     SetSoundUseXAudio2(1);
-    if (!gSoundOutput.initialised) InitSoundOutput();
+    if (!gSoundOutput.initialised) StartSoundOutput();
   }
 
   // Restarts the output; returns the log lines it wrote.
   std::vector<std::string> Restart(int useXAudio2) {
-    EXPECT_EQ(TerminateSoundOutput(), 0);
+    EXPECT_EQ(EndSoundOutput(), 0);
     const size_t before = LogLines().size();
     SetSoundUseXAudio2(useXAudio2);
-    EXPECT_EQ(InitSoundOutput(), 0);
+    EXPECT_EQ(StartSoundOutput(), 0);
     std::vector<std::string> lines = LogLines();
     return std::vector<std::string>(lines.begin() + (before > 0 ? before - 1 : 0), lines.end());
   }
@@ -63,10 +63,10 @@ TEST_F(SoundOutput, DirectSoundStartsWithItsLinesAndDeviceReport) {
   EXPECT_TRUE(gSoundOutput.silenceBuffer.valid);
   EXPECT_EQ(SoundBufferIsPlaying(&gSoundOutput.silenceBuffer), 1);
 
-  ASSERT_EQ(TerminateSoundOutput(), 0);
+  ASSERT_EQ(EndSoundOutput(), 0);
   EXPECT_TRUE(Contains(LogLines(), "DirectSound の終了処理は正常に終了しました"));
   SetSoundUseXAudio2(1);
-  ASSERT_EQ(InitSoundOutput(), 0);
+  ASSERT_EQ(StartSoundOutput(), 0);
 }
 
 // The same sound plays, stops by itself and streams on either back-end.
@@ -133,9 +133,9 @@ TEST_F(SoundOutput, XAudio2BuffersShareTheirSamplesAndLockWrapsAroundTheEnd) {
 }
 
 TEST_F(SoundOutput, TheSoundThreadKeepsALoopingStreamGoingAndStopsAtShutdown) {
-  ASSERT_EQ(TerminateSoundOutput(), 0);
+  ASSERT_EQ(EndSoundOutput(), 0);
   logicalProcessors = 2;
-  ASSERT_EQ(InitSoundOutput(), 0);
+  ASSERT_EQ(StartSoundOutput(), 0);
   ASSERT_NE(gSoundOutput.soundThread, nullptr);
 
   // The loop section is longer than the refill keeps ahead, so the position
@@ -159,7 +159,7 @@ TEST_F(SoundOutput, TheSoundThreadKeepsALoopingStreamGoingAndStopsAtShutdown) {
   EXPECT_GE(position, 4410 * 2);
   EXPECT_LT(position, static_cast<int>(a.size()) * 2);
 
-  EXPECT_EQ(TerminateSoundOutput(), 0);
+  EXPECT_EQ(EndSoundOutput(), 0);
   EXPECT_EQ(gSoundOutput.soundThread, nullptr);
   EXPECT_EQ(gSoundOutput.threadControl, SOUND_THREAD_STOPPED);
 }
