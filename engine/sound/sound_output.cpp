@@ -54,8 +54,8 @@ int DeleteMusic(HandleRecord* record) {
   return 0;
 }
 
-const SoundBufferBackend* Backend() {
-  return gSoundOutput.backend == SOUND_BACKEND_XAUDIO2 ? &XAudio2BufferBackend : &DirectSoundBufferBackend;
+const SoundOutputBackend* Backend() {
+  return gSoundOutput.backend == SOUND_BACKEND_XAUDIO2 ? &XAudio2Backend : &DirectSoundBackend;
 }
 
 bool Usable(const SoundBuffer* buffer) {
@@ -67,7 +67,6 @@ void CreateLocks() {
   if (o.locksCreated) return;
   InitializeCriticalSection(&o.streamLock);
   InitializeCriticalSection(&o.softSoundLock);
-  InitializeCriticalSection(&o.voiceLock);
   o.locksCreated = 1;
 }
 
@@ -76,7 +75,6 @@ void DeleteLocks() {
   if (!o.locksCreated) return;
   DeleteCriticalSection(&o.streamLock);
   DeleteCriticalSection(&o.softSoundLock);
-  DeleteCriticalSection(&o.voiceLock);
   o.locksCreated = 0;
 }
 
@@ -86,13 +84,6 @@ int RegisterKinds() {
   HandleKindInitStandard(HANDLE_KIND_SOFT_SOUND, sizeof(SoftSoundRecord), nullptr, DeleteSoftSound);
   HandleKindInitStandard(HANDLE_KIND_MUSIC, sizeof(MusicRecord), nullptr, DeleteMusic);
   return 0;
-}
-
-void CloseBackend() {
-  if (gSoundOutput.backend == SOUND_BACKEND_XAUDIO2)
-    CloseXAudio2Output();
-  else
-    CloseDirectSoundOutput();
 }
 
 }  // namespace
@@ -117,20 +108,20 @@ HRESULT SoundCreateInstance(REFCLSID classId, REFIID interfaceId, void** object)
 
 int StartSoundOutput(void) {
   SoundOutputState& o = gSoundOutput;
-  if (o.initialised || o.xaudio2 != nullptr || o.xaudio27 != nullptr || o.directSound != nullptr) return -1;
+  if (o.initialised || XAudio2Backend.isOpen() || DirectSoundBackend.isOpen()) return -1;
   o.outputRate = SOUND_OUTPUT_RATE;
   o.backend = gSettings.useXAudio2 ? SOUND_BACKEND_XAUDIO2 : SOUND_BACKEND_DIRECTSOUND;
   CreateLocks();
 
   // Any XAudio2 failure has been logged and released: DirectSound is next.
-  if (o.backend == SOUND_BACKEND_XAUDIO2 && OpenXAudio2Output() != 0) o.backend = SOUND_BACKEND_DIRECTSOUND;
-  if (o.backend == SOUND_BACKEND_DIRECTSOUND && OpenDirectSoundOutput() != 0) {
+  if (o.backend == SOUND_BACKEND_XAUDIO2 && XAudio2Backend.open() != 0) o.backend = SOUND_BACKEND_DIRECTSOUND;
+  if (o.backend == SOUND_BACKEND_DIRECTSOUND && DirectSoundBackend.open() != 0) {
     DeleteLocks();
     return -1;
   }
 
   if (RegisterKinds() != 0) {
-    CloseBackend();
+    Backend()->close();
     if (o.backend == SOUND_BACKEND_XAUDIO2) LogUnindent();
     DeleteLocks();
     return -1;
@@ -163,12 +154,8 @@ int EndSoundOutput(void) {
   HandleKindTerminate(HANDLE_KIND_SOFT_SOUND);
   HandleKindTerminate(HANDLE_KIND_MUSIC);
 
-  if (o.backend == SOUND_BACKEND_DIRECTSOUND) {
-    CloseDirectSoundOutput();
-    LogWrite(TEXT_DIRECTSOUND_ENDED);
-  } else {
-    CloseXAudio2Output();
-  }
+  Backend()->close();
+  if (o.backend == SOUND_BACKEND_DIRECTSOUND) LogWrite(TEXT_DIRECTSOUND_ENDED);
   o.initialised = 0;
   // A thread that did not stop in time may still reach for the locks.
   if (threadGone) DeleteLocks();
@@ -191,8 +178,7 @@ int SoundBufferCreate(SoundBuffer* buffer, const WAVEFORMATEX* format, int bytes
   if (format == nullptr || format->nBlockAlign == 0 || format->nChannels == 0 || format->nSamplesPerSec == 0 ||
       bytes < format->nBlockAlign)
     return -1;
-  if (gSoundOutput.xaudio2 == nullptr && gSoundOutput.xaudio27 == nullptr && gSoundOutput.directSound == nullptr)
-    return -1;
+  if (!Backend()->isOpen()) return -1;
   return Backend()->create(buffer, format, bytes, directSoundFlags);
 }
 

@@ -17,26 +17,9 @@
 
 #include <cstdint>
 
-struct IXAudio2;
-struct IXAudio27;
-struct IXAudio2MasteringVoice;
-struct IXAudio2SourceVoice;
-struct IDirectSound;
-struct IDirectSoundBuffer;
-class SoundBufferCallback;
-
 constexpr int SOUND_OUTPUT_RATE = 44100;
 
 enum : int { SOUND_BACKEND_XAUDIO2 = 0, SOUND_BACKEND_DIRECTSOUND = 1 };
-
-// The sample bytes of an XAudio2 buffer, shared by the buffer and its
-// duplicates; the last release frees it. The data starts at the first 16-byte
-// boundary after this header.
-struct SoundSampleBlock {
-  uint8_t* data;
-  int size;
-  volatile LONG references;
-};
 
 struct SoundBuffer {
   int valid;
@@ -44,55 +27,29 @@ struct SoundBuffer {
   // A 3D sound's submix voice and reverb effect (3D sounds are not made here).
   void* submixVoice;
   void* reverbEffect;
-  SoundBufferCallback* callback;  // XAudio2 only
-  SoundSampleBlock* samples;      // XAudio2 only
-  volatile LONG playing;          // XAudio2 only
-  int playPosition;               // XAudio2 only, sample frames
-  int submitPosition;             // XAudio2 only, sample frames
   int loop;
   int pan;
   int volume;
   int frequency;  // Hz; 0 or -1 for the data's own rate
   int length;     // sample frames
   WAVEFORMATEX format;
-  // XAudio2 bookkeeping: pieces queued since the last position change, and
-  // the number of that change (pieces of older ones are ignored when they end).
-  int queuedPieces;
-  uint32_t generation;
-  int flushing;
+  // What only the back-end knows of this buffer (its samples and play state
+  // on XAudio2; nothing on DirectSound, whose buffer keeps its own).
+  void* backendData;
 };
 
-struct X3DAudioEntries {
-  HRESULT(__cdecl* initialize)(UINT32 speakerChannelMask, float speedOfSound, BYTE* instance);
-  void(__cdecl* calculate)(const BYTE* instance, const void* listener, const void* emitter, UINT32 flags,
-                           void* settings);
-};
-
+// What both back-ends share; each keeps its device objects to itself.
 struct SoundOutputState {
   int initialised;
-  int backend;          // SOUND_BACKEND_*
-  int xaudioVersion;    // 8, 7 or 6 on XAudio2
-  IXAudio2* xaudio2;    // version 2.8
-  IXAudio27* xaudio27;  // versions 2.7 and 2.6
-  IDirectSound* directSound;
-  HMODULE xaudio2Library;  // XAudio2_8.dll
-  HRESULT(WINAPI* XAudio2Create)(IXAudio2** object, UINT32 flags, UINT32 processor);
-  FARPROC CreateAudioVolumeMeter;
-  FARPROC CreateAudioReverb;
-  X3DAudioEntries x3dAudio;
-  HMODULE x3dAudioLibrary;  // X3DAudio1_7.dll (XAudio2 2.7 and 2.6)
-  IXAudio2MasteringVoice* masteringVoice;
-  IDirectSoundBuffer* primaryBuffer;
+  int backend;  // SOUND_BACKEND_*
   SoundBuffer silenceBuffer;
   int outputRate;
   DWORD channelMask;
   int channelCount;
-  BYTE x3dInstance[20];
   HANDLE soundThread;
   volatile LONG threadControl;  // SOUND_THREAD_*
   CRITICAL_SECTION streamLock;  // stream sounds and sound handle playback state
   CRITICAL_SECTION softSoundLock;
-  CRITICAL_SECTION voiceLock;  // XAudio2 buffer positions, shared with the voice callbacks
   int locksCreated;
 };
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/engine_state.h"
+#include "engine/sound/output_backends.h"
 #include "tests/sound/sound_test_support.h"
 
 using namespace soundtest;
@@ -43,7 +44,7 @@ bool Contains(const std::vector<std::string>& lines, const std::string& text) {
 TEST_F(SoundOutput, XAudio2StartsWithVersionTwoEightAndItsLines) {
   std::vector<std::string> lines = Restart(1);
   EXPECT_EQ(gSoundOutput.backend, SOUND_BACKEND_XAUDIO2);
-  EXPECT_EQ(gSoundOutput.xaudioVersion, 8);
+  EXPECT_EQ(XAudio2Version(), 8);
   EXPECT_TRUE(Contains(lines, "XAudio2 の初期化を行います"));
   EXPECT_TRUE(Contains(lines, "\tXAudio2_8.dll を使用します"));
   EXPECT_TRUE(Contains(lines, "\tXAudio2 インターフェースの取得と初期化を行います....  成功 Ver2.8"));
@@ -103,19 +104,20 @@ TEST_F(SoundOutput, XAudio2BuffersShareTheirSamplesAndLockWrapsAroundTheEnd) {
   SoundBuffer buffer, duplicate;
   ASSERT_EQ(SoundBufferCreate(&buffer, &format, 4000, 0), 0);
   EXPECT_EQ(buffer.length, 1000);
-  EXPECT_EQ(reinterpret_cast<uintptr_t>(buffer.samples->data) % 16, 0u);
+  ASSERT_NE(XAudio2SamplesOf(&buffer), nullptr);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(XAudio2SamplesOf(&buffer)->data) % 16, 0u);
   ASSERT_EQ(SoundBufferSetVolume(&buffer, -1500), 0);
   ASSERT_EQ(SoundBufferDuplicate(&duplicate, &buffer), 0);
-  EXPECT_EQ(duplicate.samples, buffer.samples);
-  EXPECT_EQ(buffer.samples->references, 2);
+  EXPECT_EQ(XAudio2SamplesOf(&duplicate), XAudio2SamplesOf(&buffer));
+  EXPECT_EQ(XAudio2SamplesOf(&buffer)->references, 2);
   EXPECT_EQ(duplicate.volume, -1500);
 
   void *first = nullptr, *second = nullptr;
   DWORD firstSize = 0, secondSize = 0;
   ASSERT_EQ(SoundBufferLock(&buffer, 3000, 1600, &first, &firstSize, &second, &secondSize), 0);
-  EXPECT_EQ(first, buffer.samples->data + 3000);
+  EXPECT_EQ(first, XAudio2SamplesOf(&buffer)->data + 3000);
   EXPECT_EQ(firstSize, 1000u);
-  EXPECT_EQ(second, buffer.samples->data);
+  EXPECT_EQ(second, XAudio2SamplesOf(&buffer)->data);
   EXPECT_EQ(secondSize, 600u);
   EXPECT_EQ(SoundBufferLock(&buffer, 4000, 4, &first, &firstSize, &second, &secondSize), -1);
 
@@ -126,7 +128,7 @@ TEST_F(SoundOutput, XAudio2BuffersShareTheirSamplesAndLockWrapsAroundTheEnd) {
   EXPECT_EQ(write, 2000);
 
   ASSERT_EQ(SoundBufferRelease(&buffer), 0);
-  EXPECT_EQ(duplicate.samples->references, 1);
+  EXPECT_EQ(XAudio2SamplesOf(&duplicate)->references, 1);
   EXPECT_EQ(SoundBufferRelease(&duplicate), 0);
   EXPECT_EQ(SoundBufferRelease(&duplicate), -1);
   EXPECT_EQ(SoundBufferPlay(&duplicate, 0), -1);
