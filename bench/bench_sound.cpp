@@ -77,7 +77,7 @@ void BenchSoundThread() {
   CoInitializeEx(nullptr, 0);
   const int processors = logicalProcessors;
   logicalProcessors = 2;  // the thread runs on any machine with more than one
-  if (StartSoundConversion() != 0 || InitSoundOutput() != 0 || gSoundOutput.soundThread == nullptr) {
+  if (StartSoundConversion() != 0 || StartSoundOutput() != 0 || gSoundOutput.soundThread == nullptr) {
     printf("sound thread: no sound output\n");
   } else {
     const std::string folder = MusicFolder();
@@ -99,7 +99,7 @@ void BenchSoundThread() {
     DeleteSoundHandle(titleDecoding);
     DeleteSoundHandle(stageDecoding);
   }
-  TerminateSoundOutput();
+  EndSoundOutput();
   EndSoundConversion();
   logicalProcessors = processors;
   CoUninitialize();

@@ -121,7 +121,7 @@ int StartEngineInner(void) {
 
   // Sound-file conversion comes before sound output; neither stops the start-up.
   StartSoundConversion();
-  if (!SoundOutputDisabled()) InitSoundOutput();
+  if (!SoundOutputDisabled()) StartSoundOutput();
 
   if (StartGraphics() != 0) return -1;
   if (StartFonts() != 0) return -1;
@@ -143,7 +143,7 @@ int ShutdownEngineInner(void) {
   EndFonts();  // font textures are image handles
   ShutdownGraphics();
   TerminateInput();
-  TerminateSoundOutput();
+  EndSoundOutput();
   EndSoundConversion();  // after input and sound output
 
   EndWindowStep();

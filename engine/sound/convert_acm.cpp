@@ -90,7 +90,7 @@ int FinishAcmOpen(SoundConverter* converter, int blockAlign, int64_t minimumBuff
   if (size <= 0 || size > SOUND_MAX_BYTES_PER_SECOND * 2) return -1;
   converter->outputBufferSize = static_cast<int>(size);
   acm.loopScratchSize = converter->outputBufferSize;
-  acm.loopScratch = static_cast<uint8_t*>(MemAlloc(acm.loopScratchSize, "", 0));
+  acm.loopScratch = static_cast<uint8_t*>(MemAlloc(acm.loopScratchSize, __FILE__, __LINE__));
   return acm.loopScratch != nullptr ? 0 : -1;
 }
 
@@ -147,7 +147,7 @@ int OpenWaveAcmConverter(SoundConverter* converter) {
   // The codec gets an 18-byte WAVEFORMATEX with exactly the extra bytes the
   // chunk really has.
   acm.sourceFormatSize = 18 + fmt.extraSize;
-  acm.sourceFormat = static_cast<uint8_t*>(MemAllocZero(acm.sourceFormatSize, "", 0));
+  acm.sourceFormat = static_cast<uint8_t*>(MemAllocZero(acm.sourceFormatSize, __FILE__, __LINE__));
   if (acm.sourceFormat == nullptr || fmt.channels == 0 || fmt.rate == 0 || fmt.blockAlign == 0) {
     MemFree(chunks.fmt);
     CloseAcm(converter);
@@ -163,7 +163,7 @@ int OpenWaveAcmConverter(SoundConverter* converter) {
   converter->dataPosition = chunks.dataPosition;
   converter->dataSize = chunks.dataSize;
   acm.encodedSize = chunks.dataSize;
-  acm.encoded = static_cast<uint8_t*>(MemAlloc(acm.encodedSize > 0 ? acm.encodedSize : 1, "", 0));
+  acm.encoded = static_cast<uint8_t*>(MemAlloc(acm.encodedSize > 0 ? acm.encodedSize : 1, __FILE__, __LINE__));
   bool ok = acm.encoded != nullptr && acm.encodedSize > 0 &&
             converter->ops->SetPosition(converter->stream, chunks.dataPosition, 0) == 0 &&
             SourceRead(converter, acm.encoded, acm.encodedSize) == acm.encodedSize;
@@ -186,7 +186,7 @@ int GrowAcmBuffers(SoundConverter* converter, int64_t size) {
   converter->outputBufferSize = static_cast<int>(size);
   MemFree(acm.loopScratch);
   acm.loopScratchSize = converter->outputBufferSize;
-  acm.loopScratch = static_cast<uint8_t*>(MemAlloc(acm.loopScratchSize, "", 0));
+  acm.loopScratch = static_cast<uint8_t*>(MemAlloc(acm.loopScratchSize, __FILE__, __LINE__));
   return acm.loopScratch != nullptr ? 0 : -1;
 }
 

@@ -20,6 +20,7 @@
 #include "engine/core/memory.h"
 #include "engine/core/system_libraries.h"
 #include "engine/engine.h"
+#include "engine/sound/com_object.h"
 #include "engine/sound/sound_conversion_internal.h"
 
 namespace {
@@ -75,26 +76,10 @@ AM_MEDIA_TYPE* NewMediaTypeCopy(const AM_MEDIA_TYPE* from) {
 
 // ---- enumerators over a fixed list ----
 
-class PinEnumerator : public IEnumPins {
+class PinEnumerator : public ComObject<IEnumPins, IID_IEnumPins> {
  public:
   PinEnumerator(IPin* const* pins, int count, int position) : count_(count), position_(position) {
     for (int i = 0; i < count; ++i) pins_[i] = pins[i];
-  }
-  virtual ~PinEnumerator() = default;
-  STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
-    if (iid == IID_IUnknown || iid == IID_IEnumPins) {
-      *out = static_cast<IEnumPins*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  STDMETHODIMP_(ULONG) AddRef() override { return InterlockedIncrement(&references_); }
-  STDMETHODIMP_(ULONG) Release() override {
-    LONG left = InterlockedDecrement(&references_);
-    if (left == 0) delete this;
-    return left;
   }
   STDMETHODIMP Next(ULONG wanted, IPin** out, ULONG* fetched) override {
     ULONG n = 0;
@@ -120,35 +105,19 @@ class PinEnumerator : public IEnumPins {
   }
 
  private:
-  LONG references_ = 1;
   IPin* pins_[2] = {};
   int count_;
   int position_;
 };
 
 // Offers one media type (or none).
-class TypeEnumerator : public IEnumMediaTypes {
+class TypeEnumerator : public ComObject<IEnumMediaTypes, IID_IEnumMediaTypes> {
  public:
   TypeEnumerator(const AM_MEDIA_TYPE* type, int position) : position_(position) {
     hasType_ = type != nullptr && SUCCEEDED(CopyMediaTypeContents(&type_, type));
   }
-  virtual ~TypeEnumerator() {
+  ~TypeEnumerator() override {
     if (hasType_) FreeMediaTypeContents(&type_);
-  }
-  STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
-    if (iid == IID_IUnknown || iid == IID_IEnumMediaTypes) {
-      *out = static_cast<IEnumMediaTypes*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  STDMETHODIMP_(ULONG) AddRef() override { return InterlockedIncrement(&references_); }
-  STDMETHODIMP_(ULONG) Release() override {
-    LONG left = InterlockedDecrement(&references_);
-    if (left == 0) delete this;
-    return left;
   }
   STDMETHODIMP Next(ULONG wanted, AM_MEDIA_TYPE** out, ULONG* fetched) override {
     ULONG n = 0;
@@ -175,7 +144,6 @@ class TypeEnumerator : public IEnumMediaTypes {
   }
 
  private:
-  LONG references_ = 1;
   AM_MEDIA_TYPE type_ = {};
   bool hasType_;
   int position_;
@@ -183,29 +151,13 @@ class TypeEnumerator : public IEnumMediaTypes {
 
 // ---- the common part of both filters ----
 
-class FilterBase : public IBaseFilter {
+class FilterBase : public ComObject<IBaseFilter, IID_IPersist, IID_IMediaFilter, IID_IBaseFilter> {
  public:
   explicit FilterBase(const wchar_t* name) { lstrcpynW(name_, name, MAX_FILTER_NAME); }
-  virtual ~FilterBase() = default;
 
   virtual int PinCount() = 0;
   virtual IPin* PinAt(int index) = 0;
 
-  STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
-    if (iid == IID_IUnknown || iid == IID_IPersist || iid == IID_IMediaFilter || iid == IID_IBaseFilter) {
-      *out = static_cast<IBaseFilter*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  STDMETHODIMP_(ULONG) AddRef() override { return InterlockedIncrement(&references_); }
-  STDMETHODIMP_(ULONG) Release() override {
-    LONG left = InterlockedDecrement(&references_);
-    if (left == 0) delete this;
-    return left;
-  }
   STDMETHODIMP GetClassID(CLSID* id) override {
     *id = GUID_NULL;
     return S_OK;
@@ -271,14 +223,13 @@ class FilterBase : public IBaseFilter {
   }
 
  private:
-  LONG references_ = 1;
   wchar_t name_[MAX_FILTER_NAME] = {};
   IFilterGraph* graph_ = nullptr;
   IReferenceClock* clock_ = nullptr;
 };
 
 // Pins live inside their filter and count references with it.
-class PinBase : public IPin {
+class PinBase : public ComInterfaces<IPin, IID_IPin> {
  public:
   PinBase(FilterBase* filter, PIN_DIRECTION direction, const wchar_t* name) : filter_(filter), direction_(direction) {
     lstrcpynW(name_, name, MAX_PIN_NAME);
@@ -290,15 +241,6 @@ class PinBase : public IPin {
   virtual bool Accepts(const AM_MEDIA_TYPE* type) = 0;
   virtual HRESULT CompleteConnection(IPin*) { return S_OK; }
 
-  STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
-    if (iid == IID_IUnknown || iid == IID_IPin) {
-      *out = static_cast<IPin*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
   STDMETHODIMP_(ULONG) AddRef() override { return filter_->AddRef(); }
   STDMETHODIMP_(ULONG) Release() override { return filter_->Release(); }
 
@@ -407,10 +349,10 @@ struct MemStream {
   LONGLONG size;
 };
 
-class MemReaderPin : public PinBase, public IAsyncReader {
+class MemReaderPin : public WithInterface<PinBase, IAsyncReader, IID_IAsyncReader> {
  public:
   MemReaderPin(FilterBase* filter, const MemStream* stream)
-      : PinBase(filter, PINDIR_OUTPUT, L"Output"), stream_(stream) {
+      : WithInterface(filter, PINDIR_OUTPUT, L"Output"), stream_(stream) {
     offered_.majortype = MEDIATYPE_Stream;
     offered_.subtype = MEDIASUBTYPE_MPEG1Audio;
     offered_.bFixedSizeSamples = TRUE;
@@ -430,17 +372,6 @@ class MemReaderPin : public PinBase, public IAsyncReader {
   bool Accepts(const AM_MEDIA_TYPE* type) override {
     return type->majortype == MEDIATYPE_Stream && type->subtype == MEDIASUBTYPE_MPEG1Audio;
   }
-
-  STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
-    if (iid == IID_IAsyncReader) {
-      *out = static_cast<IAsyncReader*>(this);
-      AddRef();
-      return S_OK;
-    }
-    return PinBase::QueryInterface(iid, out);
-  }
-  STDMETHODIMP_(ULONG) AddRef() override { return PinBase::AddRef(); }
-  STDMETHODIMP_(ULONG) Release() override { return PinBase::Release(); }
 
   STDMETHODIMP RequestAllocator(IMemAllocator* preferred, ALLOCATOR_PROPERTIES* wanted,
                                 IMemAllocator** actual) override {
@@ -573,26 +504,15 @@ using GrabberCallback = bool (*)(void* context, const BYTE* data, long size);
 
 class SampleGrabber;
 
-class GrabberInputPin : public PinBase, public IMemInputPin {
+class GrabberInputPin : public WithInterface<PinBase, IMemInputPin, IID_IMemInputPin> {
  public:
   GrabberInputPin(FilterBase* filter, SampleGrabber* grabber)
-      : PinBase(filter, PINDIR_INPUT, L"Input"), grabber_(grabber) {}
+      : WithInterface(filter, PINDIR_INPUT, L"Input"), grabber_(grabber) {}
   ~GrabberInputPin() override {
     if (allocator_ != nullptr) allocator_->Release();
   }
   const AM_MEDIA_TYPE* OfferedType() override { return nullptr; }
   bool Accepts(const AM_MEDIA_TYPE* type) override;
-
-  STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
-    if (iid == IID_IMemInputPin) {
-      *out = static_cast<IMemInputPin*>(this);
-      AddRef();
-      return S_OK;
-    }
-    return PinBase::QueryInterface(iid, out);
-  }
-  STDMETHODIMP_(ULONG) AddRef() override { return PinBase::AddRef(); }
-  STDMETHODIMP_(ULONG) Release() override { return PinBase::Release(); }
 
   STDMETHODIMP GetAllocator(IMemAllocator** allocator) override {
     *allocator = nullptr;
@@ -750,7 +670,7 @@ bool AppendPcm(void* context, const BYTE* bytes, long size) {
       sink->failed = true;
       return false;
     }
-    auto* grown = static_cast<uint8_t*>(MemRealloc(sink->data, capacity, "", 0));
+    auto* grown = static_cast<uint8_t*>(MemRealloc(sink->data, capacity, __FILE__, __LINE__));
     if (grown == nullptr) {
       LogWriteFormat("PCMデータを格納するメモリ領域の再確保に失敗しました");
       sink->failed = true;
@@ -954,7 +874,7 @@ int DecodeWithGraph(const MemStream* stream, WAVEFORMATEX* format, PcmSink* sink
     if (grabber->callback_ == nullptr) {
       Fail("コールバック関数を設定できません");
     } else {
-      sink->data = static_cast<uint8_t*>(MemAlloc(sink->capacity, "", 0));
+      sink->data = static_cast<uint8_t*>(MemAlloc(sink->capacity, __FILE__, __LINE__));
       if (sink->data == nullptr)
         Fail("PCMデータを格納するメモリ領域の確保に失敗しました");
       else
@@ -975,7 +895,7 @@ int OpenMp3DirectShowConverter(SoundConverter* converter) {
   int size = 0;
   uint8_t* image = ReadWholeSource(converter, &size);
   if (image == nullptr) return Fail("MP3変換用 D_CMemStream の作成に失敗しました");
-  MemStream* stream = static_cast<MemStream*>(MemAlloc(sizeof(MemStream), "", 0));
+  MemStream* stream = static_cast<MemStream*>(MemAlloc(sizeof(MemStream), __FILE__, __LINE__));
   if (stream == nullptr) {
     MemFree(image);
     return Fail("MP3変換用 D_CMemStream の作成に失敗しました");

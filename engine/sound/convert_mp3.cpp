@@ -34,7 +34,7 @@ int OpenMp3AcmConverter(SoundConverter* converter) {
   if (gAcm.acmMetrics(nullptr, ACM_METRIC_MAX_SIZE_FORMAT, &formatSize) != 0 || formatSize < MP3_FORMAT_SIZE)
     formatSize = MP3_FORMAT_SIZE;
   acm.sourceFormatSize = static_cast<int>(formatSize);
-  acm.sourceFormat = static_cast<uint8_t*>(MemAllocZero(formatSize, "", 0));
+  acm.sourceFormat = static_cast<uint8_t*>(MemAllocZero(formatSize, __FILE__, __LINE__));
   if (acm.sourceFormat == nullptr) {
     MemFree(image);
     return -1;
@@ -56,7 +56,7 @@ int OpenMp3AcmConverter(SoundConverter* converter) {
 
   // Only the whole audio frames are decoded: no tags, no tag frame.
   acm.encodedSize = static_cast<int>(layout.dataEnd - layout.firstFrame);
-  acm.encoded = static_cast<uint8_t*>(MemAlloc(acm.encodedSize, "", 0));
+  acm.encoded = static_cast<uint8_t*>(MemAlloc(acm.encodedSize, __FILE__, __LINE__));
   if (acm.encoded == nullptr) {
     MemFree(image);
     CloseAcm(converter);

@@ -1,18 +1,19 @@
-// The two back-ends behind sound_output.h: each opens and closes its output
-// and carries out the SoundBuffer operations. Only sound_output.cpp calls
-// these; it picks the back-end by gSoundOutput.backend.
+// The two back-ends behind sound_output.h. Each keeps its device objects and
+// its per-buffer records to itself and shows only this table: opening and
+// closing the output, and the SoundBuffer operations. Only sound_output.cpp
+// calls through it; it picks the table by gSoundOutput.backend.
 #pragma once
 
 #include "engine/sound/sound_output.h"
 
-// Open: 0, or -1 after logging and releasing what was made (the caller then
-// falls back to DirectSound, or runs without sound).
-int OpenXAudio2Output(void);
-void CloseXAudio2Output(void);
-int OpenDirectSoundOutput(void);
-void CloseDirectSoundOutput(void);
-
-struct SoundBufferBackend {
+struct SoundOutputBackend {
+  // 0, or -1 after logging and releasing what was made (the caller then falls
+  // back to DirectSound, or runs without sound).
+  int (*open)(void);
+  void (*close)(void);
+  int (*isOpen)(void);
+  // A buffer's own record (SoundBuffer::backendData) is made by create or
+  // duplicate and freed by release.
   int (*create)(SoundBuffer* buffer, const WAVEFORMATEX* format, int bytes, DWORD directSoundFlags);
   int (*duplicate)(SoundBuffer* buffer, const SoundBuffer* source);
   void (*release)(SoundBuffer* buffer);
@@ -29,8 +30,24 @@ struct SoundBufferBackend {
   int (*setVolume)(SoundBuffer* buffer, int volume);
 };
 
-extern const SoundBufferBackend XAudio2BufferBackend;
-extern const SoundBufferBackend DirectSoundBufferBackend;
+extern const SoundOutputBackend XAudio2Backend;
+extern const SoundOutputBackend DirectSoundBackend;
+
+// ---- What the XAudio2 back-end lets its tests see ----
+
+// The sample bytes of an XAudio2 buffer, shared by the buffer and its
+// duplicates; the last release frees it. The data starts at the first 16-byte
+// boundary after this header.
+struct SoundSampleBlock {
+  uint8_t* data;
+  int size;
+  volatile LONG references;
+};
+
+// 8, 7 or 6 while XAudio2 is open, else 0.
+int XAudio2Version(void);
+// The sample block of an XAudio2 buffer; null for any other buffer.
+const SoundSampleBlock* XAudio2SamplesOf(const SoundBuffer* buffer);
 
 // CoCreateInstance through ole32.dll as loaded at start-up (linked when the
 // start-up has not loaded it, as in tests).

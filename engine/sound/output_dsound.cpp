@@ -13,6 +13,13 @@
 
 namespace {
 
+// The device and its primary buffer, for the life of the output.
+struct DirectSoundState {
+  IDirectSound* directSound;
+  IDirectSoundBuffer* primaryBuffer;
+};
+DirectSoundState gDirectSound = {};
+
 constexpr int SILENCE_BYTES = 400;  // 100 frames of 16-bit stereo
 
 const char* const TEXT_START = "DirectSound の初期化を行います\n";
@@ -60,19 +67,20 @@ IDirectSoundBuffer* BufferOf(const SoundBuffer* buffer) {
 }
 
 void ReleaseObjects() {
-  SoundOutputState& o = gSoundOutput;
-  if (o.silenceBuffer.valid) {
-    BufferOf(&o.silenceBuffer)->Stop();
-    BufferOf(&o.silenceBuffer)->Release();
+  SoundBuffer& silence = gSoundOutput.silenceBuffer;
+  if (silence.valid) {
+    BufferOf(&silence)->Stop();
+    BufferOf(&silence)->Release();
   }
-  o.silenceBuffer = {};
-  if (o.primaryBuffer != nullptr) {
-    o.primaryBuffer->Stop();
-    o.primaryBuffer->Release();
+  silence = {};
+  DirectSoundState& d = gDirectSound;
+  if (d.primaryBuffer != nullptr) {
+    d.primaryBuffer->Stop();
+    d.primaryBuffer->Release();
   }
-  o.primaryBuffer = nullptr;
-  if (o.directSound != nullptr) o.directSound->Release();
-  o.directSound = nullptr;
+  d.primaryBuffer = nullptr;
+  if (d.directSound != nullptr) d.directSound->Release();
+  d.directSound = nullptr;
 }
 
 int Fail() {
@@ -149,7 +157,7 @@ int DsCreate(SoundBuffer* buffer, const WAVEFORMATEX* format, int bytes, DWORD f
   desc.dwBufferBytes = static_cast<DWORD>(bytes);
   desc.lpwfxFormat = &pcm;
   IDirectSoundBuffer* object = nullptr;
-  if (FAILED(gSoundOutput.directSound->CreateSoundBuffer(&desc, &object, nullptr))) return -1;
+  if (FAILED(gDirectSound.directSound->CreateSoundBuffer(&desc, &object, nullptr))) return -1;
   buffer->object = object;
   buffer->format = *format;
   buffer->length = bytes / format->nBlockAlign;
@@ -160,7 +168,7 @@ int DsCreate(SoundBuffer* buffer, const WAVEFORMATEX* format, int bytes, DWORD f
 
 int DsDuplicate(SoundBuffer* buffer, const SoundBuffer* source) {
   IDirectSoundBuffer* object = nullptr;
-  if (FAILED(gSoundOutput.directSound->DuplicateSoundBuffer(BufferOf(source), &object))) return -1;
+  if (FAILED(gDirectSound.directSound->DuplicateSoundBuffer(BufferOf(source), &object))) return -1;
   memset(buffer, 0, sizeof(*buffer));
   buffer->object = object;
   buffer->format = source->format;
@@ -230,14 +238,9 @@ int DsSetVolume(SoundBuffer* buffer, int volume) {
   return SUCCEEDED(BufferOf(buffer)->SetVolume(volume)) ? 0 : -1;
 }
 
-}  // namespace
-
-const SoundBufferBackend DirectSoundBufferBackend = {
-    DsCreate, DsDuplicate,   DsRelease,     DsPlay,         DsStop,   DsIsPlaying, DsLock,
-    DsUnlock, DsSetPosition, DsGetPosition, DsSetFrequency, DsSetPan, DsSetVolume};
-
-int OpenDirectSoundOutput(void) {
-  SoundOutputState& o = gSoundOutput;
+int DsOpen() {
+  DirectSoundState& o = gDirectSound;
+  const int outputRate = gSoundOutput.outputRate;
   LogWrite(TEXT_START);
   LogWrite(TEXT_CREATE);
   void* object = nullptr;
@@ -272,9 +275,9 @@ int OpenDirectSoundOutput(void) {
   o.directSound->GetCaps(&caps);
   WAVEFORMATEX format = {};
   format.wFormatTag = WAVE_FORMAT_PCM;
-  format.nSamplesPerSec = caps.dwMaxSecondarySampleRate < static_cast<DWORD>(o.outputRate)
+  format.nSamplesPerSec = caps.dwMaxSecondarySampleRate < static_cast<DWORD>(outputRate)
                               ? caps.dwMaxSecondarySampleRate
-                              : static_cast<DWORD>(o.outputRate);
+                              : static_cast<DWORD>(outputRate);
   format.nChannels = (caps.dwFlags & DSCAPS_PRIMARYSTEREO) != 0 ? 2 : 1;
   format.wBitsPerSample = (caps.dwFlags & DSCAPS_PRIMARY16BIT) != 0 ? 16 : 8;
   format.nBlockAlign = static_cast<WORD>(format.nChannels * format.wBitsPerSample / 8);
@@ -286,6 +289,27 @@ int OpenDirectSoundOutput(void) {
   return 0;
 }
 
-void CloseDirectSoundOutput(void) {
-  ReleaseObjects();
+int DsIsOpen() {
+  return gDirectSound.directSound != nullptr;
 }
+
+}  // namespace
+
+const SoundOutputBackend DirectSoundBackend = {
+    .open = DsOpen,
+    .close = ReleaseObjects,
+    .isOpen = DsIsOpen,
+    .create = DsCreate,
+    .duplicate = DsDuplicate,
+    .release = DsRelease,
+    .play = DsPlay,
+    .stop = DsStop,
+    .isPlaying = DsIsPlaying,
+    .lock = DsLock,
+    .unlock = DsUnlock,
+    .setPosition = DsSetPosition,
+    .getPosition = DsGetPosition,
+    .setFrequency = DsSetFrequency,
+    .setPan = DsSetPan,
+    .setVolume = DsSetVolume,
+};

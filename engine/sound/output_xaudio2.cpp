@@ -50,28 +50,45 @@ const char* const TEXT_CHANNELS = "チャンネル数:%d";
 const char* const TEXT_BITS = "ビット精度:%dbit";
 const char* const TEXT_RATE = "サンプリングレート:%dHz";
 
+// The engine objects and entry points of the open output.
+struct X3DAudioEntries {
+  HRESULT(__cdecl* initialize)(UINT32 speakerChannelMask, float speedOfSound, BYTE* instance);
+  void(__cdecl* calculate)(const BYTE* instance, const void* listener, const void* emitter, UINT32 flags,
+                           void* settings);
+};
+
+struct XAudio2State {
+  int version;             // 8, 7 or 6 while open
+  IXAudio2* xaudio2;       // version 2.8
+  IXAudio27* xaudio27;     // versions 2.7 and 2.6
+  HMODULE xaudio2Library;  // XAudio2_8.dll
+  HRESULT(WINAPI* XAudio2Create)(IXAudio2** object, UINT32 flags, UINT32 processor);
+  FARPROC CreateAudioVolumeMeter;
+  FARPROC CreateAudioReverb;
+  X3DAudioEntries x3dAudio;
+  HMODULE x3dAudioLibrary;  // X3DAudio1_7.dll (XAudio2 2.7 and 2.6)
+  IXAudio2MasteringVoice* masteringVoice;
+  BYTE x3dInstance[20];
+  // Buffer positions and flags, shared with the voice callbacks.
+  CRITICAL_SECTION voiceLock;
+  int voiceLockCreated;
+};
+XAudio2State gXAudio2 = {};
+
 template <typename T>
 void TakeEntry(HMODULE library, T* slot, const char* name) {
   *slot = reinterpret_cast<T>(reinterpret_cast<void*>(GetProcAddress(library, name)));
 }
 
 void ReleaseObjects() {
-  SoundOutputState& o = gSoundOutput;
-  if (o.masteringVoice != nullptr) o.masteringVoice->DestroyVoice();
-  o.masteringVoice = nullptr;
-  if (o.xaudio2 != nullptr) o.xaudio2->Release();
-  o.xaudio2 = nullptr;
-  if (o.xaudio27 != nullptr) o.xaudio27->Release();
-  o.xaudio27 = nullptr;
-  if (o.xaudio2Library != nullptr) FreeLibrary(o.xaudio2Library);
-  o.xaudio2Library = nullptr;
-  if (o.x3dAudioLibrary != nullptr) FreeLibrary(o.x3dAudioLibrary);
-  o.x3dAudioLibrary = nullptr;
-  o.XAudio2Create = nullptr;
-  o.CreateAudioVolumeMeter = nullptr;
-  o.CreateAudioReverb = nullptr;
-  o.x3dAudio = {};
-  o.xaudioVersion = 0;
+  XAudio2State& x = gXAudio2;
+  if (x.masteringVoice != nullptr) x.masteringVoice->DestroyVoice();
+  if (x.xaudio2 != nullptr) x.xaudio2->Release();
+  if (x.xaudio27 != nullptr) x.xaudio27->Release();
+  if (x.xaudio2Library != nullptr) FreeLibrary(x.xaudio2Library);
+  if (x.x3dAudioLibrary != nullptr) FreeLibrary(x.x3dAudioLibrary);
+  if (x.voiceLockCreated) DeleteCriticalSection(&x.voiceLock);
+  x = {};
 }
 
 int Fail() {
@@ -81,7 +98,8 @@ int Fail() {
 }
 
 int OpenVersion28() {
-  SoundOutputState& o = gSoundOutput;
+  XAudio2State& o = gXAudio2;
+  SoundOutputState& out = gSoundOutput;
   LogWrite(TEXT_USE_28);
   TakeEntry(o.xaudio2Library, &o.XAudio2Create, "XAudio2Create");
   TakeEntry(o.xaudio2Library, &o.CreateAudioVolumeMeter, "CreateAudioVolumeMeter");
@@ -97,8 +115,8 @@ int OpenVersion28() {
     return -1;
   }
   LogWrite(TEXT_OK_28);
-  o.xaudioVersion = 8;
-  result = o.xaudio2->CreateMasteringVoice(&o.masteringVoice, XAUDIO2_DEFAULT_CHANNELS, o.outputRate, 0, nullptr,
+  o.version = 8;
+  result = o.xaudio2->CreateMasteringVoice(&o.masteringVoice, XAUDIO2_DEFAULT_CHANNELS, out.outputRate, 0, nullptr,
                                            nullptr, AudioCategory_GameEffects);
   if (FAILED(result)) {
     o.masteringVoice = nullptr;
@@ -107,14 +125,15 @@ int OpenVersion28() {
   }
   DWORD mask = 0;
   o.masteringVoice->GetChannelMask(&mask);
-  o.channelMask = mask;
-  o.channelCount = 0;
-  for (DWORD bits = mask; bits != 0; bits &= bits - 1) o.channelCount++;
+  out.channelMask = mask;
+  out.channelCount = 0;
+  for (DWORD bits = mask; bits != 0; bits &= bits - 1) out.channelCount++;
   return 0;
 }
 
 int OpenVersion27() {
-  SoundOutputState& o = gSoundOutput;
+  XAudio2State& o = gXAudio2;
+  SoundOutputState& out = gSoundOutput;
   LogWrite(TEXT_CREATE_27);
   int minor = 7;
   void* object = nullptr;
@@ -147,8 +166,8 @@ int OpenVersion27() {
   LogWrite(TEXT_OK);
   TakeEntry(o.x3dAudioLibrary, &o.x3dAudio.initialize, "X3DAudioInitialize");
   TakeEntry(o.x3dAudioLibrary, &o.x3dAudio.calculate, "X3DAudioCalculate");
-  o.xaudioVersion = minor;
-  result = o.xaudio27->CreateMasteringVoice(&o.masteringVoice, XAUDIO2_DEFAULT_CHANNELS, o.outputRate, 0, 0, nullptr);
+  o.version = minor;
+  result = o.xaudio27->CreateMasteringVoice(&o.masteringVoice, XAUDIO2_DEFAULT_CHANNELS, out.outputRate, 0, 0, nullptr);
   if (FAILED(result)) {
     o.masteringVoice = nullptr;
     LogWrite(TEXT_MASTERING_FAILED);
@@ -163,75 +182,63 @@ int OpenVersion27() {
     LogWriteFormat(TEXT_BITS, format.wBitsPerSample);
     LogWriteFormat(TEXT_RATE, static_cast<int>(format.nSamplesPerSec));
     LogUnindent();
-    o.channelMask = details.OutputFormat.dwChannelMask;
-    o.channelCount = format.nChannels;
+    out.channelMask = details.OutputFormat.dwChannelMask;
+    out.channelCount = format.nChannels;
   }
   return 0;
 }
 
 // ---- SoundBuffer over a source voice ----
 
-IXAudio2SourceVoice* VoiceOf(const SoundBuffer* buffer) {
-  return static_cast<IXAudio2SourceVoice*>(buffer->object);
-}
-
 // A piece's context: the change number it belongs to and the frame it ends at.
 void* PieceContext(uint32_t generation, int endFrame) {
   return reinterpret_cast<void*>((static_cast<uintptr_t>(generation) << 32) | static_cast<uint32_t>(endFrame));
 }
 
-// The data has been played to its end: the buffer stops by itself, and a
-// later play without a position starts from the beginning.
-void MarkEnded(SoundBuffer* buffer) {
-  buffer->playing = 0;
-  buffer->playPosition = 0;
-  buffer->submitPosition = 0;
-}
-
-class Lock {
+class VoiceLockGuard {
  public:
-  Lock() { EnterCriticalSection(&gSoundOutput.voiceLock); }
-  ~Lock() { LeaveCriticalSection(&gSoundOutput.voiceLock); }
-  Lock(const Lock&) = delete;
-  Lock& operator=(const Lock&) = delete;
+  VoiceLockGuard() { EnterCriticalSection(&gXAudio2.voiceLock); }
+  ~VoiceLockGuard() { LeaveCriticalSection(&gXAudio2.voiceLock); }
+  VoiceLockGuard(const VoiceLockGuard&) = delete;
+  VoiceLockGuard& operator=(const VoiceLockGuard&) = delete;
 };
 
-}  // namespace
-
-class SoundBufferCallback : public IXAudio2VoiceCallback {
+// A buffer's own record (its backendData): the voice callback and the play
+// state it shares with the voice's thread.
+class VoiceRecord : public IXAudio2VoiceCallback {
  public:
-  explicit SoundBufferCallback(SoundBuffer* owner) : buffer(owner) {}
-  virtual ~SoundBufferCallback() = default;
+  explicit VoiceRecord(SoundBuffer* owner) : buffer(owner) {}
+  virtual ~VoiceRecord() = default;
 
   void STDMETHODCALLTYPE OnVoiceProcessingPassStart(UINT32 bytesRequired) override {
-    Lock lock;
-    SoundBuffer* b = buffer;
-    if (!b->valid || !b->playing || b->flushing || b->samples == nullptr) return;
+    VoiceLockGuard lock;
+    const SoundBuffer* b = buffer;
+    if (!b->valid || !playing || flushing || samples == nullptr) return;
     const int blockAlign = b->format.nBlockAlign;
     int pieceFrames = static_cast<int>(b->format.nSamplesPerSec) / PIECES_PER_SECOND;
     if (pieceFrames < 1) pieceFrames = 1;
     int64_t queued = 0;
     for (;;) {
-      if (b->submitPosition >= b->length) {
+      if (submitPosition >= b->length) {
         if (b->loop && b->length > 0) {
-          b->submitPosition = 0;
+          submitPosition = 0;
         } else {
-          if (b->queuedPieces == 0) MarkEnded(b);
+          if (queuedPieces == 0) MarkEnded();
           return;
         }
       }
       if (queued >= bytesRequired) return;
-      int frames = b->length - b->submitPosition;
+      int frames = b->length - submitPosition;
       if (frames > pieceFrames) frames = pieceFrames;
       const int64_t wanted = (static_cast<int64_t>(bytesRequired) - queued + blockAlign - 1) / blockAlign;
       if (wanted < frames) frames = static_cast<int>(wanted);
       XAUDIO2_BUFFER piece = {};
       piece.AudioBytes = static_cast<UINT32>(frames * blockAlign);
-      piece.pAudioData = b->samples->data + static_cast<size_t>(b->submitPosition) * blockAlign;
-      piece.pContext = PieceContext(b->generation, b->submitPosition + frames);
-      if (FAILED(VoiceOf(b)->SubmitSourceBuffer(&piece, nullptr))) return;
-      b->queuedPieces++;
-      b->submitPosition += frames;
+      piece.pAudioData = samples->data + static_cast<size_t>(submitPosition) * blockAlign;
+      piece.pContext = PieceContext(generation, submitPosition + frames);
+      if (FAILED(static_cast<IXAudio2SourceVoice*>(b->object)->SubmitSourceBuffer(&piece, nullptr))) return;
+      queuedPieces++;
+      submitPosition += frames;
       queued += piece.AudioBytes;
     }
   }
@@ -239,36 +246,49 @@ class SoundBufferCallback : public IXAudio2VoiceCallback {
   void STDMETHODCALLTYPE OnStreamEnd() override {}
   void STDMETHODCALLTYPE OnBufferStart(void*) override {}
   void STDMETHODCALLTYPE OnBufferEnd(void* context) override {
-    Lock lock;
-    SoundBuffer* b = buffer;
+    VoiceLockGuard lock;
+    const SoundBuffer* b = buffer;
     const uintptr_t value = reinterpret_cast<uintptr_t>(context);
-    if (static_cast<uint32_t>(value >> 32) != b->generation || b->length <= 0) return;
-    b->playPosition = static_cast<int>(value & 0x7FFFFFFF) % b->length;
-    if (b->queuedPieces > 0) b->queuedPieces--;
-    if (b->queuedPieces == 0 && !b->loop && b->submitPosition >= b->length && b->playing) MarkEnded(b);
+    if (static_cast<uint32_t>(value >> 32) != generation || b->length <= 0) return;
+    playPosition = static_cast<int>(value & 0x7FFFFFFF) % b->length;
+    if (queuedPieces > 0) queuedPieces--;
+    if (queuedPieces == 0 && !b->loop && submitPosition >= b->length && playing) MarkEnded();
   }
   void STDMETHODCALLTYPE OnLoopEnd(void*) override {}
   void STDMETHODCALLTYPE OnVoiceError(void*, HRESULT) override {}
 
+  // The data has been played to its end: the buffer stops by itself, and a
+  // later play without a position starts from the beginning.
+  void MarkEnded() {
+    playing = 0;
+    playPosition = 0;
+    submitPosition = 0;
+  }
+
   SoundBuffer* buffer;
+  SoundSampleBlock* samples = nullptr;
+  volatile LONG playing = 0;
+  int playPosition = 0;    // sample frames
+  int submitPosition = 0;  // sample frames
+  // Pieces queued since the last position change, and the number of that
+  // change (pieces of older ones are ignored when they end).
+  int queuedPieces = 0;
+  uint32_t generation = 0;
+  int flushing = 0;
 };
 
-namespace {
-
-SoundBufferCallback* NewCallback(SoundBuffer* buffer) {
-  void* memory = MemAlloc(sizeof(SoundBufferCallback), "", 0);
-  return memory != nullptr ? new (memory) SoundBufferCallback(buffer) : nullptr;
+VoiceRecord* RecordOf(const SoundBuffer* buffer) {
+  return static_cast<VoiceRecord*>(buffer->backendData);
 }
 
-void DeleteCallback(SoundBufferCallback* callback) {
-  if (callback == nullptr) return;
-  callback->~SoundBufferCallback();
-  MemFree(callback);
+IXAudio2SourceVoice* VoiceOf(const SoundBuffer* buffer) {
+  return static_cast<IXAudio2SourceVoice*>(buffer->object);
 }
 
 SoundSampleBlock* NewSampleBlock(int bytes) {
   constexpr size_t ALIGNMENT = 16;
-  uint8_t* memory = static_cast<uint8_t*>(MemAllocZero(sizeof(SoundSampleBlock) + ALIGNMENT + bytes, "", 0));
+  uint8_t* memory =
+      static_cast<uint8_t*>(MemAllocZero(sizeof(SoundSampleBlock) + ALIGNMENT + bytes, __FILE__, __LINE__));
   if (memory == nullptr) return nullptr;
   auto* block = reinterpret_cast<SoundSampleBlock*>(memory);
   uintptr_t data = reinterpret_cast<uintptr_t>(memory + sizeof(SoundSampleBlock));
@@ -284,27 +304,49 @@ void ReleaseSampleBlock(SoundSampleBlock* block) {
 }
 
 HRESULT CreateVoice(SoundBuffer* buffer) {
-  SoundOutputState& o = gSoundOutput;
+  const XAudio2State& x = gXAudio2;
   IXAudio2SourceVoice* voice = nullptr;
   HRESULT result = E_FAIL;
   WAVEFORMATEX format = buffer->format;
   format.cbSize = 0;
-  if (o.xaudio2 != nullptr) {
-    result = o.xaudio2->CreateSourceVoice(&voice, &format, 0, MAX_FREQUENCY_RATIO, buffer->callback, nullptr, nullptr);
-  } else if (o.xaudio27 != nullptr) {
-    result = o.xaudio27->CreateSourceVoice(&voice, &format, 0, MAX_FREQUENCY_RATIO, buffer->callback, nullptr, nullptr);
+  VoiceRecord* callback = RecordOf(buffer);
+  if (x.xaudio2 != nullptr) {
+    result = x.xaudio2->CreateSourceVoice(&voice, &format, 0, MAX_FREQUENCY_RATIO, callback, nullptr, nullptr);
+  } else if (x.xaudio27 != nullptr) {
+    result = x.xaudio27->CreateSourceVoice(&voice, &format, 0, MAX_FREQUENCY_RATIO, callback, nullptr, nullptr);
   }
   buffer->object = SUCCEEDED(result) ? voice : nullptr;
   return result;
 }
 
 void ReleaseParts(SoundBuffer* buffer) {
+  // DestroyVoice waits for the voice's last callback, so the record can go after it.
   if (buffer->object != nullptr) VoiceOf(buffer)->DestroyVoice();
   buffer->object = nullptr;
-  DeleteCallback(buffer->callback);
-  buffer->callback = nullptr;
-  ReleaseSampleBlock(buffer->samples);
-  buffer->samples = nullptr;
+  VoiceRecord* record = RecordOf(buffer);
+  if (record == nullptr) return;
+  ReleaseSampleBlock(record->samples);
+  record->~VoiceRecord();
+  MemFree(record);
+  buffer->backendData = nullptr;
+}
+
+// Gives the buffer its record, holding one reference to `samples`, and its
+// voice; on failure releases all of it, the reference included.
+int AttachVoice(SoundBuffer* buffer, SoundSampleBlock* samples) {
+  void* memory = MemAlloc(sizeof(VoiceRecord), __FILE__, __LINE__);
+  if (memory == nullptr) {
+    ReleaseSampleBlock(samples);
+    return -1;
+  }
+  VoiceRecord* record = new (memory) VoiceRecord(buffer);
+  record->samples = samples;
+  buffer->backendData = record;
+  if (FAILED(CreateVoice(buffer))) {
+    ReleaseParts(buffer);
+    return -1;
+  }
+  return 0;
 }
 
 int ApplyGains(SoundBuffer* buffer, int volume, int pan) {
@@ -320,12 +362,9 @@ int ApplyGains(SoundBuffer* buffer, int volume, int pan) {
 int XCreate(SoundBuffer* buffer, const WAVEFORMATEX* format, int bytes, DWORD) {
   memset(buffer, 0, sizeof(*buffer));
   buffer->format = *format;
-  buffer->samples = NewSampleBlock(bytes);
-  buffer->callback = NewCallback(buffer);
-  if (buffer->samples == nullptr || buffer->callback == nullptr || FAILED(CreateVoice(buffer))) {
-    ReleaseParts(buffer);
-    return -1;
-  }
+  SoundSampleBlock* samples = NewSampleBlock(bytes);
+  if (samples == nullptr) return -1;
+  if (AttachVoice(buffer, samples) != 0) return -1;
   buffer->length = bytes / format->nBlockAlign;
   buffer->frequency = -1;
   buffer->valid = 1;
@@ -336,13 +375,9 @@ int XDuplicate(SoundBuffer* buffer, const SoundBuffer* source) {
   memset(buffer, 0, sizeof(*buffer));
   buffer->format = source->format;
   buffer->length = source->length;
-  buffer->samples = source->samples;
-  InterlockedIncrement(&buffer->samples->references);
-  buffer->callback = NewCallback(buffer);
-  if (buffer->callback == nullptr || FAILED(CreateVoice(buffer))) {
-    ReleaseParts(buffer);
-    return -1;
-  }
+  SoundSampleBlock* samples = RecordOf(source)->samples;
+  InterlockedIncrement(&samples->references);
+  if (AttachVoice(buffer, samples) != 0) return -1;
   buffer->valid = 1;
   buffer->volume = source->volume;
   buffer->pan = source->pan;
@@ -354,39 +389,35 @@ int XDuplicate(SoundBuffer* buffer, const SoundBuffer* source) {
   return 0;
 }
 
-void XRelease(SoundBuffer* buffer) {
-  // DestroyVoice waits for the voice's last callback, so the parts can go after it.
-  ReleaseParts(buffer);
-}
-
 int XPlay(SoundBuffer* buffer, int loop) {
   {
-    Lock lock;
+    VoiceLockGuard lock;
     buffer->loop = loop;
-    buffer->playing = 1;
+    RecordOf(buffer)->playing = 1;
   }
   return SUCCEEDED(VoiceOf(buffer)->Start(0, XAUDIO2_COMMIT_NOW)) ? 0 : -1;
 }
 
 int XStop(SoundBuffer* buffer) {
   {
-    Lock lock;
-    buffer->playing = 0;
+    VoiceLockGuard lock;
+    RecordOf(buffer)->playing = 0;
   }
   return SUCCEEDED(VoiceOf(buffer)->Stop(0, XAUDIO2_COMMIT_NOW)) ? 0 : -1;
 }
 
 int XIsPlaying(SoundBuffer* buffer) {
-  return buffer->playing ? 1 : 0;
+  return RecordOf(buffer)->playing ? 1 : 0;
 }
 
 int XLock(SoundBuffer* buffer, int offset, int size, void** first, DWORD* firstSize, void** second, DWORD* secondSize) {
-  const int total = buffer->samples->size;
+  const SoundSampleBlock* samples = RecordOf(buffer)->samples;
+  const int total = samples->size;
   if (offset < 0 || offset >= total || size < 0 || size > total) return -1;
   const int firstPart = size < total - offset ? size : total - offset;
-  *first = buffer->samples->data + offset;
+  *first = samples->data + offset;
   *firstSize = static_cast<DWORD>(firstPart);
-  if (second != nullptr) *second = firstPart < size ? buffer->samples->data : nullptr;
+  if (second != nullptr) *second = firstPart < size ? samples->data : nullptr;
   if (secondSize != nullptr) *secondSize = static_cast<DWORD>(size - firstPart);
   return 0;
 }
@@ -396,21 +427,22 @@ int XUnlock(SoundBuffer*, void*, DWORD, void*, DWORD) {
 }
 
 int XSetPosition(SoundBuffer* buffer, int bytes) {
+  VoiceRecord* record = RecordOf(buffer);
   int frame = bytes / buffer->format.nBlockAlign;
   if (frame < 0) frame = 0;
   if (frame > buffer->length) frame = buffer->length;
   {
-    Lock lock;
-    buffer->generation++;
-    buffer->flushing = 1;
-    buffer->queuedPieces = 0;
-    buffer->playPosition = frame;
-    buffer->submitPosition = frame;
+    VoiceLockGuard lock;
+    record->generation++;
+    record->flushing = 1;
+    record->queuedPieces = 0;
+    record->playPosition = frame;
+    record->submitPosition = frame;
   }
   HRESULT result = VoiceOf(buffer)->FlushSourceBuffers();
   {
-    Lock lock;
-    buffer->flushing = 0;
+    VoiceLockGuard lock;
+    record->flushing = 0;
   }
   return SUCCEEDED(result) ? 0 : -1;
 }
@@ -418,8 +450,8 @@ int XSetPosition(SoundBuffer* buffer, int bytes) {
 int XGetPosition(SoundBuffer* buffer, int* play, int* write) {
   int bytes;
   {
-    Lock lock;
-    bytes = buffer->playPosition * buffer->format.nBlockAlign;
+    VoiceLockGuard lock;
+    bytes = RecordOf(buffer)->playPosition * buffer->format.nBlockAlign;
   }
   if (play != nullptr) *play = bytes;
   if (write != nullptr) *write = bytes;
@@ -439,25 +471,53 @@ int XSetVolume(SoundBuffer* buffer, int volume) {
   return ApplyGains(buffer, volume, buffer->pan);
 }
 
-}  // namespace
-
-const SoundBufferBackend XAudio2BufferBackend = {XCreate,       XDuplicate, XRelease,  XPlay,        XStop,
-                                                 XIsPlaying,    XLock,      XUnlock,   XSetPosition, XGetPosition,
-                                                 XSetFrequency, XSetPan,    XSetVolume};
-
-int OpenXAudio2Output(void) {
-  SoundOutputState& o = gSoundOutput;
+int XOpen() {
+  XAudio2State& o = gXAudio2;
+  const SoundOutputState& out = gSoundOutput;
   LogWrite(TEXT_START);
   LogIndent();
+  InitializeCriticalSection(&o.voiceLock);
+  o.voiceLockCreated = 1;
   o.xaudio2Library = LoadLibraryA("XAudio2_8.dll");
   const int opened = o.xaudio2Library != nullptr ? OpenVersion28() : OpenVersion27();
   if (opened != 0) return Fail();
   // The reverb presets and the 3D listener serve 3D sounds only, which this
   // engine does not make; X3DAudio is still set up for the speaker layout.
-  if (o.x3dAudio.initialize != nullptr) o.x3dAudio.initialize(o.channelMask, SPEED_OF_SOUND, o.x3dInstance);
+  if (o.x3dAudio.initialize != nullptr) o.x3dAudio.initialize(out.channelMask, SPEED_OF_SOUND, o.x3dInstance);
   return 0;
 }
 
-void CloseXAudio2Output(void) {
-  ReleaseObjects();
+int XIsOpen() {
+  return gXAudio2.xaudio2 != nullptr || gXAudio2.xaudio27 != nullptr;
+}
+
+}  // namespace
+
+const SoundOutputBackend XAudio2Backend = {
+    .open = XOpen,
+    .close = ReleaseObjects,
+    .isOpen = XIsOpen,
+    .create = XCreate,
+    .duplicate = XDuplicate,
+    .release = ReleaseParts,
+    .play = XPlay,
+    .stop = XStop,
+    .isPlaying = XIsPlaying,
+    .lock = XLock,
+    .unlock = XUnlock,
+    .setPosition = XSetPosition,
+    .getPosition = XGetPosition,
+    .setFrequency = XSetFrequency,
+    .setPan = XSetPan,
+    .setVolume = XSetVolume,
+};
+
+int XAudio2Version(void) {
+  return gXAudio2.version;
+}
+
+const SoundSampleBlock* XAudio2SamplesOf(const SoundBuffer* buffer) {
+  if (gSoundOutput.backend != SOUND_BACKEND_XAUDIO2 || buffer == nullptr || buffer->backendData == nullptr)
+    return nullptr;
+  return RecordOf(buffer)->samples;
 }

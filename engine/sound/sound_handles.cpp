@@ -20,14 +20,6 @@ constexpr int VOLUME_FULL = 10000;
 constexpr int VOLUME_MIN = -10000;
 constexpr int PAN_LIMIT = 10000;
 
-class StreamLockGuard {
- public:
-  StreamLockGuard() { SoundStreamLock(); }
-  ~StreamLockGuard() { SoundStreamUnlock(); }
-  StreamLockGuard(const StreamLockGuard&) = delete;
-  StreamLockGuard& operator=(const StreamLockGuard&) = delete;
-};
-
 int Clamp(int value, int low, int high) {
   return value < low ? low : value > high ? high : value;
 }

@@ -38,13 +38,7 @@ constexpr DWORD MEMORY_BUFFER_FLAGS_REDUCED = DSBCAPS_CTRLVOLUME | DSBCAPS_CTRLP
 
 // The engine's sound settings, fixed in this build.
 SoundLoadSettings CurrentLoadSettings() {
-  SoundLoadSettings settings = {};
-  settings.is3D = 0;
-  settings.dataType = 0;
-  settings.skipFlags = 0;
-  settings.oggWidth = 2;
-  settings.oggVariant = 0;
-  return settings;
+  return SoundLoadSettings{.is3D = 0, .dataType = 0, .skipFlags = 0, .oggWidth = 2, .oggVariant = 0};
 }
 
 // The whole file through the file layer (so archives serve it too).
@@ -58,7 +52,7 @@ uint8_t* ReadFileWhole(const char* path, int* size) {
   FileStreamOps.SetPosition(stream, 0, FILE_SEEK_END);
   const int total = FileStreamOps.GetPosition(stream);
   FileStreamOps.SetPosition(stream, 0, FILE_SEEK_START);
-  uint8_t* data = total >= 0 ? static_cast<uint8_t*>(MemAlloc(total > 0 ? total : 1, "", 0)) : nullptr;
+  uint8_t* data = total >= 0 ? static_cast<uint8_t*>(MemAlloc(total > 0 ? total : 1, __FILE__, __LINE__)) : nullptr;
   if (data == nullptr) {
     LogWriteFormat(TEXT_FILE_MEMORY_FAILED, path);
     FileStreamOps.Release(stream);
@@ -117,7 +111,7 @@ int MakeMemorySound(SoundHandleRecord* record, const WAVEFORMATEX& format, uint8
   record->format = format;
   record->pcm = pcm;
   record->pcmSize = size;
-  record->pcmReferences = static_cast<int*>(MemAlloc(sizeof(int), "", 0));
+  record->pcmReferences = static_cast<int*>(MemAlloc(sizeof(int), __FILE__, __LINE__));
   if (record->pcmReferences == nullptr) LogWriteFormat("%s", TEXT_COUNT_MEMORY_FAILED);
   if (record->pcmReferences == nullptr || TransferPcm(record) != 0) {
     ReleaseMemoryBuffers(record, made);

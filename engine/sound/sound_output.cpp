@@ -26,11 +26,12 @@ const char* const TEXT_DIRECTSOUND_DONE = "DirectSound の初期化は正常に�
 const char* const TEXT_XAUDIO2_DONE = "XAudio2 の初期化は正常に終了しました\n";
 const char* const TEXT_DIRECTSOUND_ENDED = "DirectSound の終了処理は正常に終了しました\n";
 
+// Set before StartSoundOutput by the engine's configuration calls.
 struct SoundOutputSettings {
-  int disabled;
-  int useXAudio2;
+  int disabled;    // default 0: the output starts
+  int useXAudio2;  // default 1: XAudio2 first, DirectSound when it cannot start
 };
-SoundOutputSettings gSettings = {0, 1};
+SoundOutputSettings gSettings = {.disabled = 0, .useXAudio2 = 1};
 
 // Software sound players and MIDI music are registered kinds of their own;
 // this engine makes none of them.
@@ -53,8 +54,8 @@ int DeleteMusic(HandleRecord* record) {
   return 0;
 }
 
-const SoundBufferBackend* Backend() {
-  return gSoundOutput.backend == SOUND_BACKEND_XAUDIO2 ? &XAudio2BufferBackend : &DirectSoundBufferBackend;
+const SoundOutputBackend* Backend() {
+  return gSoundOutput.backend == SOUND_BACKEND_XAUDIO2 ? &XAudio2Backend : &DirectSoundBackend;
 }
 
 bool Usable(const SoundBuffer* buffer) {
@@ -66,7 +67,6 @@ void CreateLocks() {
   if (o.locksCreated) return;
   InitializeCriticalSection(&o.streamLock);
   InitializeCriticalSection(&o.softSoundLock);
-  InitializeCriticalSection(&o.voiceLock);
   o.locksCreated = 1;
 }
 
@@ -75,7 +75,6 @@ void DeleteLocks() {
   if (!o.locksCreated) return;
   DeleteCriticalSection(&o.streamLock);
   DeleteCriticalSection(&o.softSoundLock);
-  DeleteCriticalSection(&o.voiceLock);
   o.locksCreated = 0;
 }
 
@@ -85,13 +84,6 @@ int RegisterKinds() {
   HandleKindInitStandard(HANDLE_KIND_SOFT_SOUND, sizeof(SoftSoundRecord), nullptr, DeleteSoftSound);
   HandleKindInitStandard(HANDLE_KIND_MUSIC, sizeof(MusicRecord), nullptr, DeleteMusic);
   return 0;
-}
-
-void CloseBackend() {
-  if (gSoundOutput.backend == SOUND_BACKEND_XAUDIO2)
-    CloseXAudio2Output();
-  else
-    CloseDirectSoundOutput();
 }
 
 }  // namespace
@@ -114,22 +106,22 @@ HRESULT SoundCreateInstance(REFCLSID classId, REFIID interfaceId, void** object)
   return CoCreateInstance(classId, nullptr, CLASS_CONTEXT_ALL, interfaceId, object);
 }
 
-int InitSoundOutput(void) {
+int StartSoundOutput(void) {
   SoundOutputState& o = gSoundOutput;
-  if (o.initialised || o.xaudio2 != nullptr || o.xaudio27 != nullptr || o.directSound != nullptr) return -1;
+  if (o.initialised || XAudio2Backend.isOpen() || DirectSoundBackend.isOpen()) return -1;
   o.outputRate = SOUND_OUTPUT_RATE;
   o.backend = gSettings.useXAudio2 ? SOUND_BACKEND_XAUDIO2 : SOUND_BACKEND_DIRECTSOUND;
   CreateLocks();
 
   // Any XAudio2 failure has been logged and released: DirectSound is next.
-  if (o.backend == SOUND_BACKEND_XAUDIO2 && OpenXAudio2Output() != 0) o.backend = SOUND_BACKEND_DIRECTSOUND;
-  if (o.backend == SOUND_BACKEND_DIRECTSOUND && OpenDirectSoundOutput() != 0) {
+  if (o.backend == SOUND_BACKEND_XAUDIO2 && XAudio2Backend.open() != 0) o.backend = SOUND_BACKEND_DIRECTSOUND;
+  if (o.backend == SOUND_BACKEND_DIRECTSOUND && DirectSoundBackend.open() != 0) {
     DeleteLocks();
     return -1;
   }
 
   if (RegisterKinds() != 0) {
-    CloseBackend();
+    Backend()->close();
     if (o.backend == SOUND_BACKEND_XAUDIO2) LogUnindent();
     DeleteLocks();
     return -1;
@@ -149,7 +141,7 @@ int InitSoundOutput(void) {
   return 0;
 }
 
-int TerminateSoundOutput(void) {
+int EndSoundOutput(void) {
   SoundOutputState& o = gSoundOutput;
   if (!o.initialised) return -1;
   // The thread refills streams from their handles, so it must be gone first.
@@ -162,12 +154,8 @@ int TerminateSoundOutput(void) {
   HandleKindTerminate(HANDLE_KIND_SOFT_SOUND);
   HandleKindTerminate(HANDLE_KIND_MUSIC);
 
-  if (o.backend == SOUND_BACKEND_DIRECTSOUND) {
-    CloseDirectSoundOutput();
-    LogWrite(TEXT_DIRECTSOUND_ENDED);
-  } else {
-    CloseXAudio2Output();
-  }
+  Backend()->close();
+  if (o.backend == SOUND_BACKEND_DIRECTSOUND) LogWrite(TEXT_DIRECTSOUND_ENDED);
   o.initialised = 0;
   // A thread that did not stop in time may still reach for the locks.
   if (threadGone) DeleteLocks();
@@ -190,8 +178,7 @@ int SoundBufferCreate(SoundBuffer* buffer, const WAVEFORMATEX* format, int bytes
   if (format == nullptr || format->nBlockAlign == 0 || format->nChannels == 0 || format->nSamplesPerSec == 0 ||
       bytes < format->nBlockAlign)
     return -1;
-  if (gSoundOutput.xaudio2 == nullptr && gSoundOutput.xaudio27 == nullptr && gSoundOutput.directSound == nullptr)
-    return -1;
+  if (!Backend()->isOpen()) return -1;
   return Backend()->create(buffer, format, bytes, directSoundFlags);
 }
 

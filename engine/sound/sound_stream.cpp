@@ -36,14 +36,6 @@ constexpr int EMPTY_END_STEP_LIMIT = 1024;
 
 SoundHandleRecord* gStreamList = nullptr;
 
-class StreamLockGuard {
- public:
-  StreamLockGuard() { SoundStreamLock(); }
-  ~StreamLockGuard() { SoundStreamUnlock(); }
-  StreamLockGuard(const StreamLockGuard&) = delete;
-  StreamLockGuard& operator=(const StreamLockGuard&) = delete;
-};
-
 bool SameFormat(const WAVEFORMATEX& a, const WAVEFORMATEX& b) {
   return a.wFormatTag == b.wFormatTag && a.nChannels == b.nChannels && a.nSamplesPerSec == b.nSamplesPerSec &&
          a.nAvgBytesPerSec == b.nAvgBytesPerSec && a.nBlockAlign == b.nBlockAlign &&
@@ -99,7 +91,7 @@ uint8_t* ReadStreamWhole(const StreamOps* ops, void* stream, int* size) {
     LogWriteFormat("%s", TEXT_READ_FAILED);
     return nullptr;
   }
-  uint8_t* data = static_cast<uint8_t*>(MemAlloc(static_cast<size_t>(total), "", 0));
+  uint8_t* data = static_cast<uint8_t*>(MemAlloc(static_cast<size_t>(total), __FILE__, __LINE__));
   if (data == nullptr) {
     LogWriteFormat("%s", TEXT_READ_MEMORY);
     return nullptr;

@@ -36,13 +36,14 @@ enum : int {
   STREAM_ENTRY_SOURCE = 3,     // decoded straight from the caller's stream, which the entry keeps
 };
 
-// Settings copied from the engine's at each load.
+// Settings copied from the engine's at each load; the engine's defaults are
+// the ones noted (and the only ones it uses).
 struct SoundLoadSettings {
-  int is3D;
-  int dataType;  // 0: decode the whole file first (the only one used)
-  int skipFlags;
-  int oggWidth;
-  int oggVariant;
+  int is3D;        // default 0: plain sounds
+  int dataType;    // default 0: decode the whole file first
+  int skipFlags;   // default 0: no decoder skipped (bits of the decoders to pass over)
+  int oggWidth;    // default 2: Ogg Vorbis decoded to 16-bit samples (1: 8-bit)
+  int oggVariant;  // default 0: the one Ogg Vorbis decoder variant
 };
 
 struct StreamEntry {

@@ -28,9 +28,8 @@ DWORD WINAPI SoundThreadMain(LPVOID) {
 
 void StepSoundStreams(void) {
   if (!gSoundOutput.initialised) return;
-  SoundStreamLock();
+  StreamLockGuard lock;
   RefillAllStreamSounds();
-  SoundStreamUnlock();
 }
 
 int StartSoundThread(void) {

@@ -20,7 +20,7 @@ int main(int argc, char** argv) {
   }
   logicalProcessors = 1;
   int result = RUN_ALL_TESTS();
-  TerminateSoundOutput();
+  EndSoundOutput();
   EndSoundConversion();
   CoUninitialize();
   // Deleting the handles and closing the output frees everything they made.

@@ -201,7 +201,7 @@ class SoundTest : public ::testing::Test {
   void SetUp() override {
     if (!gSoundOutput.initialised) {
       SetSoundUseXAudio2(1);
-      ASSERT_EQ(InitSoundOutput(), 0);
+      ASSERT_EQ(StartSoundOutput(), 0);
     }
   }
   void TearDown() override { HandleReleaseAll(HANDLE_KIND_SOUND, nullptr); }

@@ -327,16 +327,16 @@ TEST_F(SoundHandles, WithoutSoundOutputEverySoundCallGivesMinusOne) {
   std::string path = WriteFile("short.wav", MonoWave(4410, 11));
   int handle = LoadSoundHandle(path.c_str(), 3, -1);
   ASSERT_NE(handle, -1);
-  ASSERT_EQ(TerminateSoundOutput(), 0);
-  EXPECT_EQ(TerminateSoundOutput(), -1);
+  ASSERT_EQ(EndSoundOutput(), 0);
+  EXPECT_EQ(EndSoundOutput(), -1);
   EXPECT_EQ(LoadSoundHandle(path.c_str(), 3, -1), -1);
   EXPECT_EQ(PlaySoundHandle(handle, SOUND_PLAY_ONCE, 1), -1);
   EXPECT_EQ(StopSoundHandle(handle), -1);
   EXPECT_EQ(IsSoundPlaying(handle), -1);
   EXPECT_EQ(SetSoundLoopStart(10, handle), -1);
   EXPECT_EQ(PauseAllSounds(1), -1);
-  ASSERT_EQ(InitSoundOutput(), 0);
-  EXPECT_EQ(InitSoundOutput(), -1);  // once is enough
+  ASSERT_EQ(StartSoundOutput(), 0);
+  EXPECT_EQ(StartSoundOutput(), -1);  // once is enough
 }
 
 }  // namespace

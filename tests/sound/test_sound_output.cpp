@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/engine_state.h"
+#include "engine/sound/output_backends.h"
 #include "tests/sound/sound_test_support.h"
 
 using namespace soundtest;
@@ -18,17 +19,17 @@ class SoundOutput : public SoundTest {
     logicalProcessors = 1;
     if (gSoundOutput.initialised &&
         (gSoundOutput.backend != SOUND_BACKEND_XAUDIO2 || gSoundOutput.soundThread != nullptr))
-      TerminateSoundOutput();
+      EndSoundOutput();
     SetSoundUseXAudio2(1);
-    if (!gSoundOutput.initialised) InitSoundOutput();
+    if (!gSoundOutput.initialised) StartSoundOutput();
   }
 
   // Restarts the output; returns the log lines it wrote.
   std::vector<std::string> Restart(int useXAudio2) {
-    EXPECT_EQ(TerminateSoundOutput(), 0);
+    EXPECT_EQ(EndSoundOutput(), 0);
     const size_t before = LogLines().size();
     SetSoundUseXAudio2(useXAudio2);
-    EXPECT_EQ(InitSoundOutput(), 0);
+    EXPECT_EQ(StartSoundOutput(), 0);
     std::vector<std::string> lines = LogLines();
     return std::vector<std::string>(lines.begin() + (before > 0 ? before - 1 : 0), lines.end());
   }
@@ -43,7 +44,7 @@ bool Contains(const std::vector<std::string>& lines, const std::string& text) {
 TEST_F(SoundOutput, XAudio2StartsWithVersionTwoEightAndItsLines) {
   std::vector<std::string> lines = Restart(1);
   EXPECT_EQ(gSoundOutput.backend, SOUND_BACKEND_XAUDIO2);
-  EXPECT_EQ(gSoundOutput.xaudioVersion, 8);
+  EXPECT_EQ(XAudio2Version(), 8);
   EXPECT_TRUE(Contains(lines, "XAudio2 の初期化を行います"));
   EXPECT_TRUE(Contains(lines, "\tXAudio2_8.dll を使用します"));
   EXPECT_TRUE(Contains(lines, "\tXAudio2 インターフェースの取得と初期化を行います....  成功 Ver2.8"));
@@ -63,10 +64,10 @@ TEST_F(SoundOutput, DirectSoundStartsWithItsLinesAndDeviceReport) {
   EXPECT_TRUE(gSoundOutput.silenceBuffer.valid);
   EXPECT_EQ(SoundBufferIsPlaying(&gSoundOutput.silenceBuffer), 1);
 
-  ASSERT_EQ(TerminateSoundOutput(), 0);
+  ASSERT_EQ(EndSoundOutput(), 0);
   EXPECT_TRUE(Contains(LogLines(), "DirectSound の終了処理は正常に終了しました"));
   SetSoundUseXAudio2(1);
-  ASSERT_EQ(InitSoundOutput(), 0);
+  ASSERT_EQ(StartSoundOutput(), 0);
 }
 
 // The same sound plays, stops by itself and streams on either back-end.
@@ -103,19 +104,20 @@ TEST_F(SoundOutput, XAudio2BuffersShareTheirSamplesAndLockWrapsAroundTheEnd) {
   SoundBuffer buffer, duplicate;
   ASSERT_EQ(SoundBufferCreate(&buffer, &format, 4000, 0), 0);
   EXPECT_EQ(buffer.length, 1000);
-  EXPECT_EQ(reinterpret_cast<uintptr_t>(buffer.samples->data) % 16, 0u);
+  ASSERT_NE(XAudio2SamplesOf(&buffer), nullptr);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(XAudio2SamplesOf(&buffer)->data) % 16, 0u);
   ASSERT_EQ(SoundBufferSetVolume(&buffer, -1500), 0);
   ASSERT_EQ(SoundBufferDuplicate(&duplicate, &buffer), 0);
-  EXPECT_EQ(duplicate.samples, buffer.samples);
-  EXPECT_EQ(buffer.samples->references, 2);
+  EXPECT_EQ(XAudio2SamplesOf(&duplicate), XAudio2SamplesOf(&buffer));
+  EXPECT_EQ(XAudio2SamplesOf(&buffer)->references, 2);
   EXPECT_EQ(duplicate.volume, -1500);
 
   void *first = nullptr, *second = nullptr;
   DWORD firstSize = 0, secondSize = 0;
   ASSERT_EQ(SoundBufferLock(&buffer, 3000, 1600, &first, &firstSize, &second, &secondSize), 0);
-  EXPECT_EQ(first, buffer.samples->data + 3000);
+  EXPECT_EQ(first, XAudio2SamplesOf(&buffer)->data + 3000);
   EXPECT_EQ(firstSize, 1000u);
-  EXPECT_EQ(second, buffer.samples->data);
+  EXPECT_EQ(second, XAudio2SamplesOf(&buffer)->data);
   EXPECT_EQ(secondSize, 600u);
   EXPECT_EQ(SoundBufferLock(&buffer, 4000, 4, &first, &firstSize, &second, &secondSize), -1);
 
@@ -126,16 +128,16 @@ TEST_F(SoundOutput, XAudio2BuffersShareTheirSamplesAndLockWrapsAroundTheEnd) {
   EXPECT_EQ(write, 2000);
 
   ASSERT_EQ(SoundBufferRelease(&buffer), 0);
-  EXPECT_EQ(duplicate.samples->references, 1);
+  EXPECT_EQ(XAudio2SamplesOf(&duplicate)->references, 1);
   EXPECT_EQ(SoundBufferRelease(&duplicate), 0);
   EXPECT_EQ(SoundBufferRelease(&duplicate), -1);
   EXPECT_EQ(SoundBufferPlay(&duplicate, 0), -1);
 }
 
 TEST_F(SoundOutput, TheSoundThreadKeepsALoopingStreamGoingAndStopsAtShutdown) {
-  ASSERT_EQ(TerminateSoundOutput(), 0);
+  ASSERT_EQ(EndSoundOutput(), 0);
   logicalProcessors = 2;
-  ASSERT_EQ(InitSoundOutput(), 0);
+  ASSERT_EQ(StartSoundOutput(), 0);
   ASSERT_NE(gSoundOutput.soundThread, nullptr);
 
   // The loop section is longer than the refill keeps ahead, so the position
@@ -159,7 +161,7 @@ TEST_F(SoundOutput, TheSoundThreadKeepsALoopingStreamGoingAndStopsAtShutdown) {
   EXPECT_GE(position, 4410 * 2);
   EXPECT_LT(position, static_cast<int>(a.size()) * 2);
 
-  EXPECT_EQ(TerminateSoundOutput(), 0);
+  EXPECT_EQ(EndSoundOutput(), 0);
   EXPECT_EQ(gSoundOutput.soundThread, nullptr);
   EXPECT_EQ(gSoundOutput.threadControl, SOUND_THREAD_STOPPED);
 }
