@@ -103,7 +103,7 @@ int StartEngineInner(void) {
 
   if (CreateMainWindow() != 0) return -1;
   FileHandleKindInit();  // the file handle kind is set up with the window
-  if (InitInput() != 0) return -1;
+  if (StartInput() != 0) return -1;
 
   // Sound-file conversion comes before sound output; neither stops the start-up.
   StartSoundConversion();
@@ -127,7 +127,7 @@ int ShutdownEngineInner(void) {
 
   EndFonts();  // font textures are image handles
   ShutdownGraphics();
-  TerminateInput();
+  EndInput();
   TerminateSoundOutput();
   EndSoundConversion();  // after input and sound output
 
