@@ -117,7 +117,7 @@ int StartEngineInner(void) {
 
   if (StartWindowStep() != 0) return -1;
   FileHandleKindInit();
-  if (InitInput() != 0) return -1;
+  if (StartInput() != 0) return -1;
 
   // Sound-file conversion comes before sound output; neither stops the start-up.
   StartSoundConversion();
@@ -142,7 +142,7 @@ int ShutdownEngineInner(void) {
 
   EndFonts();  // font textures are image handles
   ShutdownGraphics();
-  TerminateInput();
+  EndInput();
   EndSoundOutput();
   EndSoundConversion();  // after input and sound output
 

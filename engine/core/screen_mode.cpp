@@ -273,6 +273,8 @@ int ChangeScreenMode(int width, int height, int colorBits, int refreshRate, int 
 
   LogWrite("画面モード変更処理を開始します\n");
   LogIndent();
+  // Devices and pads belong to the old mode's window state: found again after.
+  const bool restartInput = gWindowHooks.endInput && gWindowHooks.endInput() == 1;
   if (gWindowHooks.saveFontState) gWindowHooks.saveFontState();
   // Loading threads may hold device work for the main thread: finish it first.
   if (gWindowHooks.pendingAsyncCount && gWindowHooks.runMainThreadCalls) {
@@ -320,6 +322,7 @@ int ChangeScreenMode(int width, int height, int colorBits, int refreshRate, int 
     if (gWindowHooks.restoreFontState) gWindowHooks.restoreFontState();
   }
 
+  if (restartInput && gWindowHooks.startInput) gWindowHooks.startInput();
   LogUnindent();
   LogWrite("画面モード変更処理は正常に終了しました\n");
   PumpMessages();

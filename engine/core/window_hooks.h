@@ -65,6 +65,11 @@ struct WindowHooks {
   void (*recordMouseClick)(int buttonBit);
   // A wheel turn: delta in WHEEL_DELTA units, horizontal non-zero for tilt.
   void (*addMouseWheel)(int delta, int horizontal);
+  // Around a screen-mode change and a rebuild of a lost graphics device the
+  // devices and pads are found again: endInput ends input and answers 1 when
+  // it was running, and only then is startInput called afterwards.
+  int (*endInput)(void);
+  int (*startInput)(void);
 };
 
 extern WindowHooks gWindowHooks;

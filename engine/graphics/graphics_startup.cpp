@@ -102,8 +102,11 @@ int RestoreGraphicsDevice(const ScreenModeRequest* newMode) {
   ReleaseStagingTextures();
   StopFrontTimer();
   TerminateGraphicsDevice();
-  // A new mode was stored by the screen-mode change before it called here.
-  (void)newMode;
+  // A new mode was stored by the screen-mode change before it called here,
+  // and that change restarts input itself. A lost device may have taken the
+  // input devices with it: they are set up again before the new device.
+  if (newMode == nullptr && gWindowHooks.endInput && gWindowHooks.endInput() == 1 && gWindowHooks.startInput)
+    gWindowHooks.startInput();
 
   if (InitGraphicsDevice() != 0) return 0;
   PrepareNewDevice();

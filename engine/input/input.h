@@ -1,21 +1,28 @@
 // Input: the keyboard, the mouse device and up to 16 game pads.
 //
-// InitInput (a start-up step) chooses DirectInput 7, else DirectInput 8, else
-// plain Win32 calls, creates the devices and installs the input entries of the
-// window hooks (the pump refreshes the key table and steps the pad vibrations,
-// activation re-acquires the devices). The key-state table is indexed by
-// DirectInput key codes (DIK_*) on every path. The game reads it through
-// ReadAllKeyStates and the mouse through ReadMousePosition/ReadMouseButtons
-// (engine.h, mouse.h).
+// StartInput (a start-up step) chooses DirectInput 7, else DirectInput 8,
+// else plain Win32 calls, creates the devices and installs the input entries
+// of the window hooks (the pump refreshes the key table and steps the pad
+// vibrations, activation re-acquires the devices, a screen-mode change and a
+// device rebuild end input and start it again). The key-state table is
+// indexed by DirectInput key codes (DIK_*) on every path. The game reads it
+// through ReadAllKeyStates and the mouse through ReadMousePosition and
+// ReadMouseButtons (engine.h, mouse.h).
+//
+// Settings (InputSettings, read by StartInput), all off by default:
+//   withoutDirectInput         false  read input without DirectInput
+//   directInputOnNewerWindows  false  DirectInput keyboard and mouse on Vista and later too
+//   noPadEffects               false  create no vibration effects
 #pragma once
 
 // 0 on success, also when input ends up without DirectInput; -1 when the
 // keyboard event cannot be set up. A keyboard or mouse device that cannot be
 // set up ends the program through FatalError. Does nothing (0) when input is
 // set up already or while a set-up runs.
-int InitInput(void);
-// Releases every device and DirectInput itself. Always 0.
-int TerminateInput(void);
+int StartInput(void);
+// Releases every device and DirectInput itself. Always 0. Does nothing while
+// a set-up runs.
+int EndInput(void);
 
 // Refreshes the key-state table at most once per millisecond tick (and, with
 // the DirectInput keyboard, whenever it signals new data). pumpFirst pumps the
@@ -30,12 +37,12 @@ int ReacquireInputDevices(void);
 // states. Always 0.
 int ProcessPadVibration(void);
 
-// Settings read by InitInput; all off by default. Off means: DirectInput is
-// used when it can be had, but on Windows Vista and later the keyboard and the
-// mouse buttons are read through Win32.
+// Off means: DirectInput is used when it can be had, but on Windows Vista and
+// later the keyboard and the mouse buttons are read through Win32. Fill by
+// field name, e.g. InputSettings{.directInputOnNewerWindows = true}.
 struct InputSettings {
-  bool withoutDirectInput;         // read input without DirectInput
-  bool directInputOnNewerWindows;  // use the DirectInput keyboard and mouse on Vista and later too
-  bool noPadEffects;               // create no vibration effects
+  bool withoutDirectInput = false;         // default false: read input without DirectInput
+  bool directInputOnNewerWindows = false;  // default false: DirectInput keyboard and mouse on Vista and later too
+  bool noPadEffects = false;               // default false: create no vibration effects
 };
 extern InputSettings gInputSettings;

@@ -1,5 +1,5 @@
 // Mouse position and buttons: the cursor through Win32, the buttons from the
-// DirectInput mouse or from the snapshot the keyboard refresh takes.
+// path the mouse is read through, and the records kept from window messages.
 #include "engine/input/mouse.h"
 
 #include <cmath>
@@ -9,14 +9,12 @@
 #include "engine/core/screen_mode.h"
 #include "engine/core/window.h"
 #include "engine/input/input.h"
-#include "engine/input/input_state.h"
+#include "engine/input/input_backend.h"
 
 MouseRecords gMouseRecords = {};
 
 namespace {
 
-constexpr int MOUSE_STATE_BUTTONS = 8;
-constexpr int VK_MOUSE_LEFT = 0x01, VK_MOUSE_RIGHT = 0x02, VK_MOUSE_MIDDLE = 0x04;
 // This engine's windows carry no tool bar.
 constexpr int TOOL_BAR_HEIGHT = 0;
 
@@ -30,33 +28,6 @@ int TruncateToInt(double value) {
 
 double UsableRatio(double ratio) {
   return ratio > 0 ? ratio : 1.0;
-}
-
-int ButtonsThroughDirectInput() {
-  IDirectInputDevice7A* mouse = gInput.mouseDevice;
-  DIMOUSESTATE2 state = {};
-  if (FAILED(mouse->GetDeviceState(sizeof(state), &state))) {
-    if (FAILED(mouse->Acquire())) return 0;
-    if (FAILED(mouse->GetDeviceState(sizeof(state), &state))) return 0;
-  }
-  int buttons = 0;
-  for (int i = 0; i < MOUSE_STATE_BUTTONS; i++)
-    if (state.rgbButtons[i] & KEY_HELD_BIT) buttons |= 1 << i;
-  return buttons;
-}
-
-int ButtonsThroughWin32() {
-  RefreshKeyboardState(1);
-  const InputState& s = gInput;
-  if (s.mouseButtonsFilled) {
-    return (s.mouseButtons[0] ? MOUSE_BUTTON_LEFT : 0) | (s.mouseButtons[1] ? MOUSE_BUTTON_RIGHT : 0) |
-           (s.mouseButtons[2] ? MOUSE_BUTTON_MIDDLE : 0);
-  }
-  BYTE keys[256];
-  if (!GetKeyboardState(keys)) return 0;
-  return ((keys[VK_MOUSE_LEFT] & KEY_HELD_BIT) ? MOUSE_BUTTON_LEFT : 0) |
-         ((keys[VK_MOUSE_RIGHT] & KEY_HELD_BIT) ? MOUSE_BUTTON_RIGHT : 0) |
-         ((keys[VK_MOUSE_MIDDLE] & KEY_HELD_BIT) ? MOUSE_BUTTON_MIDDLE : 0);
 }
 
 }  // namespace
@@ -84,7 +55,8 @@ int ReadMousePosition(int* x, int* y) {
 }
 
 int ReadMouseButtons(void) {
-  return MouseThroughDirectInput() ? ButtonsThroughDirectInput() : ButtonsThroughWin32();
+  const KeyboardMouseBackend& path = MouseThroughDirectInput() ? kDirectInputKeyboardMouse : kWin32KeyboardMouse;
+  return path.readMouseButtons();
 }
 
 void RecordMouseClick(int buttonBit) {

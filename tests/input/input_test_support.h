@@ -21,7 +21,7 @@
 #include "engine/core/window.h"
 #include "engine/core/window_hooks.h"
 #include "engine/input/input.h"
-#include "engine/input/input_state.h"
+#include "engine/input/input_backend.h"
 #include "engine/input/mouse.h"
 
 namespace inputtest {
@@ -144,9 +144,9 @@ class InputEngineTest : public ::testing::Test {
 
   // Input set up again with other settings, as a screen-mode change does it.
   static int Reinit(const InputSettings& settings) {
-    TerminateInput();
+    EndInput();
     gInputSettings = settings;
-    return InitInput();
+    return StartInput();
   }
 
   static void CenterCursor() {

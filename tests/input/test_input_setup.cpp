@@ -76,26 +76,28 @@ TEST_F(InputSetUpTest, StartUpSetsInputUpAfterTheWindowWithItsLinesInOrder) {
   EXPECT_GT(FindExactLine(lines, "文字コードバッファの初期化を行います... 完了しました", first), first);
 
   EXPECT_EQ(gInput.setUp, INPUT_WITH_DIRECTINPUT);
-  EXPECT_EQ(gInput.versionFlag, 0);
-  EXPECT_NE(gInput.directInput7, nullptr);
-  EXPECT_NE(gInput.mouseDevice, nullptr);
-  EXPECT_NE(gInput.keyboardDevice, nullptr);
-  EXPECT_NE(gInput.keyboardEvent, nullptr);
+  EXPECT_EQ(DirectInputVersion(), 7);
+  const KeyboardMouseDevices devices = CurrentKeyboardMouseDevices();
+  EXPECT_NE(devices.mouse, nullptr);
+  EXPECT_NE(devices.keyboard, nullptr);
+  EXPECT_NE(devices.keyboardEvent, nullptr);
+  EXPECT_EQ(gInput.keyboardMouse, &kDirectInputKeyboardMouse);
   EXPECT_EQ(gInput.padCount, 0);
 }
 
 TEST_F(InputSetUpTest, TerminateReleasesEverythingAndInitSetsItUpAgain) {
-  const HMODULE xinput = gInput.xinputLibrary;
+  const HMODULE xinput = CurrentXInputLink().library;
   size_t before = LogSize();
-  EXPECT_EQ(TerminateInput(), 0);
+  EXPECT_EQ(EndInput(), 0);
   EXPECT_EQ(LogSince(before), std::vector<std::string>{"DirectInput 関連の終了処理... 完了"});
   EXPECT_EQ(gInput.setUp, INPUT_NOT_SET_UP);
-  EXPECT_EQ(gInput.directInput7, nullptr);
-  EXPECT_EQ(gInput.mouseDevice, nullptr);
-  EXPECT_EQ(gInput.keyboardDevice, nullptr);
-  EXPECT_EQ(gInput.keyboardEvent, nullptr);
-  EXPECT_EQ(gInput.xinputLibrary, nullptr);
-  EXPECT_EQ(gInput.xinputGetState, nullptr);
+  EXPECT_EQ(DirectInputVersion(), 0);
+  const KeyboardMouseDevices devices = CurrentKeyboardMouseDevices();
+  EXPECT_EQ(devices.mouse, nullptr);
+  EXPECT_EQ(devices.keyboard, nullptr);
+  EXPECT_EQ(devices.keyboardEvent, nullptr);
+  EXPECT_EQ(CurrentXInputLink().library, nullptr);
+  EXPECT_EQ(CurrentXInputLink().getState, nullptr);
   if (xinput != nullptr) {
     // Given back, but still mapped: its device thread may still run.
     HMODULE still = nullptr;
@@ -103,11 +105,11 @@ TEST_F(InputSetUpTest, TerminateReleasesEverythingAndInitSetsItUpAgain) {
                        reinterpret_cast<LPCSTR>(xinput), &still);
     EXPECT_EQ(still, xinput);
   }
-  EXPECT_EQ(TerminateInput(), 0);
+  EXPECT_EQ(EndInput(), 0);
   EXPECT_EQ(LogSize(), before + 1) << "a second shut-down has nothing to do";
 
   before = LogSize();
-  EXPECT_EQ(InitInput(), 0);
+  EXPECT_EQ(StartInput(), 0);
   std::vector<std::string> lines = LogSince(before);
   ASSERT_EQ(lines.size(), 4 + kDevicesAndEnd.size());
   EXPECT_EQ(lines[0], "DirectInput関係初期化処理");
@@ -115,25 +117,25 @@ TEST_F(InputSetUpTest, TerminateReleasesEverythingAndInitSetsItUpAgain) {
   EXPECT_EQ(std::vector<std::string>(lines.begin() + 4, lines.end()), kDevicesAndEnd);
 
   before = LogSize();
-  EXPECT_EQ(InitInput(), 0);
+  EXPECT_EQ(StartInput(), 0);
   EXPECT_EQ(LogSize(), before) << "input is set up already";
 }
 
 TEST_F(InputSetUpTest, ReadersSetInputUpWithoutTouchingTheCallersArray) {
-  TerminateInput();
+  EndInput();
   uint8_t keys[256];
   memset(keys, 0xAA, sizeof(keys));
   EXPECT_EQ(ReadAllKeyStates(keys), 0);
   for (uint8_t key : keys) ASSERT_EQ(key, 0xAA);
   EXPECT_EQ(gInput.setUp, INPUT_WITH_DIRECTINPUT);
 
-  TerminateInput();
+  EndInput();
   EXPECT_EQ(CheckKey(0x02), 0);
   EXPECT_EQ(gInput.setUp, INPUT_WITH_DIRECTINPUT);
 }
 
 TEST_F(InputSetUpTest, WhileClosingReadersDoNotSetInputUp) {
-  TerminateInput();
+  EndInput();
   gMainWindow.closePosted = true;
   uint8_t keys[256];
   memset(keys, 0xAA, sizeof(keys));
@@ -148,9 +150,9 @@ TEST_F(InputSetUpTest, DirectInput8IsTakenWhenDirectInput7CannotBeHad) {
   gRefuseDirectInput7 = true;
   gRefuseDirectInput8 = false;
   ReplaceCoCreateInstance(PickyCoCreateInstance);
-  TerminateInput();
+  EndInput();
   const size_t before = LogSize();
-  ASSERT_EQ(InitInput(), 0);
+  ASSERT_EQ(StartInput(), 0);
   std::vector<std::string> lines = LogSince(before);
   ASSERT_GE(lines.size(), 2u);
   EXPECT_TRUE(IsXInputLine(lines[1]));
@@ -159,18 +161,14 @@ TEST_F(InputSetUpTest, DirectInput8IsTakenWhenDirectInput7CannotBeHad) {
                            "\tエラーコード 0x80040154", "\tDirectInput8 の取得を試みます...成功",
                            "\t\t引き続き初期化処理... 初期化成功"},
                           kDevicesAndEnd));
-  EXPECT_EQ(gInput.versionFlag, 1);
-  EXPECT_NE(gInput.directInput8, nullptr);
-  EXPECT_EQ(gInput.directInput7, nullptr);
+  EXPECT_EQ(DirectInputVersion(), 8);
 
   // The devices of DirectInput 8 read the keyboard as well.
-  InputSettings settings = {};
-  settings.directInputOnNewerWindows = true;
-  ASSERT_EQ(Reinit(settings), 0);
-  ASSERT_EQ(gInput.versionFlag, 1);
+  ASSERT_EQ(Reinit({.directInputOnNewerWindows = true}), 0);
+  ASSERT_EQ(DirectInputVersion(), 8);
   ASSERT_TRUE(KeyboardThroughDirectInput());
   uint8_t state[256];
-  EXPECT_EQ(gInput.keyboardDevice->GetDeviceState(sizeof(state), state), DI_OK);
+  EXPECT_EQ(CurrentKeyboardMouseDevices().keyboard->GetDeviceState(sizeof(state), state), DI_OK);
   inputtest::FakeClock clock(gInput.lastRefreshTick + 100);
   inputtest::HoldVirtualKeys({VK_RSHIFT});
   EXPECT_EQ(RefreshKeyboardState(0), 1);
@@ -186,9 +184,9 @@ TEST_F(InputSetUpTest, WithoutDirectInputPadsAreCountedThroughWinmm) {
   gSystemLibraries.joyGetDevCapsA = FakeJoyGetDevCaps;
   gJoysticks = 2;
 
-  TerminateInput();
+  EndInput();
   size_t before = LogSize();
-  ASSERT_EQ(InitInput(), 0);
+  ASSERT_EQ(StartInput(), 0);
   std::vector<std::string> lines = LogSince(before);
   ASSERT_GE(lines.size(), 2u);
   EXPECT_TRUE(IsXInputLine(lines[1]));
@@ -204,7 +202,8 @@ TEST_F(InputSetUpTest, WithoutDirectInputPadsAreCountedThroughWinmm) {
   EXPECT_TRUE(gInput.pads[0].hasZAndR);
   EXPECT_FALSE(gInput.pads[1].hasZAndR);
   EXPECT_EQ(gInput.pads[1].deadZone, 22937);
-  EXPECT_EQ(gInput.pads[1].device, nullptr);
+  EXPECT_EQ(gInput.pads[1].backend, &kWinmmPads) << "no device of its own";
+  EXPECT_EQ(gInput.pads[1].backendIndex, 1);
   EXPECT_FALSE(KeyboardThroughDirectInput());
   EXPECT_FALSE(MouseThroughDirectInput());
 
@@ -217,16 +216,16 @@ TEST_F(InputSetUpTest, WithoutDirectInputPadsAreCountedThroughWinmm) {
   EXPECT_EQ(ProcessPadVibration(), 0);
 
   before = LogSize();
-  EXPECT_EQ(TerminateInput(), 0);
+  EXPECT_EQ(EndInput(), 0);
   EXPECT_EQ(LogSince(before), std::vector<std::string>{"入力関連の終了処理... 完了"});
   EXPECT_EQ(gInput.setUp, INPUT_NOT_SET_UP);
-  EXPECT_EQ(gInput.xinputLibrary, nullptr);
+  EXPECT_EQ(CurrentXInputLink().library, nullptr);
 
   // At most 16 pads, and winmm is not asked about a 17th.
   gJoysticks = 100;
   gHighestJoystickAsked = 0;
   before = LogSize();
-  ASSERT_EQ(InitInput(), 0);
+  ASSERT_EQ(StartInput(), 0);
   lines = LogSince(before);
   EXPECT_EQ(lines, (std::vector<std::string>{"\tパッドの数は 16 個です", "入力関連の初期化をしました"}));
   EXPECT_EQ(gInput.padCount, MAX_PADS);
@@ -248,7 +247,7 @@ TEST(InputFatal, AMouseThatCannotBeSetUpEndsTheProgramWithItsLine) {
         // No window answers to this handle, so no device accepts it.
         gMainWindow.mainWindow = reinterpret_cast<HWND>(static_cast<uintptr_t>(0x7FFF0F0F));
         gMainWindow.active = true;
-        InitInput();
+        StartInput();
         fprintf(stderr, "survived\n");
         exit(0);
       },

@@ -25,7 +25,7 @@ class KeyboardTest : public inputtest::InputEngineTest {
 
 TEST_F(KeyboardTest, DefaultsReadTheKeyboardThroughWin32OnThisWindows) {
   EXPECT_EQ(gInput.setUp, INPUT_WITH_DIRECTINPUT);
-  EXPECT_NE(gInput.keyboardDevice, nullptr);
+  EXPECT_NE(CurrentKeyboardMouseDevices().keyboard, nullptr);
   EXPECT_TRUE(gInput.newerWindows);
   EXPECT_FALSE(KeyboardThroughDirectInput());
   EXPECT_FALSE(MouseThroughDirectInput());
@@ -141,7 +141,6 @@ TEST_F(KeyboardTest, MouseButtonsComeFromTheRefreshSnapshot) {
     HoldVirtualKeys(c.virtualKeys);
     clock.Advance();
     ASSERT_EQ(RefreshKeyboardState(0), 1);
-    EXPECT_TRUE(gInput.mouseButtonsFilled);
     HoldVirtualKeys({});  // the snapshot, not Windows' state of now
     EXPECT_EQ(ReadMouseButtons(), c.bits) << "same tick: read from the snapshot";
   }
@@ -149,7 +148,7 @@ TEST_F(KeyboardTest, MouseButtonsComeFromTheRefreshSnapshot) {
 
 TEST_F(KeyboardTest, WithoutASnapshotButtonsAreReadFromWindowsAtOnce) {
   FakeClock clock(gInput.lastRefreshTick);  // the refresh is refused in this tick
-  gInput.mouseButtonsFilled = false;
+  ClearWin32MouseSnapshot();
   HoldVirtualKeys({VK_RBUTTON});
   EXPECT_EQ(ReadMouseButtons(), 2);
   HoldVirtualKeys({});
@@ -194,9 +193,7 @@ class DirectInputKeyboardTest : public KeyboardTest {
  protected:
   void SetUp() override {
     KeyboardTest::SetUp();
-    InputSettings settings = {};
-    settings.directInputOnNewerWindows = true;
-    ASSERT_EQ(Reinit(settings), 0);
+    ASSERT_EQ(Reinit({.directInputOnNewerWindows = true}), 0);
     ASSERT_TRUE(KeyboardThroughDirectInput());
     ASSERT_TRUE(MouseThroughDirectInput());
   }
@@ -215,33 +212,34 @@ TEST_F(DirectInputKeyboardTest, NewDataFromTheKeyboardRefreshesWithinTheSameTick
   FakeClock clock(gInput.lastRefreshTick + 100);
   ASSERT_EQ(RefreshKeyboardState(0), 1);
   EXPECT_EQ(RefreshKeyboardState(0), 0);
-  SetEvent(gInput.keyboardEvent);
+  SetEvent(CurrentKeyboardMouseDevices().keyboardEvent);
   EXPECT_EQ(RefreshKeyboardState(0), 1);
-  EXPECT_EQ(WaitForSingleObject(gInput.keyboardEvent, 0), static_cast<DWORD>(WAIT_TIMEOUT)) << "the event was reset";
+  EXPECT_EQ(WaitForSingleObject(CurrentKeyboardMouseDevices().keyboardEvent, 0), static_cast<DWORD>(WAIT_TIMEOUT))
+      << "the event was reset";
   EXPECT_EQ(RefreshKeyboardState(0), 0);
 }
 
 TEST_F(DirectInputKeyboardTest, ALostKeyboardIsTakenBackOnTheNextRead) {
   FakeClock clock(gInput.lastRefreshTick + 100);
   uint8_t state[256];
-  gInput.keyboardDevice->Unacquire();
-  ASSERT_NE(gInput.keyboardDevice->GetDeviceState(sizeof(state), state), DI_OK);
+  CurrentKeyboardMouseDevices().keyboard->Unacquire();
+  ASSERT_NE(CurrentKeyboardMouseDevices().keyboard->GetDeviceState(sizeof(state), state), DI_OK);
   EXPECT_EQ(RefreshKeyboardState(0), 1);
-  EXPECT_EQ(gInput.keyboardDevice->GetDeviceState(sizeof(state), state), DI_OK);
+  EXPECT_EQ(CurrentKeyboardMouseDevices().keyboard->GetDeviceState(sizeof(state), state), DI_OK);
 }
 
 TEST_F(DirectInputKeyboardTest, ActivationTakesTheKeyboardBack) {
   uint8_t state[256];
-  gInput.keyboardDevice->Unacquire();
+  CurrentKeyboardMouseDevices().keyboard->Unacquire();
   EXPECT_EQ(ReacquireInputDevices(), 0);
-  EXPECT_EQ(gInput.keyboardDevice->GetDeviceState(sizeof(state), state), DI_OK);
+  EXPECT_EQ(CurrentKeyboardMouseDevices().keyboard->GetDeviceState(sizeof(state), state), DI_OK);
 
   // Through the window's own activation handling.
-  gInput.keyboardDevice->Unacquire();
+  CurrentKeyboardMouseDevices().keyboard->Unacquire();
   HandleActivation(WA_INACTIVE, false);
   HandleActivation(WA_ACTIVE, false);
   EXPECT_TRUE(gMainWindow.active);
-  EXPECT_EQ(gInput.keyboardDevice->GetDeviceState(sizeof(state), state), DI_OK);
+  EXPECT_EQ(CurrentKeyboardMouseDevices().keyboard->GetDeviceState(sizeof(state), state), DI_OK);
 }
 
 TEST_F(DirectInputKeyboardTest, MouseButtonsComeFromTheMouseDevice) {
@@ -259,11 +257,11 @@ TEST_F(DirectInputKeyboardTest, MouseButtonsComeFromTheMouseDevice) {
     }));
   }
   // A mouse lost to another program is taken back by the next read.
-  gInput.mouseDevice->Unacquire();
+  CurrentKeyboardMouseDevices().mouse->Unacquire();
   DIMOUSESTATE2 state;
-  ASSERT_NE(gInput.mouseDevice->GetDeviceState(sizeof(state), &state), DI_OK);
+  ASSERT_NE(CurrentKeyboardMouseDevices().mouse->GetDeviceState(sizeof(state), &state), DI_OK);
   EXPECT_EQ(ReadMouseButtons(), 0);
-  EXPECT_EQ(gInput.mouseDevice->GetDeviceState(sizeof(state), &state), DI_OK);
+  EXPECT_EQ(CurrentKeyboardMouseDevices().mouse->GetDeviceState(sizeof(state), &state), DI_OK);
 }
 
 }  // namespace

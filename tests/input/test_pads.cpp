@@ -60,12 +60,16 @@ class PadVibrationTest : public ::testing::Test {
   void SetUp() override {
     memset(&gInput, 0, sizeof(gInput));
     gInput.padCount = 1;
-    gInput.pads[0].xinputIndex = 2;
-    gInput.xinputSetState = RecordingXInputSetState;
+    gInput.pads[0].backend = &kXInputPads;
+    gInput.pads[0].backendIndex = 2;
+    UseXInputLink({.library = nullptr, .getState = nullptr, .setState = RecordingXInputSetState});
     gSent.clear();
     gSetStateResult = ERROR_SUCCESS;
   }
-  void TearDown() override { memset(&gInput, 0, sizeof(gInput)); }
+  void TearDown() override {
+    memset(&gInput, 0, sizeof(gInput));
+    UseXInputLink({});
+  }
 
   PadVibration& Vibration() { return gInput.pads[0].vibration; }
   FakeClock clock_{1000};
@@ -121,7 +125,7 @@ TEST_F(PadVibrationTest, ActivationMakesTheNextStepSendAgain) {
 }
 
 TEST_F(PadVibrationTest, WithoutXInputNothingIsSent) {
-  gInput.xinputSetState = nullptr;
+  UseXInputLink({});
   Vibration() = {500, 100, 1000, 0, {0, 0}};
   EXPECT_EQ(ProcessPadVibration(), 0);
   EXPECT_TRUE(gSent.empty());
