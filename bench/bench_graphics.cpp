@@ -8,7 +8,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "engine/engine.h"
+#include "include/mirel.h"
 #include "game/stage_rules.h"
 #include "engine/graphics/draw_state.h"
 #include "engine/graphics/graphics_device.h"

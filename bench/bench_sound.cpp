@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "bench/bench_support.h"
-#include "engine/engine.h"
+#include "include/mirel.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/handles.h"
 #include "engine/file/streams.h"

@@ -1,5 +1,5 @@
 // Everything the game loads at start-up, in the order it loads it.
-#include "engine/engine.h"
+#include "mirel.h"
 #include "game/game.h"
 
 GameAssets gAssets;

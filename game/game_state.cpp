@@ -1,6 +1,6 @@
 // The frame loop's own state: the scene, the stage and how long each key has
 // been held.
-#include "engine/engine.h"
+#include "mirel.h"
 #include "game/game.h"
 
 int scene = SCENE_TITLE;

@@ -2,7 +2,7 @@
 // displayed frame until the window is closed.
 #include <windows.h>
 
-#include "engine/engine.h"
+#include "mirel.h"
 #include "game/game.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {

@@ -3,7 +3,7 @@
 // calls them and draws.
 #include <cstring>
 
-#include "engine/engine.h"
+#include "mirel.h"
 #include "game/game.h"
 #include "game/stage_rules.h"
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "engine/engine.h"
+#include "mirel.h"
 
 constexpr int GET_LENGTH = 1200;  // frames of play per timed stage
 constexpr int FIRE_LENGTH = 1200;

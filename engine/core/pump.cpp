@@ -3,7 +3,7 @@
 #include <windows.h>
 
 #include "engine/core/clock.h"
-#include "engine/engine.h"
+#include "include/mirel.h"
 #include "engine/core/engine_lock.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/window.h"

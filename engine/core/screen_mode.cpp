@@ -4,7 +4,7 @@
 
 #include <windows.h>
 
-#include "engine/engine.h"
+#include "include/mirel.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/log.h"
 #include "engine/core/memory.h"

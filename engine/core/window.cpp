@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "engine/core/clock.h"
-#include "engine/engine.h"
+#include "include/mirel.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/log.h"
 #include "engine/core/screen_mode.h"

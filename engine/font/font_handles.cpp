@@ -9,7 +9,7 @@
 #include "engine/core/memory.h"
 #include "engine/core/screen_mode.h"
 #include "engine/core/window.h"
-#include "engine/engine.h"
+#include "include/mirel.h"
 #include "engine/file/async_loading.h"
 #include "engine/font/font_handle.h"
 #include "engine/font/glyph_cache.h"

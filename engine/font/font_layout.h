@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "engine/engine.h"  // FONT_TYPE_*
+#include "include/mirel.h"  // FONT_TYPE_*
 
 constexpr int GLYPH_CACHE_MAX_CELLS = 2024;
 constexpr int GLYPH_TABLE_SIZE = 65536;

@@ -8,7 +8,7 @@
 #include "engine/core/log.h"
 #include "engine/core/screen_mode.h"
 #include "engine/core/window.h"
-#include "engine/engine.h"
+#include "include/mirel.h"
 #include "engine/font/font_handle.h"
 #include "engine/font/glyph_cache.h"
 #include "engine/font/glyph_render.h"

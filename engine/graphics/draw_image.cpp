@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "engine/core/window.h"
-#include "engine/engine.h"
+#include "include/mirel.h"
 #include "engine/graphics/draw_state.h"
 #include "engine/graphics/graphics_device.h"
 #include "engine/graphics/vertex_batch.h"

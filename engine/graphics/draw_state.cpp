@@ -7,7 +7,7 @@
 #include "engine/core/log.h"
 #include "engine/core/screen_mode.h"
 #include "engine/core/window.h"
-#include "engine/engine.h"
+#include "include/mirel.h"
 #include "engine/graphics/device_state_cache.h"
 #include "engine/graphics/graphics_device.h"
 #include "engine/graphics/shaders.h"

@@ -4,7 +4,7 @@
 #include "engine/core/screen_mode.h"
 #include "engine/core/window.h"
 #include "engine/core/window_hooks.h"
-#include "engine/engine.h"
+#include "include/mirel.h"
 #include "engine/graphics/device_state_cache.h"
 #include "engine/graphics/draw_state.h"
 #include "engine/graphics/frame.h"

@@ -8,7 +8,7 @@
 #include "engine/core/log.h"
 #include "engine/core/memory.h"
 #include "engine/core/screen_mode.h"
-#include "engine/engine.h"
+#include "include/mirel.h"
 #include "engine/graphics/device_state_cache.h"
 #include "engine/graphics/draw_state.h"
 #include "engine/graphics/graphics_device.h"

@@ -8,7 +8,7 @@
 #include "engine/core/log.h"
 #include "engine/core/memory.h"
 #include "engine/core/screen_mode.h"
-#include "engine/engine.h"
+#include "include/mirel.h"
 #include "engine/file/async_loading.h"
 #include "engine/file/file_layer.h"
 #include "engine/file/path_resolve.h"

@@ -7,7 +7,7 @@
 #include "engine/core/memory.h"
 #include "engine/core/screen_mode.h"
 #include "engine/core/window.h"
-#include "engine/engine.h"
+#include "include/mirel.h"
 #include "engine/graphics/draw_state.h"
 #include "engine/graphics/graphics_device.h"
 #include "engine/graphics/texture_plan.h"

@@ -8,7 +8,7 @@
 #include "engine/core/system_libraries.h"
 #include "engine/core/window.h"
 #include "engine/core/window_hooks.h"
-#include "engine/engine.h"
+#include "include/mirel.h"
 #include "engine/input/input.h"
 #include "engine/input/input_backend.h"
 

@@ -1,7 +1,7 @@
 // The key-state table's refresh, handed to the path the keyboard is read
 // through, and the game's readers of the table.
 #include "engine/core/window.h"
-#include "engine/engine.h"
+#include "include/mirel.h"
 #include "engine/input/input.h"
 #include "engine/input/input_backend.h"
 

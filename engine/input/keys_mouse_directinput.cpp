@@ -3,7 +3,7 @@
 // buttons.
 #include "engine/core/log.h"
 #include "engine/core/window.h"
-#include "engine/engine.h"
+#include "include/mirel.h"
 #include "engine/input/input.h"
 #include "engine/input/input_backend.h"
 #include "engine/input/mouse.h"

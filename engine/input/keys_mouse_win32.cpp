@@ -2,7 +2,7 @@
 // translated through VirtualKeyTable, with a snapshot of the three mouse
 // buttons taken at each refresh.
 #include "engine/core/window.h"
-#include "engine/engine.h"
+#include "include/mirel.h"
 #include "engine/input/input.h"
 #include "engine/input/input_backend.h"
 #include "engine/input/mouse.h"

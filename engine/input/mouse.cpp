@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "engine/engine.h"
+#include "include/mirel.h"
 #include "engine/core/screen_mode.h"
 #include "engine/core/window.h"
 #include "engine/input/input.h"

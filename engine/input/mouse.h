@@ -4,7 +4,7 @@
 // wheel totals, which nothing reads yet.
 #pragma once
 
-#include "engine/engine.h"  // MOUSE_BUTTON_* bits
+#include "include/mirel.h"  // MOUSE_BUTTON_* bits
 constexpr int MOUSE_CLICK_LOG_SIZE = 32;
 
 // A cursor position in screen coordinates → draw-screen coordinates of a

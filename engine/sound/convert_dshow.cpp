@@ -19,7 +19,7 @@
 #include "engine/core/log.h"
 #include "engine/core/memory.h"
 #include "engine/core/system_libraries.h"
-#include "engine/engine.h"
+#include "include/mirel.h"
 #include "engine/sound/com_object.h"
 #include "engine/sound/sound_conversion_internal.h"
 

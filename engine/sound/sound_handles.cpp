@@ -9,7 +9,7 @@
 #include "engine/core/log.h"
 #include "engine/core/memory.h"
 #include "engine/core/window.h"
-#include "engine/engine.h"
+#include "include/mirel.h"
 
 namespace {
 

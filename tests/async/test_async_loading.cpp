@@ -15,7 +15,7 @@
 #include "engine/core/engine_state.h"
 #include "engine/core/handles.h"
 #include "engine/core/memory.h"
-#include "engine/engine.h"
+#include "include/mirel.h"
 #include "engine/file/async_loading.h"
 #include "engine/font/font_handle.h"
 #include "engine/graphics/image_handle.h"

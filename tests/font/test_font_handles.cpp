@@ -2,7 +2,7 @@
 // types, reuse of values, deletion, the default font and re-creation.
 #include <gtest/gtest.h>
 
-#include "engine/engine.h"
+#include "include/mirel.h"
 #include "engine/font/glyph_cache.h"
 #include "engine/font/text_draw.h"
 #include "tests/font/font_support.h"

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "engine/engine.h"
+#include "include/mirel.h"
 #include "engine/font/glyph_cache.h"
 #include "engine/font/text_draw.h"
 #include "tests/font/font_support.h"

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/engine.h"
+#include "include/mirel.h"
 #include "engine/graphics/draw_state.h"
 #include "engine/graphics/graphics_device.h"
 

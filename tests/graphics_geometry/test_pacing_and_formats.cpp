@@ -12,7 +12,7 @@
 #include "engine/core/log.h"
 #include "engine/core/screen_mode.h"
 #include "engine/core/system_libraries.h"
-#include "engine/engine.h"
+#include "include/mirel.h"
 #include "engine/graphics/format_table.h"
 #include "engine/graphics/frame_pacing.h"
 

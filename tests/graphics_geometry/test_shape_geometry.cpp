@@ -5,7 +5,7 @@
 #include <map>
 #include <set>
 
-#include "engine/engine.h"
+#include "include/mirel.h"
 #include "tests/graphics_geometry/geometry_support.h"
 #include "engine/graphics/shapes.h"
 

@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/core/core_test_support.h"
-#include "engine/engine.h"
+#include "include/mirel.h"
 #include "engine/core/handles.h"
 #include "engine/core/log.h"
 #include "engine/file/streams.h"

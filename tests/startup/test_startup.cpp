@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/core/core_test_support.h"
-#include "engine/engine.h"
+#include "include/mirel.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/log.h"
 #include "engine/core/system_report.h"

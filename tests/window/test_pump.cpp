@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/engine.h"
+#include "include/mirel.h"
 #include "engine/core/clock.h"
 #include "engine/core/window.h"
 #include "engine/core/window_hooks.h"

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/engine.h"
+#include "include/mirel.h"
 #include "engine/core/log.h"
 #include "engine/core/screen_mode.h"
 #include "engine/core/system_libraries.h"

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/engine.h"
+#include "include/mirel.h"
 #include "engine/core/clock.h"
 #include "engine/core/codepage.h"
 #include "engine/core/engine_state.h"

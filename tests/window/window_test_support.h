@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/core/core_test_support.h"
-#include "engine/engine.h"
+#include "include/mirel.h"
 #include "engine/core/log.h"
 #include "engine/core/window.h"
 #include "engine/core/window_hooks.h"

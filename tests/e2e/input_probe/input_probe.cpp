@@ -17,7 +17,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "engine/engine.h"
+#include "include/mirel.h"
 #include "engine/core/window.h"
 #include "engine/input/input.h"
 

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/engine.h"
+#include "include/mirel.h"
 #include "engine/graphics/graphics_device.h"
 
 namespace {
