@@ -16,7 +16,7 @@
 #include "engine/file/archive_table.h"
 #include "engine/file/block_decompress.h"
 #include "engine/file/file_layer.h"
-#include "tools/mireltool/block_compressor.h"
+#include "engine/file/block_compressor.h"
 
 #include "bench/bench_support.h"
 

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "engine/core/byte_order.h"
 #include "include/mirel.h"
 #include "game/stage_rules.h"
 #include "engine/graphics/draw_state.h"
@@ -36,15 +37,12 @@ double WallMicroseconds() {
 bool WriteSheet(const char* path) {
   const int side = 192, pitch = side * 3;
   static uint8_t file[54 + 192 * 192 * 3];
-  auto put32 = [](uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-  };
   file[0] = 'B', file[1] = 'M';
-  put32(file + 2, sizeof(file));
-  put32(file + 10, 54);
-  put32(file + 14, 40);
-  put32(file + 18, side);
-  put32(file + 22, static_cast<uint32_t>(-side));
+  WriteLE32(file + 2, sizeof(file));
+  WriteLE32(file + 10, 54);
+  WriteLE32(file + 14, 40);
+  WriteLE32(file + 18, side);
+  WriteLE32(file + 22, static_cast<uint32_t>(-side));
   file[26] = 1, file[28] = 24;
   for (int y = 0; y < side; ++y)
     for (int x = 0; x < side; ++x) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/byte_order.h"
 #include "bench/bench_support.h"
 #include "engine/core/memory.h"
 #include "engine/file/streams.h"
@@ -24,8 +25,8 @@ using bench::SecondsSince;
 std::vector<uint8_t> FloatWave() {
   const int frames = 44100;
   std::vector<uint8_t> image(44 + frames * 8);
-  auto le16 = [&](size_t at, uint32_t v) { image[at] = uint8_t(v), image[at + 1] = uint8_t(v >> 8); };
-  auto le32 = [&](size_t at, uint32_t v) { le16(at, v & 0xFFFF), le16(at + 2, v >> 16); };
+  auto le16 = [&](size_t at, uint16_t v) { WriteLE16(&image[at], v); };
+  auto le32 = [&](size_t at, uint32_t v) { WriteLE32(&image[at], v); };
   memcpy(&image[0], "RIFF", 4);
   le32(4, static_cast<uint32_t>(image.size() - 8));
   memcpy(&image[8], "WAVEfmt ", 8);

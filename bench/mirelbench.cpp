@@ -39,13 +39,13 @@ void BenchAllocator() {
   for (int live : {0, 1000}) {
     std::vector<void*> keptTracked, keptPlain;
     for (int i = 0; i < live; ++i) {
-      keptTracked.push_back(MemAlloc(kAllocSizes[i % kSizeCount], "", 0));
+      keptTracked.push_back(MEM_ALLOC(kAllocSizes[i % kSizeCount]));
       keptPlain.push_back(HeapAlloc(heap, 0, kAllocSizes[i % kSizeCount]));
     }
 
     auto start = Now();
     for (int i = 0; i < pairs; ++i) {
-      auto* block = static_cast<unsigned char*>(MemAlloc(kAllocSizes[i % kSizeCount], "", 0));
+      auto* block = static_cast<unsigned char*>(MEM_ALLOC(kAllocSizes[i % kSizeCount]));
       block[0] = static_cast<unsigned char>(i);
       sink = sink + block[0];
       MemFree(block);

@@ -6,6 +6,9 @@ set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 set(gtest_disable_pthreads OFF CACHE BOOL "" FORCE)
 add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 
+# A program links the engine unless its folder names the libraries it tests.
+set(MIREL_TEST_LIBS_game kurumikko_rules)
+
 file(GLOB MIREL_TEST_DIRS LIST_DIRECTORIES true CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/*)
 foreach(dir ${MIREL_TEST_DIRS})
   if(NOT IS_DIRECTORY ${dir})
@@ -17,8 +20,12 @@ foreach(dir ${MIREL_TEST_DIRS})
     continue()
   endif()
   add_executable(test_${name} ${sources})
+  set(libraries mirel)
+  if(DEFINED MIREL_TEST_LIBS_${name})
+    set(libraries ${MIREL_TEST_LIBS_${name}})
+  endif()
   # gtest_main supplies main() unless the folder defines its own.
-  target_link_libraries(test_${name} PRIVATE kurumikko_game mirel gmock gtest_main)
+  target_link_libraries(test_${name} PRIVATE ${libraries} gmock gtest_main)
   mirel_target_flags(test_${name})
   set(workdir ${CMAKE_BINARY_DIR}/testrun/${name})
   file(MAKE_DIRECTORY ${workdir})

@@ -2,22 +2,16 @@
 # D3DX under Wine, packs them into an MRA archive, compresses the package with
 # the engine's block compression and writes it as a byte array that the engine
 # embeds (graphics/shaders.cpp expands it). The program itself then needs only
-# d3d9.dll. shaderpack is built from the archive writer and compressor sources
-# of mireltool, not from the engine library, which embeds its output.
+# d3d9.dll. shaderpack links the archive library (mirel_archive), not the
+# engine library, which embeds its output.
 set(MIREL_SHADER_PACKAGE ${CMAKE_BINARY_DIR}/generated/shader_package.cpp)
 set(MIREL_SHADER_PSO_DIR ${CMAKE_BINARY_DIR}/generated/shaders)
 file(MAKE_DIRECTORY ${MIREL_SHADER_PSO_DIR})
 
 add_executable(shaderpack
   ${CMAKE_SOURCE_DIR}/tools/shaders/build_shaders.cpp
-  ${CMAKE_SOURCE_DIR}/tools/shaders/shader_sources.cpp
-  ${CMAKE_SOURCE_DIR}/tools/mireltool/archive_writer.cpp
-  ${CMAKE_SOURCE_DIR}/tools/mireltool/block_compressor.cpp
-  ${CMAKE_SOURCE_DIR}/engine/file/archive_format.cpp
-  ${CMAKE_SOURCE_DIR}/engine/file/path_text.cpp
-  ${CMAKE_SOURCE_DIR}/engine/file/block_decompress.cpp)
-target_include_directories(shaderpack PRIVATE ${CMAKE_SOURCE_DIR})
-target_link_libraries(shaderpack PRIVATE d3dx9)
+  ${CMAKE_SOURCE_DIR}/tools/shaders/shader_sources.cpp)
+target_link_libraries(shaderpack PRIVATE mirel_archive d3dx9)
 mirel_target_flags(shaderpack)
 
 add_custom_command(
@@ -27,8 +21,3 @@ add_custom_command(
   COMMENT "Assembling and packing the pixel shaders"
   VERBATIM)
 target_sources(mirel PRIVATE ${MIREL_SHADER_PACKAGE})
-
-# The graphics benchmark draws the model stage with the game's own rules.
-if(TARGET mirelbench)
-  target_sources(mirelbench PRIVATE ${CMAKE_SOURCE_DIR}/game/stage_rules.cpp)
-endif()

@@ -12,32 +12,34 @@ enum : int {
 
 extern int CodePageScheme;
 
-// 932 → 1, 936 → 4, 949 → 2, 950 → 3, anything else → 1.
-inline int CodePageSchemeFor(unsigned int oemCodePage) {
-  switch (oemCodePage) {
-    case 936:
-      return CODEPAGE_SCHEME_GB2312;
-    case 949:
-      return CODEPAGE_SCHEME_KOREAN;
-    case 950:
-      return CODEPAGE_SCHEME_BIG5;
-    default:
-      return CODEPAGE_SCHEME_SHIFTJIS;
+// Each scheme and the Windows code page whose narrow text it scans; the
+// first row is the fallback both ways.
+struct CodePageSchemeRow {
+  int scheme;
+  unsigned int codePage;
+};
+inline constexpr CodePageSchemeRow CODEPAGE_SCHEMES[] = {
+    {CODEPAGE_SCHEME_SHIFTJIS, 932},
+    {CODEPAGE_SCHEME_KOREAN, 949},
+    {CODEPAGE_SCHEME_BIG5, 950},
+    {CODEPAGE_SCHEME_GB2312, 936},
+};
+
+// The scheme of a code page: 932 → 1, 949 → 2, 950 → 3, 936 → 4, anything
+// else → `unknown` (Shift-JIS unless the caller says otherwise).
+inline int CodePageSchemeFor(unsigned int codePage, int unknown = CODEPAGE_SCHEME_SHIFTJIS) {
+  for (const CodePageSchemeRow& row : CODEPAGE_SCHEMES) {
+    if (row.codePage == codePage) return row.scheme;
   }
+  return unknown;
 }
 
 // The Windows code page that matches a scheme (for converting narrow text).
 inline unsigned int CodePageOfScheme(int scheme) {
-  switch (scheme) {
-    case CODEPAGE_SCHEME_GB2312:
-      return 936;
-    case CODEPAGE_SCHEME_KOREAN:
-      return 949;
-    case CODEPAGE_SCHEME_BIG5:
-      return 950;
-    default:
-      return 932;
+  for (const CodePageSchemeRow& row : CODEPAGE_SCHEMES) {
+    if (row.scheme == scheme) return row.codePage;
   }
+  return CODEPAGE_SCHEMES[0].codePage;
 }
 
 inline bool IsLeadByte(unsigned char byte, int scheme) {

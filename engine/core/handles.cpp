@@ -134,7 +134,7 @@ int HandleKindInit(int kind, int recordSize, int maximum, HandleCreateCallback o
     m.name[sizeof(m.name) - 1] = '\0';
   }
 
-  m.slots = static_cast<HandleRecord**>(MemAllocZero(sizeof(HandleRecord*) * static_cast<size_t>(maximum), "", 0));
+  m.slots = static_cast<HandleRecord**>(MEM_ALLOC_ZERO(sizeof(HandleRecord*) * static_cast<size_t>(maximum)));
   if (m.slots == nullptr) return -1;
   m.initialised = true;
   return 0;
@@ -174,7 +174,7 @@ Handle HandleCreate(int kind, Handle requested) {
   bool usedRequested = false;
   int index = ChooseIndex(m, requested, &usedRequested);
 
-  auto* record = static_cast<HandleRecord*>(MemAllocZero(static_cast<size_t>(m.recordSize), "", 0));
+  auto* record = static_cast<HandleRecord*>(MEM_ALLOC_ZERO(static_cast<size_t>(m.recordSize)));
   if (record == nullptr) {
     LogWriteFormat(TEXT_RECORD_ALLOC_FAILED, m.name);
     return -1;
@@ -256,7 +256,7 @@ int HandleResizeRecord(Handle handle, int newSize) {
 
   HandleManager& m = gHandleKinds[KindOf(handle)];
   Guard guard(m.lock);
-  auto* moved = static_cast<HandleRecord*>(MemRealloc(record, static_cast<size_t>(newSize), "", 0));
+  auto* moved = static_cast<HandleRecord*>(MEM_REALLOC(record, static_cast<size_t>(newSize)));
   if (moved == nullptr) return -1;
   if (moved != record) {
     m.slots[IndexOf(handle)] = moved;

@@ -161,6 +161,7 @@ int LogWrite(const char* text) {
   char smallBuffer[SMALL_TEXT_LIMIT * 2];
   char* buffer = smallBuffer;
   if (length >= SMALL_TEXT_LIMIT) {
+    // The log's own work buffer is told apart in reports by having no place.
     buffer = static_cast<char*>(MemAlloc(length * 2 + 1, nullptr, -1));
     if (buffer == nullptr) return -1;
   }

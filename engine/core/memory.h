@@ -5,8 +5,9 @@
 // one list (newest first) with running totals. A block's guards are checked
 // when it is freed; a damaged guard logs a diagnostic and ends the process
 // through FatalError. MemDumpAll at shut-down makes the end of the log a leak
-// report. `file` and `line` are for the reports only (most callers pass "" and
-// 0; null is allowed).
+// report. `file` and `line` are for the reports only (null is allowed); callers
+// name their own place through MEM_ALLOC and its kin, and the report keeps the
+// last characters of the file name, its short name.
 #pragma once
 
 #include <cstddef>
@@ -46,6 +47,11 @@ void* MemAllocZero(size_t size, const char* file, int line);
 // Growth is zero-filled; on failure the old block stays valid and null is returned.
 void* MemRealloc(void* block, size_t size, const char* file, int line);
 int MemFree(void* block);  // null allowed; always 0
+
+// The allocating call's own source file and line go into the block's header.
+#define MEM_ALLOC(size) MemAlloc((size), __FILE__, __LINE__)
+#define MEM_ALLOC_ZERO(size) MemAllocZero((size), __FILE__, __LINE__)
+#define MEM_REALLOC(block, size) MemRealloc((block), (size), __FILE__, __LINE__)
 
 void MemDumpAll(void);                   // logs every live block and the totals
 void MemCheckAll(void);                  // checks every block's guards

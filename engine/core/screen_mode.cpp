@@ -12,8 +12,14 @@
 #include "engine/core/window.h"
 #include "engine/core/window_hooks.h"
 
-ScreenSettings gScreen = {
-    DEFAULT_SCREEN_WIDTH, DEFAULT_SCREEN_HEIGHT, DEFAULT_COLOR_BITS, 0, false, {1.0, 1.0}, false, false};
+ScreenSettings gScreen = {.screenWidth = DEFAULT_SCREEN_WIDTH,
+                          .screenHeight = DEFAULT_SCREEN_HEIGHT,
+                          .colorBits = DEFAULT_COLOR_BITS,
+                          .refreshRate = 0,
+                          .emulate320 = false,
+                          .windowSizeRatio = {.x = 1.0, .y = 1.0},
+                          .changingMode = false,
+                          .styleApplied = false};
 
 namespace {
 
@@ -47,7 +53,7 @@ void BuildDisplayModeList() {
     if (static_cast<int>(mode.dmBitsPerPel) < MIN_LISTED_COLOR_BITS) continue;
     if (gDisplayModes.count == capacity) {
       const int grown = capacity == 0 ? 32 : capacity * 2;
-      void* block = MemRealloc(gDisplayModes.modes, sizeof(DisplayMode) * grown, __FILE__, __LINE__);
+      void* block = MEM_REALLOC(gDisplayModes.modes, sizeof(DisplayMode) * grown);
       if (block == nullptr) break;
       gDisplayModes.modes = static_cast<DisplayMode*>(block);
       capacity = grown;

@@ -21,13 +21,13 @@ struct SizeRatio {
 };
 
 struct ScreenSettings {
-  int screenWidth, screenHeight;  // the size the program draws on
-  int colorBits;                  // 8, 16 or 32
-  int refreshRate;                // 0: the display's own
-  bool emulate320;
-  SizeRatio windowSizeRatio;
-  bool changingMode;  // window messages skip their size and move handling
-  bool styleApplied;  // the style was applied since the window was created
+  int screenWidth, screenHeight;  // the size the program draws on; default 640 × 480
+  int colorBits;                  // 8, 16 or 32; default 16
+  int refreshRate;                // default 0: the display's own
+  bool emulate320;                // default off
+  SizeRatio windowSizeRatio;      // default 1 × 1
+  bool changingMode;              // window messages skip their size and move handling; default off
+  bool styleApplied;              // the style was applied since the window was created; default off
 };
 
 extern ScreenSettings gScreen;

@@ -92,19 +92,7 @@ void WriteArchiveHeader(uint8_t* bytes, const ArchiveHeader& header) {
 }
 
 int ArchiveNameScheme(const ArchiveHeader& header) {
-  if (header.version < 4) return 0;
-  switch (header.codePage) {
-    case 932:
-      return CODEPAGE_SCHEME_SHIFTJIS;
-    case 936:
-      return CODEPAGE_SCHEME_GB2312;
-    case 949:
-      return CODEPAGE_SCHEME_KOREAN;
-    case 950:
-      return CODEPAGE_SCHEME_BIG5;
-    default:
-      return 0;
-  }
+  return header.version < 4 ? 0 : CodePageSchemeFor(header.codePage, 0);
 }
 
 ArchiveEntry ReadArchiveEntry(const uint8_t* bytes, int version) {

@@ -7,12 +7,13 @@
 // from. Every stored byte is XORed with the key: versions 0 to 4 by file
 // offset, version 5 by file offset in the header, by offset inside the block
 // for the table, and by decoded size + offset for each file's stored bytes.
-// Shared by the reader and by the archive writer of mireltool.
+// Shared by the reader and by the archive writer (engine/file/archive_writer.h).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/core/byte_order.h"
 #include "engine/file/file_types.h"
 
 constexpr int ARCHIVE_MAX_VERSION = 5;
@@ -26,29 +27,6 @@ constexpr uint32_t ARCHIVE_STORED_PLAIN = 0xFFFFFFFFu;
 constexpr uint32_t ARCHIVE_NO_PARENT = 0xFFFFFFFFu;
 constexpr uint32_t ARCHIVE_ATTRIBUTE_DIRECTORY = 0x10;
 constexpr char ARCHIVE_DEFAULT_EXTENSION[] = "MRA";
-
-// ---- little-endian fields ----
-inline uint16_t ReadLE16(const uint8_t* p) {
-  return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-inline uint32_t ReadLE32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-         (static_cast<uint32_t>(p[3]) << 24);
-}
-inline uint64_t ReadLE64(const uint8_t* p) {
-  return ReadLE32(p) | (static_cast<uint64_t>(ReadLE32(p + 4)) << 32);
-}
-inline void WriteLE16(uint8_t* p, uint16_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
-inline void WriteLE32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-inline void WriteLE64(uint8_t* p, uint64_t v) {
-  WriteLE32(p, static_cast<uint32_t>(v));
-  WriteLE32(p + 4, static_cast<uint32_t>(v >> 32));
-}
 
 // ---- the key ----
 constexpr int ARCHIVE_KEY_SIZE = 12;

@@ -69,8 +69,8 @@ bool WalkTree(const ArchiveRecord* record, Visit visitFile) {
   uint64_t entrySize = static_cast<uint64_t>(ArchiveEntrySize(record->header.version));
   uint64_t capacity = (record->header.tableSize - record->header.fileEntryOffset) / entrySize + 1;
   if (capacity > directoryBytes) capacity = directoryBytes;
-  uint8_t* visited = static_cast<uint8_t*>(MemAllocZero(static_cast<size_t>(directoryBytes / 8 + 1), "", 0));
-  uint32_t* queue = static_cast<uint32_t*>(MemAlloc(static_cast<size_t>(capacity) * sizeof(uint32_t), "", 0));
+  uint8_t* visited = static_cast<uint8_t*>(MEM_ALLOC_ZERO(static_cast<size_t>(directoryBytes / 8 + 1)));
+  uint32_t* queue = static_cast<uint32_t*>(MEM_ALLOC(static_cast<size_t>(capacity) * sizeof(uint32_t)));
   bool ok = visited != nullptr && queue != nullptr;
   if (ok && ReadArchiveDirectory(record->directories).parent != ARCHIVE_NO_PARENT) ok = false;
   uint64_t head = 0, tail = 0;
@@ -239,7 +239,7 @@ int ArchiveOpenFromFile(ArchiveRecord* record, const char* path, const char* key
     ok = CheckLayout(record->header, record->dataLimit);
   }
   if (ok) {
-    record->table = static_cast<uint8_t*>(MemAlloc(record->header.tableSize, "", 0));
+    record->table = static_cast<uint8_t*>(MEM_ALLOC(record->header.tableSize));
     if (record->table == nullptr) {
       ok = false;
       why = ARCHIVE_ERROR_MEMORY;

@@ -71,7 +71,7 @@ int ArchiveStreamOpenEntry(ArchiveFileStream* stream, ArchiveRecord* archive, co
   }
 
   // Compressed data are decoded whole now.
-  stream->decoded = static_cast<uint8_t*>(MemAlloc(std::max<uint32_t>(stream->entry.size, 1), "", 0));
+  stream->decoded = static_cast<uint8_t*>(MEM_ALLOC(std::max<uint32_t>(stream->entry.size, 1)));
   if (stream->decoded == nullptr) {
     Release(stream);
     return -1;
@@ -84,7 +84,7 @@ int ArchiveStreamOpenEntry(ArchiveFileStream* stream, ArchiveRecord* archive, co
     }
     return 0;
   }
-  stream->compressed = static_cast<uint8_t*>(MemAlloc(stream->entry.storedSize, "", 0));
+  stream->compressed = static_cast<uint8_t*>(MEM_ALLOC(stream->entry.storedSize));
   if (stream->compressed == nullptr) {
     Release(stream);
     return -1;

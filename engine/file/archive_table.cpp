@@ -16,8 +16,8 @@ struct ArchiveTable {
 };
 
 struct ArchiveSettings {
-  char extension[ARCHIVE_EXTENSION_MAX];
-  char keyString[ARCHIVE_KEY_STRING_MAX];
+  char extension[ARCHIVE_EXTENSION_MAX];   // of archive files, no dot; default "MRA" (ARCHIVE_DEFAULT_EXTENSION)
+  char keyString[ARCHIVE_KEY_STRING_MAX];  // default empty: the key's fixed fill
 };
 
 // The archive found last by the folder walk: its path, the length of its
@@ -29,7 +29,7 @@ struct LastArchive {
 };
 
 ArchiveTable gArchives;
-ArchiveSettings gArchiveSettings = {"MRA", ""};
+ArchiveSettings gArchiveSettings = {.extension = "MRA", .keyString = ""};
 LastArchive gLastArchive;
 
 const char* KeyString() {
@@ -72,7 +72,7 @@ int ArchiveAcquire(int hint, const char* archivePath) {
     ArchiveSweep();
     if (gArchives.count >= ARCHIVE_TABLE_MAX) return -1;
   }
-  auto* entry = static_cast<ArchiveTableEntry*>(MemAllocZero(sizeof(ArchiveTableEntry), "", 0));
+  auto* entry = static_cast<ArchiveTableEntry*>(MEM_ALLOC_ZERO(sizeof(ArchiveTableEntry)));
   if (entry == nullptr) return -1;
   if (ArchiveOpenFromFile(&entry->record, archivePath, KeyString()) != 0) {
     MemFree(entry);

@@ -305,7 +305,7 @@ void StopAsyncLoading(void) {
 
 AsyncRequest* AllocAsyncRequest(AsyncRequestFunction function, int parameterSize) {
   const int total = static_cast<int>(sizeof(AsyncRequest)) + parameterSize;
-  auto* request = static_cast<AsyncRequest*>(MemAlloc(static_cast<size_t>(total), __FILE__, __LINE__));
+  auto* request = static_cast<AsyncRequest*>(MEM_ALLOC(static_cast<size_t>(total)));
   if (request == nullptr) {
     LogWriteFormat(TEXT_REQUEST_MEMORY, total);
     return nullptr;

@@ -1,3 +1,4 @@
+#include "engine/core/byte_order.h"
 #include "engine/file/async_params.h"
 
 #include <cstring>
@@ -10,7 +11,8 @@ void Put(ParamPacker* p, const void* data, size_t bytes) {
 }
 
 void PutLength(ParamPacker* p, int length) {
-  const uint8_t bytes[2] = {static_cast<uint8_t>(length & 0xFF), static_cast<uint8_t>(length >> 8)};
+  uint8_t bytes[2];
+  WriteLE16(bytes, static_cast<uint16_t>(length));
   Put(p, bytes, 2);
 }
 
@@ -66,7 +68,7 @@ const void* UnpackParam(ParamCursor* c, int kind, int* bytes) {
     return nullptr;
   }
   if (!Take(c, 2, &at)) return nullptr;
-  const int length = at[0] | at[1] << 8;
+  const int length = ReadLE16(at);
   if (length < 2) {
     c->failed = true;
     return nullptr;

@@ -142,7 +142,7 @@ DiskFile* FailThreaded(DiskFile* file, const char* message) {
 }
 
 DiskFile* NewDiskFile() {
-  void* memory = MemAllocZero(sizeof(DiskFile), "", 0);
+  void* memory = MEM_ALLOC_ZERO(sizeof(DiskFile));
   return memory ? new (memory) DiskFile() : nullptr;
 }
 
@@ -185,7 +185,7 @@ DiskFile* DiskFileOpen(const char* path, int useCache, int asynchronous) {
   file->asynchronous = asynchronous ? 1 : 0;
   DiskFileThreadBlock& block = file->thread;
   if (useCache) {
-    block.cache = static_cast<uint8_t*>(MemAlloc(DISK_FILE_CACHE_SIZE, "", 0));
+    block.cache = static_cast<uint8_t*>(MEM_ALLOC(DISK_FILE_CACHE_SIZE));
     if (block.cache == nullptr) {
       DeleteDiskFile(file);
       LogWrite(kCacheAllocFailed);

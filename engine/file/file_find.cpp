@@ -26,7 +26,7 @@ FileSearch* AsSearch(FileSearchHandle search) {
 FileSearchHandle FindFirst(const char* pattern, FileFindInfo* info, bool archives) {
   if (pattern == nullptr) return FILE_SEARCH_NONE;
   FileLayerEnsureStarted();
-  auto* search = static_cast<FileSearch*>(MemAllocZero(sizeof(FileSearch), "", 0));
+  auto* search = static_cast<FileSearch*>(MEM_ALLOC_ZERO(sizeof(FileSearch)));
   if (search == nullptr) return FILE_SEARCH_NONE;
   if (archives) {
     std::lock_guard<std::mutex> lock(FileLayerLock());

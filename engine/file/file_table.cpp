@@ -70,7 +70,7 @@ FileHandle OpenWith(const char* path, int useCache, int asynchronous, bool archi
   }
   int slot = gOpenFiles.lowestFree;
   while (gOpenFiles.slots[slot] != nullptr) ++slot;
-  auto* open = static_cast<OpenFile*>(MemAllocZero(sizeof(OpenFile), "", 0));
+  auto* open = static_cast<OpenFile*>(MEM_ALLOC_ZERO(sizeof(OpenFile)));
   if (open == nullptr) {
     LogWrite(kRecordAllocFailed);
     return 0;

@@ -89,7 +89,7 @@ const StreamOps MemoryStreamOps = {MemoryGetPosition, MemorySetPosition, MemoryR
 
 MemoryStream* MemoryStreamOpen(const void* data, int size) {
   if (size < 0 || (data == nullptr && size > 0)) return nullptr;
-  MemoryStream* memory = static_cast<MemoryStream*>(MemAllocZero(sizeof(MemoryStream), "", 0));
+  MemoryStream* memory = static_cast<MemoryStream*>(MEM_ALLOC_ZERO(sizeof(MemoryStream)));
   if (memory == nullptr) return nullptr;
   memory->data = static_cast<const uint8_t*>(data);
   memory->size = size;

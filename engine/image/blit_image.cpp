@@ -28,7 +28,7 @@ int ScaleNearest(const ImageBuffer* source, int sx1, int sy1, uint32_t stepX, ui
                  int dx1, int dy1, int width, int height) {
   int bytes = source->colorFormat.pixelBytes;
   if (bytes < 1 || bytes > 4) return -1;
-  uint8_t* row = static_cast<uint8_t*>(MemAlloc(static_cast<size_t>(width) * bytes, "blit_image", 0));
+  uint8_t* row = static_cast<uint8_t*>(MEM_ALLOC(static_cast<size_t>(width) * bytes));
   if (row == nullptr) return -1;
   ConvertOptions options = RemapOnly();
   ImageRect rect = {0, 0, width, 1};

@@ -45,7 +45,7 @@ int DrawBmpWithSystem(const uint8_t* info, const uint8_t* bits, int width, int h
   int result = -1;
   if (lines != 0 && lines != static_cast<int>(GDI_ERROR)) {
     int pitch = (width * 3 + 3) / 4 * 4;
-    uint8_t* pixels = static_cast<uint8_t*>(MemAlloc(static_cast<size_t>(pitch) * absHeight, "bmp_system_draw", 0));
+    uint8_t* pixels = static_cast<uint8_t*>(MEM_ALLOC(static_cast<size_t>(pitch) * absHeight));
     if (pixels == nullptr) {
       LogWrite(TEXT_COPY_MEMORY_FAILED);
     } else {

@@ -18,22 +18,22 @@ int DecodeBgraRaw(const StreamOps* ops, void* stream, ImageBuffer* out) {
   ImageStream s = {ops, stream};
   uint8_t header[16];
   if (!ReadExact(s, header, sizeof(header)) || memcmp(header, "BGRA", 4) != 0) return -1;
-  uint32_t depth = ReadLe32(header + 4);
+  uint32_t depth = ReadLE32(header + 4);
   if (depth != RAW_DEPTH_8 && depth != RAW_DEPTH_16) return -1;
-  int width = ReadLeInt32(header + 8), height = ReadLeInt32(header + 12);
+  int width = ReadLEInt32(header + 8), height = ReadLEInt32(header + 12);
   if (!ImageSizeAllowed(width, height, 4)) return -1;
   int channelBytes = depth == RAW_DEPTH_8 ? 1 : 2;
   size_t rowBytes = static_cast<size_t>(width) * 4 * channelBytes;
   if (StreamBytesLeft(s) < static_cast<int64_t>(rowBytes) * height) return -1;
 
   size_t pitch = static_cast<size_t>(width) * 4;
-  uint8_t* pixels = static_cast<uint8_t*>(MemAlloc(pitch * height, "decode_bgra_raw", 0));
+  uint8_t* pixels = static_cast<uint8_t*>(MEM_ALLOC(pitch * height));
   if (pixels == nullptr) return -1;
   bool ok = true;
   if (channelBytes == 1) {
     ok = ReadExact(s, pixels, pitch * height);
   } else {
-    uint8_t* row = static_cast<uint8_t*>(MemAlloc(rowBytes, "decode_bgra_raw", 0));
+    uint8_t* row = static_cast<uint8_t*>(MEM_ALLOC(rowBytes));
     ok = row != nullptr;
     for (int y = 0; ok && y < height; ++y) {
       ok = ReadExact(s, row, rowBytes);

@@ -100,13 +100,13 @@ int ReadHeader(const ImageStream& s, BmpHeader* h, uint8_t* info) {
   uint8_t file[FILE_HEADER_BYTES];
   if (!ReadExact(s, file, sizeof(file)) || file[0] != 'B' || file[1] != 'M') return -1;
   if (!ReadExact(s, info, INFO_BYTES_READ)) return -1;
-  h->dataOffset = ReadLe32(file + 10);
-  h->infoSize = ReadLe32(info);
-  h->width = ReadLeInt32(info + 4);
-  h->height = ReadLeInt32(info + 8);
-  h->bitCount = ReadLe16(info + 14);
-  h->compression = ReadLe32(info + 16);
-  h->colorsUsed = ReadLe32(info + 32);
+  h->dataOffset = ReadLE32(file + 10);
+  h->infoSize = ReadLE32(info);
+  h->width = ReadLEInt32(info + 4);
+  h->height = ReadLEInt32(info + 8);
+  h->bitCount = ReadLE16(info + 14);
+  h->compression = ReadLE32(info + 16);
+  h->colorsUsed = ReadLE32(info + 32);
   // Only the Windows headers (40 bytes or the longer ones that begin alike).
   if (h->infoSize < INFO_HEADER_BYTES || h->infoSize > 0x10000) return -1;
   if (h->width <= 0 || h->height == 0 || h->height == INT32_MIN) return -1;
@@ -154,7 +154,7 @@ int DecodeBmp(const StreamOps* ops, void* stream, ImageBuffer* out) {
   if (runLength && needed > IMAGE_MAX_BYTES) needed = IMAGE_MAX_BYTES;
   if (needed <= 0 || needed > dataSize) return -1;  // the rows must all be there
   Decoded data;
-  data.pixels = static_cast<uint8_t*>(MemAlloc(static_cast<size_t>(needed), "decode_bmp", 0));
+  data.pixels = static_cast<uint8_t*>(MEM_ALLOC(static_cast<size_t>(needed)));
   if (data.pixels == nullptr) return -1;
   if (!SeekTo(s, h.dataOffset) || !ReadExact(s, data.pixels, static_cast<size_t>(needed))) {
     data.Free();
@@ -167,7 +167,7 @@ int DecodeBmp(const StreamOps* ops, void* stream, ImageBuffer* out) {
 
   if (runLength || (h.compression == BMP_RGB && bits == 4)) {
     int pitch = (width + 3) / 4 * 4;
-    uint8_t* pixels = static_cast<uint8_t*>(MemAllocZero(static_cast<size_t>(pitch) * height, "decode_bmp", 0));
+    uint8_t* pixels = static_cast<uint8_t*>(MEM_ALLOC_ZERO(static_cast<size_t>(pitch) * height));
     if (pixels == nullptr) {
       data.Free();
       return -1;
@@ -198,7 +198,7 @@ int DecodeBmp(const StreamOps* ops, void* stream, ImageBuffer* out) {
   if (h.compression == BMP_RGB && (bits == 8 || bits == 24 || bits == 32)) {
     int stride = RowStride(width, bits);
     if (bottomUp) {
-      uint8_t* rows = static_cast<uint8_t*>(MemAlloc(static_cast<size_t>(stride) * height, "decode_bmp", 0));
+      uint8_t* rows = static_cast<uint8_t*>(MEM_ALLOC(static_cast<size_t>(stride) * height));
       if (rows == nullptr) {
         data.Free();
         return -1;

@@ -42,7 +42,7 @@ constexpr D3dFormatLayout D3D_FORMATS[] = {
 };
 
 uint32_t FourCc(const char* text) {
-  return ReadLe32(reinterpret_cast<const uint8_t*>(text));
+  return ReadLE32(reinterpret_cast<const uint8_t*>(text));
 }
 
 bool MasksFit(int bits, uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
@@ -79,15 +79,15 @@ int DecodeDds(const StreamOps* ops, void* stream, ImageBuffer* out) {
   uint8_t h[DDS_HEADER_BYTES];
   if (!ReadExact(s, magic, sizeof(magic)) || memcmp(magic, "DDS", 3) != 0) return -1;
   if (!ReadExact(s, h, sizeof(h))) return -1;
-  uint32_t flags = ReadLe32(h + 4);
-  int height = ReadLeInt32(h + 8), width = ReadLeInt32(h + 12);
-  uint32_t pitchOrSize = ReadLe32(h + 16);
-  uint32_t mipMapCount = ReadLe32(h + 24);
-  uint32_t pixelFlags = ReadLe32(h + 76);
-  uint32_t fourCc = ReadLe32(h + 80);
-  int bitCount = static_cast<int>(ReadLe32(h + 84));
-  uint32_t red = ReadLe32(h + 88), green = ReadLe32(h + 92), blue = ReadLe32(h + 96), alpha = ReadLe32(h + 100);
-  uint32_t caps = ReadLe32(h + 104);
+  uint32_t flags = ReadLE32(h + 4);
+  int height = ReadLEInt32(h + 8), width = ReadLEInt32(h + 12);
+  uint32_t pitchOrSize = ReadLE32(h + 16);
+  uint32_t mipMapCount = ReadLE32(h + 24);
+  uint32_t pixelFlags = ReadLE32(h + 76);
+  uint32_t fourCc = ReadLE32(h + 80);
+  int bitCount = static_cast<int>(ReadLE32(h + 84));
+  uint32_t red = ReadLE32(h + 88), green = ReadLE32(h + 92), blue = ReadLE32(h + 96), alpha = ReadLE32(h + 100);
+  uint32_t caps = ReadLE32(h + 104);
   if (!ImageSizeAllowed(width, height, 4)) return -1;
 
   ImageBuffer result;
@@ -143,7 +143,7 @@ int DecodeDds(const StreamOps* ops, void* stream, ImageBuffer* out) {
   for (int level = 0; level < levels; ++level) size += ImageLevelSize(format, width, height, pitch, level);
   if (size <= 0 || size > IMAGE_MAX_BYTES || size > StreamBytesLeft(s)) return -1;
 
-  result.pixels = static_cast<uint8_t*>(MemAlloc(static_cast<size_t>(size), "decode_dds", 0));
+  result.pixels = static_cast<uint8_t*>(MEM_ALLOC(static_cast<size_t>(size)));
   if (result.pixels == nullptr) return -1;
   if (!ReadExact(s, result.pixels, static_cast<size_t>(size))) {
     MemFree(result.pixels);

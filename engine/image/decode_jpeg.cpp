@@ -139,7 +139,7 @@ int DecodeJpeg(const StreamOps* ops, void* stream, ImageBuffer* out) {
     return -1;
   }
   int pitch = width * outComponents;
-  pixels = static_cast<uint8_t*>(MemAlloc(static_cast<size_t>(pitch) * height, "decode_jpeg", 0));
+  pixels = static_cast<uint8_t*>(MEM_ALLOC(static_cast<size_t>(pitch) * height));
   if (pixels == nullptr) {
     jpeg_destroy_decompress(&info);
     return -1;

@@ -73,8 +73,8 @@ int DecodePng(const StreamOps* ops, void* stream, ImageBuffer* out) {
       static_cast<int64_t>(rowBytes) * static_cast<int64_t>(height) > IMAGE_MAX_BYTES) {
     png_error(png, "Image too large");
   }
-  pixels = static_cast<uint8_t*>(MemAlloc(rowBytes * height, "decode_png", 0));
-  rows = static_cast<png_bytep*>(MemAlloc(sizeof(png_bytep) * height, "decode_png", 0));
+  pixels = static_cast<uint8_t*>(MEM_ALLOC(rowBytes * height));
+  rows = static_cast<png_bytep*>(MEM_ALLOC(sizeof(png_bytep) * height));
   if (pixels == nullptr || rows == nullptr) png_error(png, "Out of memory");
   for (png_uint_32 y = 0; y < height; ++y) rows[y] = pixels + y * rowBytes;
   png_read_image(png, rows);

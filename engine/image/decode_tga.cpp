@@ -26,13 +26,13 @@ TgaHeader ParseHeader(const uint8_t* h) {
   t.idLength = h[0];
   t.colorMapType = h[1];
   t.imageType = h[2];
-  t.mapFirst = ReadLe16(h + 3);
-  t.mapLength = ReadLe16(h + 5);
+  t.mapFirst = ReadLE16(h + 3);
+  t.mapLength = ReadLE16(h + 5);
   t.mapEntryBits = h[7];
-  t.xOrigin = ReadLe16(h + 8);
-  t.yOrigin = ReadLe16(h + 10);
-  t.width = ReadLe16(h + 12);
-  t.height = ReadLe16(h + 14);
+  t.xOrigin = ReadLE16(h + 8);
+  t.yOrigin = ReadLE16(h + 10);
+  t.width = ReadLE16(h + 12);
+  t.height = ReadLE16(h + 14);
   t.pixelBits = h[16];
   t.descriptor = h[17];
   return t;
@@ -43,7 +43,7 @@ int64_t PixelDataEnd(const ImageStream& s, int64_t size) {
   if (size < TGA_FOOTER_BYTES) return size;
   uint8_t footer[TGA_FOOTER_BYTES];
   if (!SeekTo(s, size - TGA_FOOTER_BYTES) || !ReadExact(s, footer, sizeof(footer))) return size;
-  if (memcmp(footer + 8, TGA_FOOTER_SIGNATURE, 16) == 0 && ReadLe32(footer) == 0) return size - TGA_FOOTER_BYTES;
+  if (memcmp(footer + 8, TGA_FOOTER_SIGNATURE, 16) == 0 && ReadLE32(footer) == 0) return size - TGA_FOOTER_BYTES;
   return size;
 }
 
@@ -115,7 +115,7 @@ int DecodeTga(const StreamOps* ops, void* stream, ImageBuffer* out) {
   // A packet of one value stands for at most 128: data too short for the
   // picture is refused before the picture is allocated.
   if (runLength && count > (readSize / (valueBytes + 1) + 1) * 128) return -1;
-  uint8_t* data = static_cast<uint8_t*>(MemAlloc(readSize, "decode_tga", 0));
+  uint8_t* data = static_cast<uint8_t*>(MEM_ALLOC(readSize));
   if (data == nullptr) return -1;
   if (!SeekTo(s, position) || !ReadExact(s, data, readSize)) {
     MemFree(data);
@@ -123,7 +123,7 @@ int DecodeTga(const StreamOps* ops, void* stream, ImageBuffer* out) {
   }
   uint8_t* values = data;
   if (runLength) {
-    values = static_cast<uint8_t*>(MemAlloc(valuesSize, "decode_tga", 0));
+    values = static_cast<uint8_t*>(MEM_ALLOC(valuesSize));
     bool ok = values != nullptr && DecodeRunLength(data, readSize, valueBytes, count, values);
     MemFree(data);
     if (!ok) {
@@ -133,7 +133,7 @@ int DecodeTga(const StreamOps* ops, void* stream, ImageBuffer* out) {
   }
 
   int pitch = h.width * colourBytes;
-  uint8_t* pixels = static_cast<uint8_t*>(MemAlloc(static_cast<size_t>(pitch) * h.height, "decode_tga", 0));
+  uint8_t* pixels = static_cast<uint8_t*>(MEM_ALLOC(static_cast<size_t>(pitch) * h.height));
   if (pixels == nullptr) {
     MemFree(values);
     return -1;

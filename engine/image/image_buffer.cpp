@@ -33,7 +33,7 @@ int CreateImageBuffer(ImageBuffer* buffer, int width, int height, const ColorFor
   buffer->colorFormat = *format;
   if (format->pixelBytes == 0 || !ImageSizeAllowed(width, height, format->pixelBytes, 4)) return -1;
   int pitch = (width * format->pixelBytes + 3) / 4 * 4;
-  uint8_t* pixels = static_cast<uint8_t*>(MemAllocZero(static_cast<size_t>(pitch) * height, "image_buffer", 0));
+  uint8_t* pixels = static_cast<uint8_t*>(MEM_ALLOC_ZERO(static_cast<size_t>(pitch) * height));
   if (pixels == nullptr) return -1;
   buffer->width = width;
   buffer->height = height;

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "engine/core/byte_order.h"
 #include "engine/image/color_format.h"
 
 struct ImageBuffer {
@@ -77,11 +78,11 @@ inline uint32_t LoadPixelValue(const uint8_t* p, int bytes) {
     case 1:
       return p[0];
     case 2:
-      return p[0] | (p[1] << 8);
+      return ReadLE16(p);
     case 3:
       return p[0] | (p[1] << 8) | (static_cast<uint32_t>(p[2]) << 16);
     case 4:
-      return p[0] | (p[1] << 8) | (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+      return ReadLE32(p);
     default:
       return 0;
   }

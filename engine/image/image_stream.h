@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/core/byte_order.h"
 #include "engine/file/streams.h"
 
 struct ImageStream {
@@ -44,12 +45,6 @@ inline int64_t StreamBytesLeft(const ImageStream& s) {
   return left < 0 ? 0 : left;
 }
 
-inline uint16_t ReadLe16(const uint8_t* p) {
-  return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-inline uint32_t ReadLe32(const uint8_t* p) {
-  return p[0] | (p[1] << 8) | (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-inline int32_t ReadLeInt32(const uint8_t* p) {
-  return static_cast<int32_t>(ReadLe32(p));
+inline int32_t ReadLEInt32(const uint8_t* p) {
+  return static_cast<int32_t>(ReadLE32(p));
 }

@@ -4,6 +4,7 @@
 // edges of a picture whose sides are not multiples of 4 are cut.
 #include <cstring>
 
+#include "engine/core/byte_order.h"
 #include "engine/core/memory.h"
 #include "engine/image/image_buffer.h"
 
@@ -22,8 +23,8 @@ void Expand565(uint16_t c, int* r, int* g, int* b) {
 
 // The four colours of a colour block; `allowTransparent` only for DXT1.
 void ColourTable(const uint8_t* block, bool allowTransparent, uint32_t table[4]) {
-  uint16_t c0 = static_cast<uint16_t>(block[0] | (block[1] << 8));
-  uint16_t c1 = static_cast<uint16_t>(block[2] | (block[3] << 8));
+  uint16_t c0 = ReadLE16(block);
+  uint16_t c1 = ReadLE16(block + 2);
   int r0, g0, b0, r1, g1, b1;
   Expand565(c0, &r0, &g0, &b0);
   Expand565(c1, &r1, &g1, &b1);
@@ -68,7 +69,7 @@ void DecodeBlock(int kind, const uint8_t* block, uint32_t out[16]) {
   const uint8_t* colour = hasAlphaBlock ? block + 8 : block;
   uint32_t table[4];
   ColourTable(colour, kind == COLOR_FORMAT_DXT1, table);
-  uint32_t indices = colour[4] | (colour[5] << 8) | (colour[6] << 16) | (static_cast<uint32_t>(colour[7]) << 24);
+  uint32_t indices = ReadLE32(colour + 4);
   for (int i = 0; i < 16; ++i) {
     uint32_t c = table[(indices >> (2 * i)) & 3];
     if (hasAlphaBlock) c = (c & 0x00FFFFFF) | (static_cast<uint32_t>(alphas[i]) << 24);
@@ -83,7 +84,7 @@ int DecompressS3tcImage(ImageBuffer* buffer) {
   if (!IsCompressedFormat(format)) return 0;
   int width = buffer->width, height = buffer->height;
   if (buffer->pixels == nullptr || !ImageSizeAllowed(width, height, 4)) return -1;
-  uint8_t* out = static_cast<uint8_t*>(MemAlloc(static_cast<size_t>(width) * 4 * height, "s3tc", 0));
+  uint8_t* out = static_cast<uint8_t*>(MEM_ALLOC(static_cast<size_t>(width) * 4 * height));
   if (out == nullptr) return -1;
   int kind = format->format;
   int blockBytes = kind == COLOR_FORMAT_DXT1 ? 8 : 16;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "engine/core/byte_order.h"
 #include "engine/sound/converter.h"
 
 // Entry points of msacm32.dll, loaded by name by StartSoundConversion.
@@ -68,21 +69,18 @@ int64_t SourceSize(SoundConverter* converter);
 // Reads the whole source into a MemAlloc'd block; null when it cannot.
 uint8_t* ReadWholeSource(SoundConverter* converter, int* size);
 
-// Little-endian fields of file formats.
+// Little-endian fields of file formats (engine/core/byte_order.h).
 inline uint16_t ReadLe16(const uint8_t* p) {
-  return static_cast<uint16_t>(p[0] | (p[1] << 8));
+  return ReadLE16(p);
 }
 inline uint32_t ReadLe32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-         (static_cast<uint32_t>(p[3]) << 24);
+  return ReadLE32(p);
 }
 inline void WriteLe16(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
+  WriteLE16(p, static_cast<uint16_t>(v));
 }
 inline void WriteLe32(uint8_t* p, uint32_t v) {
-  WriteLe16(p, v & 0xFFFF);
-  WriteLe16(p + 2, v >> 16);
+  WriteLE32(p, v);
 }
 
 // A PCM format record for the given layout.

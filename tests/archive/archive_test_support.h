@@ -9,7 +9,7 @@
 
 #include "engine/file/archive_reader.h"
 #include "tests/file/file_test_support.h"
-#include "tools/mireltool/archive_writer.h"
+#include "engine/file/archive_writer.h"
 
 namespace archivetest {
 

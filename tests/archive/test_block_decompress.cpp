@@ -8,7 +8,7 @@
 #include "engine/file/archive_format.h"
 #include "engine/file/block_decompress.h"
 #include "tests/file/file_test_support.h"
-#include "tools/mireltool/block_compressor.h"
+#include "engine/file/block_compressor.h"
 
 namespace {
 

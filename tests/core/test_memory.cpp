@@ -150,6 +150,23 @@ TEST_F(MemoryTest, FileKeepsItsLastFifteenCharactersAndLineItsValue) {
   }
 }
 
+TEST_F(MemoryTest, PlaceMacrosRecordTheCallersFileAndLine) {
+  const int line = __LINE__ + 1;
+  void* blocks[] = {MEM_ALLOC(8), MEM_ALLOC_ZERO(8), MEM_REALLOC(nullptr, 8)};
+  void* grown = MEM_REALLOC(MEM_ALLOC(4), 16);
+  const int grownLine = __LINE__ - 1;
+  const struct {
+    void* block;
+    int line;
+  } cases[] = {{blocks[0], line}, {blocks[1], line}, {blocks[2], line}, {grown, grownLine}};
+  for (const auto& c : cases) {
+    AllocHeader* header = MemHeaderOf(c.block);
+    EXPECT_STREQ(header->file, "test_memory.cpp") << c.line;
+    EXPECT_EQ(header->line, c.line);
+    MemFree(c.block);
+  }
+}
+
 TEST_F(MemoryTest, SerialNumbersWrapFrom65535ToZero) {
   gAllocTracker.nextId = 65534;
   void* a = MemAlloc(1, "", 0);

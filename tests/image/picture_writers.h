@@ -14,20 +14,14 @@
 
 // clang-format off
 #include <jpeglib.h>
+
+#include "engine/core/byte_order.h"
 // clang-format on
 
 namespace picture {
 
 using Bytes = std::vector<uint8_t>;
 
-inline void Put16(Bytes& b, uint32_t v) {
-  b.push_back(static_cast<uint8_t>(v));
-  b.push_back(static_cast<uint8_t>(v >> 8));
-}
-inline void Put32(Bytes& b, uint32_t v) {
-  Put16(b, v & 0xFFFF);
-  Put16(b, v >> 16);
-}
 inline void Put32Be(Bytes& b, uint32_t v) {
   for (int s = 24; s >= 0; s -= 8) b.push_back(static_cast<uint8_t>(v >> s));
 }
@@ -52,24 +46,24 @@ struct BmpSpec {
 
 inline Bytes Bmp(const BmpSpec& s) {
   Bytes info;
-  Put32(info, s.infoSize);
-  Put32(info, static_cast<uint32_t>(s.width));
-  Put32(info, static_cast<uint32_t>(s.height));
-  Put16(info, 1);
-  Put16(info, static_cast<uint32_t>(s.bits));
-  Put32(info, s.compression);
-  Put32(info, static_cast<uint32_t>(s.data.size()));
-  Put32(info, 2835);
-  Put32(info, 2835);
-  Put32(info, s.colorsUsed);
-  Put32(info, 0);
+  AppendLE32(info, s.infoSize);
+  AppendLE32(info, static_cast<uint32_t>(s.width));
+  AppendLE32(info, static_cast<uint32_t>(s.height));
+  AppendLE16(info, 1);
+  AppendLE16(info, static_cast<uint32_t>(s.bits));
+  AppendLE32(info, s.compression);
+  AppendLE32(info, static_cast<uint32_t>(s.data.size()));
+  AppendLE32(info, 2835);
+  AppendLE32(info, 2835);
+  AppendLE32(info, s.colorsUsed);
+  AppendLE32(info, 0);
   if (s.infoSize > 40) {
     // The longer headers carry the masks at the same place bit fields follow
     // a 40-byte header.
-    for (size_t i = 0; i < 3; ++i) Put32(info, i < s.masks.size() ? s.masks[i] : 0);
+    for (size_t i = 0; i < 3; ++i) AppendLE32(info, i < s.masks.size() ? s.masks[i] : 0);
     while (info.size() < s.infoSize) info.push_back(0);
   } else {
-    for (uint32_t m : s.masks) Put32(info, m);
+    for (uint32_t m : s.masks) AppendLE32(info, m);
   }
   Bytes table;
   for (uint32_t c : s.palette) {
@@ -80,9 +74,9 @@ inline Bytes Bmp(const BmpSpec& s) {
   }
   uint32_t offset = static_cast<uint32_t>(14 + info.size() + table.size());
   Bytes b = {'B', 'M'};
-  Put32(b, static_cast<uint32_t>(offset + s.data.size()));
-  Put32(b, 0);
-  Put32(b, offset);
+  AppendLE32(b, static_cast<uint32_t>(offset + s.data.size()));
+  AppendLE32(b, 0);
+  AppendLE32(b, offset);
   Append(b, info);
   Append(b, table);
   Append(b, s.data);
@@ -185,21 +179,21 @@ inline Bytes Tga(const TgaSpec& s) {
   b.push_back(static_cast<uint8_t>(s.id.size()));
   b.push_back(static_cast<uint8_t>(s.colorMapType));
   b.push_back(static_cast<uint8_t>(s.imageType));
-  Put16(b, static_cast<uint32_t>(s.mapFirst));
-  Put16(b, static_cast<uint32_t>(s.mapLength));
+  AppendLE16(b, static_cast<uint32_t>(s.mapFirst));
+  AppendLE16(b, static_cast<uint32_t>(s.mapLength));
   b.push_back(static_cast<uint8_t>(s.mapEntryBits));
-  Put16(b, static_cast<uint32_t>(s.xOrigin));
-  Put16(b, static_cast<uint32_t>(s.yOrigin));
-  Put16(b, static_cast<uint32_t>(s.width));
-  Put16(b, static_cast<uint32_t>(s.height));
+  AppendLE16(b, static_cast<uint32_t>(s.xOrigin));
+  AppendLE16(b, static_cast<uint32_t>(s.yOrigin));
+  AppendLE16(b, static_cast<uint32_t>(s.width));
+  AppendLE16(b, static_cast<uint32_t>(s.height));
   b.push_back(static_cast<uint8_t>(s.pixelBits));
   b.push_back(static_cast<uint8_t>(s.descriptor));
   Append(b, s.id);
   Append(b, s.colorMap);
   Append(b, s.data);
   if (s.footer) {
-    Put32(b, 0);
-    Put32(b, 0);
+    AppendLE32(b, 0);
+    AppendLE32(b, 0);
     Append(b, "TRUEVISION-XFILE");
     b.push_back('.');
     b.push_back(0);
@@ -218,30 +212,29 @@ struct DdsSpec {
 };
 
 inline uint32_t FourCc(const char* t) {
-  return static_cast<uint8_t>(t[0]) | (static_cast<uint8_t>(t[1]) << 8) | (static_cast<uint8_t>(t[2]) << 16) |
-         (static_cast<uint32_t>(static_cast<uint8_t>(t[3])) << 24);
+  return ReadLE32(reinterpret_cast<const uint8_t*>(t));
 }
 
 inline Bytes Dds(const DdsSpec& s) {
   Bytes b = {'D', 'D', 'S', ' '};
-  Put32(b, 124);
-  Put32(b, s.flags);
-  Put32(b, static_cast<uint32_t>(s.height));
-  Put32(b, static_cast<uint32_t>(s.width));
-  Put32(b, s.pitchOrSize);
-  Put32(b, 0);
-  Put32(b, s.mipMapCount);
-  for (int i = 0; i < 11; ++i) Put32(b, 0);
-  Put32(b, 32);
-  Put32(b, s.pixelFlags);
-  Put32(b, s.fourCc);
-  Put32(b, s.bitCount);
-  Put32(b, s.red);
-  Put32(b, s.green);
-  Put32(b, s.blue);
-  Put32(b, s.alpha);
-  Put32(b, s.caps);
-  for (int i = 0; i < 4; ++i) Put32(b, 0);
+  AppendLE32(b, 124);
+  AppendLE32(b, s.flags);
+  AppendLE32(b, static_cast<uint32_t>(s.height));
+  AppendLE32(b, static_cast<uint32_t>(s.width));
+  AppendLE32(b, s.pitchOrSize);
+  AppendLE32(b, 0);
+  AppendLE32(b, s.mipMapCount);
+  for (int i = 0; i < 11; ++i) AppendLE32(b, 0);
+  AppendLE32(b, 32);
+  AppendLE32(b, s.pixelFlags);
+  AppendLE32(b, s.fourCc);
+  AppendLE32(b, s.bitCount);
+  AppendLE32(b, s.red);
+  AppendLE32(b, s.green);
+  AppendLE32(b, s.blue);
+  AppendLE32(b, s.alpha);
+  AppendLE32(b, s.caps);
+  for (int i = 0; i < 4; ++i) AppendLE32(b, 0);
   Append(b, s.data);
   return b;
 }
@@ -249,9 +242,9 @@ inline Bytes Dds(const DdsSpec& s) {
 // ---- raw "BGRA" ----
 inline Bytes Raw(uint32_t depthCode, int width, int height, const Bytes& pixels) {
   Bytes b = {'B', 'G', 'R', 'A'};
-  Put32(b, depthCode);
-  Put32(b, static_cast<uint32_t>(width));
-  Put32(b, static_cast<uint32_t>(height));
+  AppendLE32(b, depthCode);
+  AppendLE32(b, static_cast<uint32_t>(width));
+  AppendLE32(b, static_cast<uint32_t>(height));
   Append(b, pixels);
   return b;
 }

@@ -9,6 +9,7 @@
 
 #include <random>
 
+#include "engine/core/byte_order.h"
 #include "tests/image/decoder_test_support.h"
 #include "engine/core/memory.h"
 #include "engine/image/image_load.h"
@@ -48,7 +49,7 @@ class QuietStandardError {
 };
 
 void PutLe32(Bytes& b, size_t at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
+  WriteLE32(b.data() + at, v);
 }
 
 Bytes Cut(const Bytes& b, size_t size) {

@@ -113,7 +113,7 @@ ImageBuffer MakeDxt(int kind, int width, int height, const std::vector<uint8_t>&
   b.colorFormat.colorBits = kind == COLOR_FORMAT_DXT1 ? 4 : 8;
   b.width = width;
   b.height = height;
-  b.pixels = static_cast<uint8_t*>(MemAlloc(blocks.size(), "test", 0));
+  b.pixels = static_cast<uint8_t*>(MEM_ALLOC(blocks.size()));
   memcpy(b.pixels, blocks.data(), blocks.size());
   return b;
 }

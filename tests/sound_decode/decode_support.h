@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/byte_order.h"
 #include "engine/file/streams.h"
 #include "engine/core/memory.h"
 #include "engine/sound/converter.h"
@@ -161,12 +162,10 @@ class GuardedBytes {
 };
 
 inline void PutLe16(std::vector<uint8_t>& to, uint32_t v) {
-  to.push_back(static_cast<uint8_t>(v));
-  to.push_back(static_cast<uint8_t>(v >> 8));
+  AppendLE16(to, v);
 }
 inline void PutLe32(std::vector<uint8_t>& to, uint32_t v) {
-  PutLe16(to, v & 0xFFFF);
-  PutLe16(to, v >> 16);
+  AppendLE32(to, v);
 }
 
 // A WAV file image written field by field: RIFF header, the given chunks in

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/byte_order.h"
 #include "tools/mireltool/commands.h"
 #include "engine/file/file_layer.h"
 #include "engine/image/convert_image.h"
@@ -58,40 +59,31 @@ std::string Describe(const ImageBuffer& b) {
   return text;
 }
 
-void Put16(std::vector<uint8_t>& out, uint32_t v) {
-  out.push_back(static_cast<uint8_t>(v));
-  out.push_back(static_cast<uint8_t>(v >> 8));
-}
-void Put32(std::vector<uint8_t>& out, uint32_t v) {
-  Put16(out, v & 0xFFFF);
-  Put16(out, v >> 16);
-}
-
 // A BMP with a 108-byte header and bit fields that name the fourth byte as
 // alpha (what other decoders read alpha from), rows top-down.
 std::vector<uint8_t> Argb8Bmp(const ImageBuffer& argb) {
   const uint32_t headerBytes = 14 + 108;
   uint32_t dataBytes = static_cast<uint32_t>(argb.width) * 4 * static_cast<uint32_t>(argb.height);
   std::vector<uint8_t> out = {'B', 'M'};
-  Put32(out, headerBytes + dataBytes);
-  Put32(out, 0);
-  Put32(out, headerBytes);
-  Put32(out, 108);
-  Put32(out, static_cast<uint32_t>(argb.width));
-  Put32(out, static_cast<uint32_t>(-argb.height));
-  Put16(out, 1);
-  Put16(out, 32);
-  Put32(out, 3);  // bit fields
-  Put32(out, dataBytes);
-  Put32(out, 2835);
-  Put32(out, 2835);
-  Put32(out, 0);
-  Put32(out, 0);
-  Put32(out, 0x00FF0000);
-  Put32(out, 0x0000FF00);
-  Put32(out, 0x000000FF);
-  Put32(out, 0xFF000000);
-  Put32(out, 0x73524742);  // 'sRGB'
+  AppendLE32(out, headerBytes + dataBytes);
+  AppendLE32(out, 0);
+  AppendLE32(out, headerBytes);
+  AppendLE32(out, 108);
+  AppendLE32(out, static_cast<uint32_t>(argb.width));
+  AppendLE32(out, static_cast<uint32_t>(-argb.height));
+  AppendLE16(out, 1);
+  AppendLE16(out, 32);
+  AppendLE32(out, 3);  // bit fields
+  AppendLE32(out, dataBytes);
+  AppendLE32(out, 2835);
+  AppendLE32(out, 2835);
+  AppendLE32(out, 0);
+  AppendLE32(out, 0);
+  AppendLE32(out, 0x00FF0000);
+  AppendLE32(out, 0x0000FF00);
+  AppendLE32(out, 0x000000FF);
+  AppendLE32(out, 0xFF000000);
+  AppendLE32(out, 0x73524742);  // 'sRGB'
   while (out.size() < headerBytes) out.push_back(0);
   for (int y = 0; y < argb.height; ++y) {
     const uint8_t* row = argb.pixels + static_cast<size_t>(y) * argb.pitch;

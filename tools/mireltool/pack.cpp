@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <string>
 
-#include "tools/mireltool/archive_writer.h"
+#include "engine/file/archive_writer.h"
 #include "tools/mireltool/commands.h"
 #include "tools/mireltool/tool_arguments.h"
 #include "tools/mireltool/tool_files.h"

@@ -15,12 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "tools/mireltool/archive_writer.h"
-#include "tools/mireltool/block_compressor.h"
+#include "engine/core/byte_order.h"
+#include "engine/file/archive_writer.h"
+#include "engine/file/block_compressor.h"
 #include "engine/file/block_decompress.h"
 #include "tools/shaders/shader_sources.h"
-
-int CodePageScheme = 1;
 
 namespace {
 
@@ -44,10 +43,6 @@ bool Assemble(const ShaderSource& source, std::vector<uint8_t>* code) {
   shader->Release();
   if (errors) errors->Release();
   return true;
-}
-
-void PutLe32(std::vector<uint8_t>* out, uint32_t v) {
-  for (int i = 0; i < 4; ++i) out->push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
 
 bool WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
@@ -105,9 +100,9 @@ int main(int argc, char** argv) {
   }
 
   std::vector<uint8_t> package;
-  PutLe32(&package, static_cast<uint32_t>(archive.size()));
+  AppendLE32(package, static_cast<uint32_t>(archive.size()));
   package.insert(package.end(), archive.begin(), archive.end());
-  PutLe32(&package, 0);
+  AppendLE32(package, 0);
 
   std::vector<uint8_t> block = CompressBlock(package.data(), package.size());
   std::vector<uint8_t> check(package.size());

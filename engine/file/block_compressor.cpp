@@ -1,4 +1,4 @@
-#include "tools/mireltool/block_compressor.h"
+#include "engine/file/block_compressor.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,28 +1,15 @@
-#include "tools/mireltool/archive_writer.h"
+#include "engine/file/archive_writer.h"
 
 #include <climits>
 #include <cstring>
 #include <deque>
 #include <set>
 
-#include "tools/mireltool/block_compressor.h"
+#include "engine/file/block_compressor.h"
 #include "engine/core/codepage.h"
 #include "engine/file/path_text.h"
 
 namespace {
-
-int SchemeOf(uint32_t codePage) {
-  switch (codePage) {
-    case 936:
-      return CODEPAGE_SCHEME_GB2312;
-    case 949:
-      return CODEPAGE_SCHEME_KOREAN;
-    case 950:
-      return CODEPAGE_SCHEME_BIG5;
-    default:
-      return CODEPAGE_SCHEME_SHIFTJIS;
-  }
-}
 
 std::string UpperName(const std::string& name, int scheme) {
   std::string upper = name;
@@ -47,7 +34,7 @@ bool WriteArchive(const ArchiveWriterNode& root, const ArchiveWriterOptions& opt
     *error = "the archive version must be 0 to 5";
     return false;
   }
-  const int scheme = version >= 4 ? SchemeOf(options.codePage) : CODEPAGE_SCHEME_SHIFTJIS;
+  const int scheme = version >= 4 ? CodePageSchemeFor(options.codePage) : CODEPAGE_SCHEME_SHIFTJIS;
   const uint32_t entrySize = static_cast<uint32_t>(ArchiveEntrySize(version));
   const uint32_t headerSize = static_cast<uint32_t>(ArchiveHeaderSize(version));
   ArchiveWriterStats counted;
