@@ -126,7 +126,7 @@ int ShutdownEngineInner(void) {
   engineEnding = true;
 
   EndFonts();  // font textures are image handles
-  ShutdownGraphics();
+  EndGraphics();
   TerminateInput();
   TerminateSoundOutput();
   EndSoundConversion();  // after input and sound output

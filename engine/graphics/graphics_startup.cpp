@@ -19,7 +19,7 @@ void (*gAfterDeviceRestore)(void) = nullptr;
 
 namespace {
 
-// Between StartGraphics and ShutdownGraphics: the hooks stay installed after
+// Between StartGraphics and EndGraphics: the hooks stay installed after
 // shut-down and must then leave the device alone.
 bool gGraphicsStarted = false;
 
@@ -101,37 +101,33 @@ int RestoreGraphicsDevice(const ScreenModeRequest* newMode) {
   ReleaseImageTextures();
   ReleaseStagingTextures();
   StopFrontTimer();
-  TerminateGraphicsDevice();
+  EndGraphicsDevice();
   // A new mode was stored by the screen-mode change before it called here.
   (void)newMode;
 
-  if (InitGraphicsDevice() != 0) return 0;
-  PrepareNewDevice();
-  if (gGraphics.hardwareInUse) {
-    RecreateImageTextures();
-    SelectDrawTarget(target);
-    ClearAndPresent();
-    ClearAndPresent();
-    RunImageRestore();
-    if (gGraphicsRestoreFonts) gGraphicsRestoreFonts();
-    if (gAfterDeviceRestore) gAfterDeviceRestore();
-    if (newMode == nullptr) SetClipArea(clip.left, clip.top, clip.right, clip.bottom);
-  } else {
+  if (StartGraphicsDevice() != 0) {
     gDrawState.drawTargets[0] = target;
+    return -1;
   }
+  PrepareNewDevice();
+  RecreateImageTextures();
+  SelectDrawTarget(target);
+  ClearAndPresent();
+  ClearAndPresent();
+  RunImageRestore();
+  if (gGraphicsRestoreFonts) gGraphicsRestoreFonts();
+  if (gAfterDeviceRestore) gAfterDeviceRestore();
+  if (newMode == nullptr) SetClipArea(clip.left, clip.top, clip.right, clip.bottom);
   return 0;
 }
 
 int StartGraphics(void) {
   StateCacheReset();
   InitDrawState();
-  if (InitGraphicsDevice() != 0) {
-    TerminateGraphicsDevice();
-    return -1;
-  }
+  if (StartGraphicsDevice() != 0) return -1;
   PrepareNewDevice();
-  if (InitImageHandles() != 0) {
-    TerminateGraphicsDevice();
+  if (StartImageHandles() != 0) {
+    EndGraphicsDevice();
     return -1;
   }
   InstallWindowHooks();
@@ -144,13 +140,13 @@ void SelectStartupDrawTargets(void) {
   SelectDrawTarget(DRAW_TARGET_FRONT);
 }
 
-void ShutdownGraphics(void) {
+void EndGraphics(void) {
   gGraphicsStarted = false;
   StopFrontTimer();
   FlushVertexBatch();
-  TerminateImageHandles();
+  EndImageHandles();
   ReleaseStagingTextures();
-  if (gGraphics.initialised || gGraphics.library) TerminateGraphicsDevice();
+  if (gGraphics.initialised || gGraphics.library) EndGraphicsDevice();
   FreeShaderPackage();
   StateCacheReset();
 }
