@@ -40,8 +40,9 @@ void ClearAndPresent() {
 }
 
 int CheckDevice() {
-  if (!gGraphicsStarted || gGraphics.device == nullptr || !gGraphics.hardwareInUse) return 0;
-  if (gGraphics.device->TestCooperativeLevel() == D3D_OK) return 0;
+  if (!gGraphicsStarted) return 0;
+  // No device: one that could not be made again after a loss is tried anew.
+  if (gGraphics.device != nullptr && gGraphics.device->TestCooperativeLevel() == D3D_OK) return 0;
   return RestoreGraphicsDevice(nullptr);
 }
 
@@ -85,7 +86,7 @@ void InstallWindowHooks() {
 }  // namespace
 
 int RestoreGraphicsDevice(const ScreenModeRequest* newMode) {
-  if (!gGraphics.initialised && gGraphics.library == nullptr && newMode == nullptr) return 0;
+  if (!gGraphicsStarted && newMode == nullptr) return 0;
   // Loading threads may hold device work for the main thread.
   if (gWindowHooks.pendingAsyncCount && gWindowHooks.runMainThreadCalls) {
     while (gWindowHooks.pendingAsyncCount() > 0) {

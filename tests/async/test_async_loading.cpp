@@ -10,6 +10,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/core/core_test_support.h"
@@ -77,22 +78,22 @@ int RequestOf(int handle) {
   return record ? record->asyncRequest : -1;
 }
 
-// The live allocations by address, each described by where it was made.
-std::map<const AllocHeader*, std::string> LiveBlocks() {
-  std::map<const AllocHeader*, std::string> blocks;
+// The live allocations by address and serial number, each described by where it was made.
+std::map<std::pair<const AllocHeader*, int>, std::string> LiveBlocks() {
+  std::map<std::pair<const AllocHeader*, int>, std::string> blocks;
   const AllocHeader* h = gAllocTracker.newest;
   for (int i = 0; i < gAllocTracker.blockCount && h != nullptr; ++i, h = h->next) {
     std::string file;
     for (char c : h->file)
       if (c != 0 && static_cast<unsigned char>(c) != 0xA5) file += c;
-    blocks[h] = file + ":" + std::to_string(h->line) + " (" + std::to_string(h->size) + " bytes)";
+    blocks[{h, h->id}] = file + ":" + std::to_string(h->line) + " (" + std::to_string(h->size) + " bytes)";
   }
   return blocks;
 }
 
 // The blocks of `after` that were not live in `before`, one per line.
-std::string NewBlocks(const std::map<const AllocHeader*, std::string>& before,
-                      const std::map<const AllocHeader*, std::string>& after) {
+std::string NewBlocks(const std::map<std::pair<const AllocHeader*, int>, std::string>& before,
+                      const std::map<std::pair<const AllocHeader*, int>, std::string>& after) {
   std::string text;
   for (const auto& [address, where] : after)
     if (before.count(address) == 0) text += where + "\n";

@@ -259,6 +259,7 @@ TEST_F(MemoryTest, FullChecksPassOnHealthyBlocks) {
   const int count = gAllocTracker.blockCount;
   const uint32_t size = gAllocTracker.totalSize;
   gAllocTracker.checkAll = true;
+  gAllocTracker.watchSize = 1 << 30;  // no block here is watched: the log holds only diagnostics
   std::vector<void*> blocks;
   for (int i = 0; i < 50; ++i) {
     blocks.push_back(MemAlloc(static_cast<size_t>(i * 7), "", 0));
