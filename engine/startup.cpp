@@ -141,7 +141,7 @@ int ShutdownEngineInner(void) {
   engineEnding = true;
 
   EndFonts();  // font textures are image handles
-  ShutdownGraphics();
+  EndGraphics();
   EndInput();
   EndSoundOutput();
   EndSoundConversion();  // after input and sound output

@@ -12,16 +12,18 @@
 #include "engine/core/window.h"
 #include "engine/core/window_hooks.h"
 
-ScreenSettings gScreen = {.screenWidth = DEFAULT_SCREEN_WIDTH,
-                          .screenHeight = DEFAULT_SCREEN_HEIGHT,
-                          .colorBits = DEFAULT_COLOR_BITS,
-                          .refreshRate = 0,
-                          .emulate320 = false,
-                          .windowSizeRatio = {.x = 1.0, .y = 1.0},
-                          .changingMode = false,
-                          .styleApplied = false};
-
 namespace {
+
+ScreenSettings gScreen = {
+    .screenWidth = DEFAULT_SCREEN_WIDTH,
+    .screenHeight = DEFAULT_SCREEN_HEIGHT,
+    .colorBits = DEFAULT_COLOR_BITS,
+    .refreshRate = 0,
+    .emulate320 = false,
+    .windowSizeRatio = {1.0, 1.0},
+    .changingMode = false,
+    .styleApplied = false,
+};
 
 constexpr int EMULATED_WIDTH = 320;
 constexpr int EMULATED_HEIGHT = 240;
@@ -86,6 +88,38 @@ void PostSetCursor() {
 }
 
 }  // namespace
+
+ScreenSettings GetScreenState(void) {
+  return gScreen;
+}
+
+void SetScreenState(const ScreenSettings& state) {
+  gScreen = state;
+}
+
+void SetScreenModeState(int width, int height, int colorBits, int refreshRate, bool emulate320) {
+  StoreMode(width, height, colorBits, refreshRate, emulate320);
+}
+
+bool ScreenEmulates320(void) {
+  return gScreen.emulate320;
+}
+
+SizeRatio GetWindowSizeRatio(void) {
+  return gScreen.windowSizeRatio;
+}
+
+void SetWindowSizeRatio(double x, double y) {
+  gScreen.windowSizeRatio = {x, y};
+}
+
+bool ScreenModeChanging(void) {
+  return gScreen.changingMode;
+}
+
+void ForgetWindowStyleApplied(void) {
+  gScreen.styleApplied = false;
+}
 
 int GetScreenSize(int* width, int* height) {
   if (width) *width = gScreen.screenWidth != 0 ? gScreen.screenWidth : DEFAULT_SCREEN_WIDTH;

@@ -30,7 +30,21 @@ struct ScreenSettings {
   bool styleApplied;              // the style was applied since the window was created; default off
 };
 
-extern ScreenSettings gScreen;
+// The screen state is owned here; other modules ask and tell through these.
+// The stored values as they are (zeros not replaced by the defaults).
+ScreenSettings GetScreenState(void);
+// Puts back a whole state, as saved by GetScreenState.
+void SetScreenState(const ScreenSettings& state);
+// The mode in force, as the graphics device found it possible to set.
+void SetScreenModeState(int width, int height, int colorBits, int refreshRate, bool emulate320);
+bool ScreenEmulates320(void);
+SizeRatio GetWindowSizeRatio(void);
+// Only stores the ratio; the window takes it at its next fit.
+void SetWindowSizeRatio(double x, double y);
+// A mode change is under way: window messages skip their size and move handling.
+bool ScreenModeChanging(void);
+// A new window has not had the style of windowed use applied yet.
+void ForgetWindowStyleApplied(void);
 
 struct DisplayMode {
   int width, height, colorBits, refreshRate;

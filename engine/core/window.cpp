@@ -308,13 +308,13 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
       return 0;
 
     case WM_MOVE:
-      if (gScreen.changingMode) break;
+      if (ScreenModeChanging()) break;
       GetWindowRect(window, &w.windowRect);
       if (w.windowed) UpdateClientScreenRect();
       break;
 
     case WM_SIZE:
-      if (gScreen.changingMode) break;
+      if (ScreenModeChanging()) break;
       GetWindowRect(window, &w.windowRect);
       w.minimized = wParam == SIZE_MINIMIZED;
       // A minimized window has no client area to fit.
@@ -327,6 +327,10 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
 
     case WM_CLOSE:
       LogWrite("ウインドウを閉じようとしています\n");
+      // DestroyWindow hides a visible window first, and hiding waits (up to
+      // 2 s under Wine) for a window manager to confirm the unmap; a window
+      // that goes anyway is destroyed as it stands.
+      SetWindowLongPtrA(window, GWL_STYLE, GetWindowLongPtrA(window, GWL_STYLE) & ~WS_VISIBLE);
       DestroyWindow(window);
       if (w.closing == CLOSING_NONE) w.closing = CLOSING_REQUESTED;
       return 0;
@@ -391,7 +395,7 @@ int CreateMainWindow(void) {
   w.mainThreadId = GetCurrentThreadId();
   snprintf(w.className, sizeof(w.className), "%s", MAIN_WINDOW_CLASS);
   snprintf(w.windowTitle, sizeof(w.windowTitle), "%s", MAIN_WINDOW_TITLE);
-  gScreen.styleApplied = false;
+  ForgetWindowStyleApplied();
 
   gStep = {};
   gStep.ran = true;

@@ -39,9 +39,9 @@ constexpr int FONT_CHARSET_COUNT = 5;
 extern const BYTE kFontSystemCharsets[FONT_CHARSET_COUNT];
 
 struct GlyphCacheSettings {
-  int noTexture;
-  int use16Bit;
-  int glyphCount;
+  int noTexture;   // 0; 1: always the memory strip
+  int use16Bit;    // 0; 1: anti-aliased glyph textures in 16 bits
+  int glyphCount;  // 0: from the cell size
 };
 extern GlyphCacheSettings gGlyphCacheSettings;
 

@@ -18,7 +18,11 @@
 
 const BYTE kFontSystemCharsets[FONT_CHARSET_COUNT] = {DEFAULT_CHARSET, SHIFTJIS_CHARSET, HANGUL_CHARSET,
                                                       CHINESEBIG5_CHARSET, GB2312_CHARSET};
-GlyphCacheSettings gGlyphCacheSettings = {0, 0, 0};
+GlyphCacheSettings gGlyphCacheSettings = {
+    .noTexture = 0,
+    .use16Bit = 0,
+    .glyphCount = 0,
+};
 
 namespace {
 

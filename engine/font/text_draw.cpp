@@ -110,6 +110,7 @@ void DrawGlyph(const GlyphDraw& d, const GlyphSlot& slot, int x, int y, const Gl
   const uint32_t savedBrightness =
       static_cast<uint32_t>(s.brightnessRed << 16 | s.brightnessGreen << 8 | s.brightnessBlue);
   const int savedBlend = s.blendImage;
+  const int savedBlendParams[2] = {s.blendImageParams[0], s.blendImageParams[1]};
   SetBlendImage(-1, 0, 0);
   auto draw = [&](int image) {
     if (transform) {
@@ -124,7 +125,7 @@ void DrawGlyph(const GlyphDraw& d, const GlyphSlot& slot, int x, int y, const Gl
   }
   SetDrawBrightness(d.text.r, d.text.g, d.text.b);
   draw(font->cacheTexture);
-  SetBlendImage(savedBlend, 0, 0);
+  SetBlendImage(savedBlend, savedBlendParams[0], savedBlendParams[1]);
   SetDrawBrightnessPacked(savedBrightness);
 }
 

@@ -10,6 +10,7 @@
 #include "include/mirel.h"
 #include "engine/graphics/device_state_cache.h"
 #include "engine/graphics/graphics_device.h"
+#include "engine/graphics/image_handle.h"
 #include "engine/graphics/shaders.h"
 #include "engine/graphics/shapes.h"
 #include "engine/graphics/vertex_batch.h"
@@ -17,6 +18,9 @@
 DrawStateRecord gDrawState;
 
 namespace {
+
+// LogWriteFormat ends the line itself.
+constexpr const char* VIEWPORT_FAILED_FORMAT = "ビューポートのセットに失敗しました ErrorCode %x";
 
 struct BlendRow {
   bool blending;
@@ -275,8 +279,14 @@ int SetBlendImage(int handle, int param1, int param2) {
     }
     return 0;
   }
-  // Drawing blended with a second picture is not part of this engine.
-  return -1;
+  if (LookupImage(handle) == nullptr) return -1;
+  if (gGraphics.hardwareInUse && !GraphicsDeviceExists()) return -1;
+  // Drawing blended with a second picture is not part of this engine: the
+  // choice is only kept, so that it reads back and can be switched off again.
+  s.blendImage = handle;
+  s.blendImageParams[0] = Clamp255(param1);
+  s.blendImageParams[1] = Clamp255(param2);
+  return 0;
 }
 
 int SetAlphaTest(int mode, int ref) {
@@ -330,8 +340,7 @@ void ApplyClipViewport(void) {
                            0.0f,
                            1.0f};
   HRESULT result = StateSetViewport(viewport);
-  if (FAILED(result))
-    LogWriteFormat("ビューポートのセットに失敗しました ErrorCode %x\n", static_cast<unsigned>(result));
+  if (FAILED(result)) LogWriteFormat(VIEWPORT_FAILED_FORMAT, static_cast<unsigned>(result));
   RECT scissor = {c.left, c.top, c.right, c.bottom};
   StateSetScissorRect(scissor);
 }
@@ -341,8 +350,7 @@ void ApplyWholeTargetViewport(void) {
   DrawTargetSize(&width, &height);
   D3DVIEWPORT9 viewport = {0, 0, static_cast<DWORD>(width), static_cast<DWORD>(height), 0.0f, 1.0f};
   HRESULT result = StateSetViewport(viewport);
-  if (FAILED(result))
-    LogWriteFormat("ビューポートのセットに失敗しました ErrorCode %x\n", static_cast<unsigned>(result));
+  if (FAILED(result)) LogWriteFormat(VIEWPORT_FAILED_FORMAT, static_cast<unsigned>(result));
   RECT scissor = {0, 0, width, height};
   StateSetScissorRect(scissor);
 }

@@ -69,9 +69,9 @@ void PresentRects(RECT* source, RECT* destination) {
   GetScreenSize(&width, &height);
   GetMainScreenSize(&mainWidth, &mainHeight);
   *source = {0, 0, mainWidth, mainHeight};
-  if (gScreen.emulate320) *source = {0, 0, 320, 240};
-  *destination = {0, 0, static_cast<LONG>(width * gScreen.windowSizeRatio.x),
-                  static_cast<LONG>(height * gScreen.windowSizeRatio.y)};
+  if (ScreenEmulates320()) *source = {0, 0, 320, 240};
+  const SizeRatio ratio = GetWindowSizeRatio();
+  *destination = {0, 0, static_cast<LONG>(width * ratio.x), static_cast<LONG>(height * ratio.y)};
 }
 
 HRESULT PresentSwapChain() {
@@ -80,7 +80,7 @@ HRESULT PresentSwapChain() {
     PresentRects(&source, &destination);
     return gGraphics.swapChain->Present(&source, &destination, nullptr, nullptr, 0);
   }
-  if (gScreen.emulate320) {
+  if (ScreenEmulates320()) {
     RECT source = {0, 0, 320, 240}, destination = {0, 0, 640, 480};
     return gGraphics.swapChain->Present(&source, &destination, nullptr, nullptr, 0);
   }

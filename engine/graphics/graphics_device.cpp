@@ -16,11 +16,23 @@
 #include "engine/graphics/vertex_batch.h"
 
 GraphicsDevice gGraphics;
-GraphicsSettings gGraphicsSettings = {true, false, false, -1, 0, 0, 0};
+IDirect3D9* (*gDirect3DCreateOverride)(void) = nullptr;
+GraphicsSettings gGraphicsSettings = {
+    .preserveFpu = true,
+    .noUse9Ex = false,
+    .noVerticalSyncWait = false,
+    .refreshPeriodUs = -1,
+    .backgroundRed = 0,
+    .backgroundGreen = 0,
+    .backgroundBlue = 0,
+};
 
 namespace {
 
 constexpr UINT ADAPTER = 0;
+// There is no renderer without Direct3D: a device that cannot be made stops the start-up.
+constexpr const char* NO_DEVICE_TEXT =
+    "Direct3D9 の描画デバイスを用意できませんでした、描画ができないため初期化を中止します\n";
 constexpr int BLANK_MEASURE_ROUNDS = 60;
 constexpr int BLANK_INTERVALS_NEEDED = 10;
 // A wait for the vertical blank that returns sooner than this did not wait
@@ -49,6 +61,23 @@ bool Windowed() {
 
 void ScreenSize(int* width, int* height) {
   GetMainScreenSize(width, height);
+}
+
+// The device tells the screen-mode module what it could set; one value at a time.
+void StoreColorBits(int colorBits) {
+  int width, height;
+  GetScreenSize(&width, &height);
+  SetScreenModeState(width, height, colorBits, GetRefreshRate(), ScreenEmulates320());
+}
+
+void StoreRefreshRate(int refreshRate) {
+  int width, height;
+  GetScreenSize(&width, &height);
+  SetScreenModeState(width, height, GetColorBits(), refreshRate, ScreenEmulates320());
+}
+
+void StoreScreenSize(int width, int height, bool emulate320) {
+  SetScreenModeState(width, height, GetColorBits(), GetRefreshRate(), emulate320);
 }
 
 // ---- desktop composition ----
@@ -117,20 +146,18 @@ int ChangeDisplayMode() {
   mode.dmPelsWidth = width;
   mode.dmPelsHeight = height;
   mode.dmFields = DM_BITSPERPEL | DM_PELSWIDTH | DM_PELSHEIGHT;
-  if (gScreen.refreshRate != 0) {
-    mode.dmDisplayFrequency = gScreen.refreshRate;
+  if (GetRefreshRate() != 0) {
+    mode.dmDisplayFrequency = GetRefreshRate();
     mode.dmFields |= DM_DISPLAYFREQUENCY;
   }
   LONG result = ChangeDisplaySettingsA(&mode, CDS_FULLSCREEN);
   if (result != DISP_CHANGE_SUCCESSFUL) {
     mode.dmFields &= ~DM_DISPLAYFREQUENCY;
     mode.dmDisplayFrequency = 0;
-    gScreen.refreshRate = 0;
+    StoreRefreshRate(0);
     result = ChangeDisplaySettingsA(&mode, 0);
     if (result != DISP_CHANGE_SUCCESSFUL && width == 320 && height == 240) {
-      gScreen.screenWidth = 320;
-      gScreen.screenHeight = 240;
-      gScreen.emulate320 = true;
+      StoreScreenSize(320, 240, true);
       mode.dmPelsWidth = 640;
       mode.dmPelsHeight = 480;
       result = ChangeDisplaySettingsA(&mode, 0);
@@ -151,6 +178,13 @@ int ChangeDisplayMode() {
 int CreateDirect3DObject() {
   Release(gGraphics.direct3d);
   gGraphics.direct3dEx = nullptr;
+  if (gDirect3DCreateOverride) {
+    LogWrite("IDirect3D9 オブジェクトを取得します.... ");
+    gGraphics.direct3d = gDirect3DCreateOverride();
+    if (gGraphics.direct3d == nullptr) return LogWrite("IDirect3D9 オブジェクトの取得に失敗しました\n");
+    LogWrite("成功\n");
+    return 0;
+  }
   if (!gGraphicsSettings.noUse9Ex) {
     LogWrite("IDirect3D9Ex オブジェクトを取得します.... ");
     using CreateExFn = HRESULT(WINAPI*)(UINT, IDirect3D9Ex**);
@@ -223,21 +257,21 @@ int CreateRenderDevice() {
     D3DDISPLAYMODE mode = {};
     gGraphics.direct3d->GetAdapterDisplayMode(ADAPTER, &mode);
     parameters.BackBufferFormat = mode.Format;
-    if (mode.Format == D3DFMT_X8R8G8B8) gScreen.colorBits = 32;
+    if (mode.Format == D3DFMT_X8R8G8B8) StoreColorBits(32);
     if (mode.Format == D3DFMT_R5G6B5 || mode.Format == D3DFMT_X1R5G5B5 || mode.Format == D3DFMT_A1R5G5B5)
-      gScreen.colorBits = 16;
+      StoreColorBits(16);
     SetComposition(true);
-  } else if (IsVistaOrLater() && gScreen.emulate320) {
+  } else if (IsVistaOrLater() && ScreenEmulates320()) {
     parameters.Windowed = TRUE;
     if (BackBufferFormatForDepth(GetColorBits(), &parameters.BackBufferFormat) != 0) return -1;
   } else {
     parameters.Windowed = FALSE;
     if (BackBufferFormatForDepth(GetColorBits(), &parameters.BackBufferFormat) != 0) return -1;
-    parameters.FullScreen_RefreshRateInHz = gScreen.refreshRate;
+    parameters.FullScreen_RefreshRateInHz = GetRefreshRate();
     modeEx.Size = sizeof(modeEx);
     modeEx.Width = width;
     modeEx.Height = height;
-    modeEx.RefreshRate = gScreen.refreshRate;
+    modeEx.RefreshRate = GetRefreshRate();
     modeEx.Format = parameters.BackBufferFormat;
     modeEx.ScanLineOrdering = D3DSCANLINEORDERING_PROGRESSIVE;
     fullScreenMode = &modeEx;
@@ -380,12 +414,6 @@ bool ProbeFormat(int slot, DWORD usage, D3DFORMAT format, void* context) {
       c->direct3d->CheckDeviceFormat(ADAPTER, D3DDEVTYPE_HAL, c->backBufferFormat, usage, D3DRTYPE_TEXTURE, format));
 }
 
-void SetScreenSizeFallback(int width, int height) {
-  gScreen.screenWidth = width;
-  gScreen.screenHeight = height;
-  gScreen.emulate320 = false;
-}
-
 int ProbeDeviceFormats() {
   if (gGraphics.direct3d == nullptr) return -1;
   Release(gGraphics.backBuffer);
@@ -398,11 +426,11 @@ int ProbeDeviceFormats() {
   gGraphics.inScene = false;
 
   if (CreateRenderDevice() != 0) {
-    gScreen.colorBits = 32;
+    StoreColorBits(32);
     if (CreateRenderDevice() != 0) {
-      SetScreenSizeFallback(800, 600);
+      StoreScreenSize(800, 600, false);
       if (CreateRenderDevice() != 0) {
-        SetScreenSizeFallback(1024, 768);
+        StoreScreenSize(1024, 768, false);
         if (CreateRenderDevice() != 0) return -1;
       }
     }
@@ -556,9 +584,12 @@ void WaitVerticalBlank(void) {
   gGraphics.lastBlankTime = NowMicroseconds();
 }
 
-int InitGraphicsDevice(void) {
+int StartGraphicsDevice(void) {
   gGraphics.library = LoadLibraryA("d3d9.dll");
-  if (gGraphics.library == nullptr) return LogWrite("d3d9.dll の読み込みに失敗しました\n");
+  if (gGraphics.library == nullptr) {
+    LogWrite("d3d9.dll の読み込みに失敗しました\n");
+    return LogWrite(NO_DEVICE_TEXT);
+  }
   if (CreateVblankObject() != 0) {
     FreeLibrary(gGraphics.library);
     gGraphics.library = nullptr;
@@ -566,35 +597,24 @@ int InitGraphicsDevice(void) {
   }
   gGraphics.hardwareInUse = false;
 
-  bool fallBack = false;
-  if (!Windowed() && IsVistaOrLater() && gScreen.emulate320) {
-    if (ChangeDisplayMode() != 0) fallBack = true;
+  bool made = true;
+  if (!Windowed() && IsVistaOrLater() && ScreenEmulates320()) made = ChangeDisplayMode() == 0;
+  made = made && CreateDirect3DObject() == 0 && ProbeDeviceFormats() == 0 && CreateDepthBuffer() == 0;
+  if (!made) {
+    // Nothing could be drawn: better no start than a black window.
+    LogWrite(NO_DEVICE_TEXT);
+    EndGraphicsDevice();
+    return -1;
   }
-  if (!fallBack) {
-    if (CreateDirect3DObject() != 0 || ProbeDeviceFormats() != 0 || CreateDepthBuffer() != 0) {
-      fallBack = true;
-    } else {
-      gGraphics.hardwareInUse = true;
-      SetupShaders();
-      // The 3D renderer's vertex declarations and the hue volume texture of
-      // the image filters are not part of this engine.
-    }
-  }
-  if (gGraphics.hardwareInUse) {
-    gGraphics.initialised = true;
-    return 0;
-  }
-
-  ReleaseDeviceObjects();
-  Release(gGraphics.direct3d);
-  gGraphics.direct3dEx = nullptr;
-  if (!Windowed() && ChangeDisplayMode() != 0) return -1;
-  MeasureRefreshPeriod();
+  gGraphics.hardwareInUse = true;
+  SetupShaders();
+  // The 3D renderer's vertex declarations and the hue volume texture of
+  // the image filters are not part of this engine.
   gGraphics.initialised = true;
   return 0;
 }
 
-int TerminateGraphicsDevice(void) {
+int EndGraphicsDevice(void) {
   FlushVertexBatch();
   EndScene();
   ReleaseShaders();

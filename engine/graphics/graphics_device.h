@@ -8,8 +8,8 @@
 //   preserveFpu          true (the device keeps the program's FPU mode)
 //   noUse9Ex             false; set for good when a 9Ex device cannot be made
 //   noVerticalSyncWait   false (SetWaitVerticalSync(0) sets it)
-// When no device can be made the engine keeps running without the hardware
-// renderer: drawing does nothing and presentation only paces the frames.
+// There is no renderer without Direct3D: when no device can be made the
+// set-up logs why, releases what it took and fails, and so does start-up.
 #pragma once
 
 #include <d3d9.h>
@@ -44,7 +44,7 @@ struct GraphicsDevice {
   bool preferBackBufferLock;
   bool inScene;
   bool hardwareInUse;
-  bool initialised;             // InitGraphicsDevice succeeded and TerminateGraphicsDevice has not run
+  bool initialised;             // StartGraphicsDevice succeeded and EndGraphicsDevice has not run
   DWORD versionVsBeforeDevice;  // vertex shader version of the adapter caps
   int depthWidth, depthHeight;  // size of depthSurface
   bool compositionOff;          // the engine switched desktop composition off
@@ -54,19 +54,24 @@ struct GraphicsDevice {
 };
 
 struct GraphicsSettings {
-  bool preserveFpu;
-  bool noUse9Ex;
-  bool noVerticalSyncWait;
-  int refreshPeriodUs;  // measured refresh period, -1 while unknown
-  int backgroundRed, backgroundGreen, backgroundBlue;
+  bool preserveFpu;                                    // true: the device keeps the program's FPU mode
+  bool noUse9Ex;                                       // false; set for good when a 9Ex device cannot be made
+  bool noVerticalSyncWait;                             // false; SetWaitVerticalSync(0) sets it
+  int refreshPeriodUs;                                 // -1: the measured refresh period, -1 while unknown
+  int backgroundRed, backgroundGreen, backgroundBlue;  // 0, 0, 0: the colour a cleared screen shows
 };
 
 extern GraphicsDevice gGraphics;
 extern GraphicsSettings gGraphicsSettings;
 
-// 0 when the engine can draw (hardware or without it), -1 on failure.
-int InitGraphicsDevice(void);
-int TerminateGraphicsDevice(void);
+// Stands in for Direct3DCreate9(Ex) when set (tests make the set-up fail with
+// it); null, the default, uses d3d9.dll.
+extern IDirect3D9* (*gDirect3DCreateOverride)(void);
+
+// 0 when the device is ready to draw; -1 (logged, everything released) when
+// Direct3D cannot be set up.
+int StartGraphicsDevice(void);
+int EndGraphicsDevice(void);
 
 // A screen mode for RestoreGraphicsDevice; null there means "the device was lost".
 struct ScreenModeRequest {

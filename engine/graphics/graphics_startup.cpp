@@ -19,7 +19,7 @@ void (*gAfterDeviceRestore)(void) = nullptr;
 
 namespace {
 
-// Between StartGraphics and ShutdownGraphics: the hooks stay installed after
+// Between StartGraphics and EndGraphics: the hooks stay installed after
 // shut-down and must then leave the device alone.
 bool gGraphicsStarted = false;
 
@@ -40,8 +40,9 @@ void ClearAndPresent() {
 }
 
 int CheckDevice() {
-  if (!gGraphicsStarted || gGraphics.device == nullptr || !gGraphics.hardwareInUse) return 0;
-  if (gGraphics.device->TestCooperativeLevel() == D3D_OK) return 0;
+  if (!gGraphicsStarted) return 0;
+  // No device: one that could not be made again after a loss is tried anew.
+  if (gGraphics.device != nullptr && gGraphics.device->TestCooperativeLevel() == D3D_OK) return 0;
   return RestoreGraphicsDevice(nullptr);
 }
 
@@ -85,7 +86,7 @@ void InstallWindowHooks() {
 }  // namespace
 
 int RestoreGraphicsDevice(const ScreenModeRequest* newMode) {
-  if (!gGraphics.initialised && gGraphics.library == nullptr && newMode == nullptr) return 0;
+  if (!gGraphicsStarted && newMode == nullptr) return 0;
   // Loading threads may hold device work for the main thread.
   if (gWindowHooks.pendingAsyncCount && gWindowHooks.runMainThreadCalls) {
     while (gWindowHooks.pendingAsyncCount() > 0) {
@@ -101,40 +102,36 @@ int RestoreGraphicsDevice(const ScreenModeRequest* newMode) {
   ReleaseImageTextures();
   ReleaseStagingTextures();
   StopFrontTimer();
-  TerminateGraphicsDevice();
+  EndGraphicsDevice();
   // A new mode was stored by the screen-mode change before it called here,
   // and that change restarts input itself. A lost device may have taken the
   // input devices with it: they are set up again before the new device.
   if (newMode == nullptr && gWindowHooks.endInput && gWindowHooks.endInput() == 1 && gWindowHooks.startInput)
     gWindowHooks.startInput();
 
-  if (InitGraphicsDevice() != 0) return 0;
-  PrepareNewDevice();
-  if (gGraphics.hardwareInUse) {
-    RecreateImageTextures();
-    SelectDrawTarget(target);
-    ClearAndPresent();
-    ClearAndPresent();
-    RunImageRestore();
-    if (gGraphicsRestoreFonts) gGraphicsRestoreFonts();
-    if (gAfterDeviceRestore) gAfterDeviceRestore();
-    if (newMode == nullptr) SetClipArea(clip.left, clip.top, clip.right, clip.bottom);
-  } else {
+  if (StartGraphicsDevice() != 0) {
     gDrawState.drawTargets[0] = target;
+    return -1;
   }
+  PrepareNewDevice();
+  RecreateImageTextures();
+  SelectDrawTarget(target);
+  ClearAndPresent();
+  ClearAndPresent();
+  RunImageRestore();
+  if (gGraphicsRestoreFonts) gGraphicsRestoreFonts();
+  if (gAfterDeviceRestore) gAfterDeviceRestore();
+  if (newMode == nullptr) SetClipArea(clip.left, clip.top, clip.right, clip.bottom);
   return 0;
 }
 
 int StartGraphics(void) {
   StateCacheReset();
   InitDrawState();
-  if (InitGraphicsDevice() != 0) {
-    TerminateGraphicsDevice();
-    return -1;
-  }
+  if (StartGraphicsDevice() != 0) return -1;
   PrepareNewDevice();
-  if (InitImageHandles() != 0) {
-    TerminateGraphicsDevice();
+  if (StartImageHandles() != 0) {
+    EndGraphicsDevice();
     return -1;
   }
   InstallWindowHooks();
@@ -147,13 +144,13 @@ void SelectStartupDrawTargets(void) {
   SelectDrawTarget(DRAW_TARGET_FRONT);
 }
 
-void ShutdownGraphics(void) {
+void EndGraphics(void) {
   gGraphicsStarted = false;
   StopFrontTimer();
   FlushVertexBatch();
-  TerminateImageHandles();
+  EndImageHandles();
   ReleaseStagingTextures();
-  if (gGraphics.initialised || gGraphics.library) TerminateGraphicsDevice();
+  if (gGraphics.initialised || gGraphics.library) EndGraphicsDevice();
   FreeShaderPackage();
   StateCacheReset();
 }

@@ -9,7 +9,7 @@ int StartGraphics(void);
 // SelectDrawTarget(BACK) then SelectDrawTarget(FRONT), at the end of start-up.
 void SelectStartupDrawTargets(void);
 // Deletes every image handle, then releases the device.
-void ShutdownGraphics(void);
+void EndGraphics(void);
 
 // The font layer's glyph textures after a device rebuild (set by the font layer).
 extern void (*gGraphicsRestoreFonts)(void);

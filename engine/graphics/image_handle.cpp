@@ -14,7 +14,12 @@
 #include "engine/graphics/graphics_device.h"
 #include "engine/graphics/vertex_batch.h"
 
-ImageCreateSettings gImageCreateSettings = {0x000000, 0, 1, 1};
+ImageCreateSettings gImageCreateSettings = {
+    .transparentColor = 0x000000,
+    .colorDepth = 0,
+    .alphaTest = 1,
+    .managedPool = 1,
+};
 
 namespace {
 
@@ -125,7 +130,7 @@ TextureFormatRequest RequestFor(const ImageCreateSettings& settings, const Image
 
 }  // namespace
 
-int InitImageHandles(void) {
+int StartImageHandles(void) {
   if (gKindReady) return 0;
   if (HandleKindInitStandard(HANDLE_KIND_IMAGE, sizeof(ImageHandleRecord), OnCreateImage, OnDeleteImage) != 0)
     return -1;
@@ -133,7 +138,7 @@ int InitImageHandles(void) {
   return 0;
 }
 
-int TerminateImageHandles(void) {
+int EndImageHandles(void) {
   if (!gKindReady) return 0;
   HandleReleaseAll(HANDLE_KIND_IMAGE, nullptr);
   HandleKindTerminate(HANDLE_KIND_IMAGE);

@@ -22,10 +22,10 @@
 #include "engine/image/image_buffer.h"
 
 struct ImageCreateSettings {
-  uint32_t transparentColor;
-  int colorDepth;
-  int alphaTest;
-  int managedPool;
+  uint32_t transparentColor;  // 0x000000 (SetTransparentColor)
+  int colorDepth;             // 0: automatic; else 16 or 32
+  int alphaTest;              // 1: colour-keyed pictures get alpha bits
+  int managedPool;            // 1: the managed pool (ignored with a 9Ex device)
 };
 
 extern ImageCreateSettings gImageCreateSettings;
@@ -89,8 +89,8 @@ struct ImageHandleRecord {
 };
 
 // Kind set-up and shut-down (graphics start-up and shut-down).
-int InitImageHandles(void);
-int TerminateImageHandles(void);
+int StartImageHandles(void);
+int EndImageHandles(void);
 
 // The record of a valid, not loading image handle; null otherwise.
 ImageHandleRecord* LookupImage(int handle);

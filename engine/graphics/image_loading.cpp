@@ -91,7 +91,7 @@ int DecodeForHandle(const char* path, const char* fullPath, int mirror, ImageBuf
       LogWriteFormat("画像ファイル %s がありません", fullPath);
     } else {
       // No movie player: a file no picture decoder accepts fails here.
-      LogWriteFormat("右記のグラフィックファイルのロードに失敗しました：%s \n", fullPath);
+      LogWriteFormat("右記のグラフィックファイルのロードに失敗しました：%s ", fullPath);
     }
   }
   return loaded;

@@ -49,8 +49,9 @@ int ReadMousePosition(int* x, int* y) {
     if (y != nullptr) *y = cursor.y;
     return 0;
   }
-  ScreenToDrawPosition(cursor.x, cursor.y, w.clientTopLeft.x, w.clientTopLeft.y, TOOL_BAR_HEIGHT,
-                       gScreen.windowSizeRatio.x, gScreen.windowSizeRatio.y, x, y);
+  const SizeRatio ratio = GetWindowSizeRatio();
+  ScreenToDrawPosition(cursor.x, cursor.y, w.clientTopLeft.x, w.clientTopLeft.y, TOOL_BAR_HEIGHT, ratio.x, ratio.y, x,
+                       y);
   return 0;
 }
 

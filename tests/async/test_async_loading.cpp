@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/core/core_test_support.h"
@@ -74,6 +76,28 @@ bool WaitForState(int request, int state, int limitMs = 20000) {
 int RequestOf(int handle) {
   HandleRecord* record = HandleLookup(handle);
   return record ? record->asyncRequest : -1;
+}
+
+// The live allocations by address and serial number, each described by where it was made.
+std::map<std::pair<const AllocHeader*, int>, std::string> LiveBlocks() {
+  std::map<std::pair<const AllocHeader*, int>, std::string> blocks;
+  const AllocHeader* h = gAllocTracker.newest;
+  for (int i = 0; i < gAllocTracker.blockCount && h != nullptr; ++i, h = h->next) {
+    std::string file;
+    for (char c : h->file)
+      if (c != 0 && static_cast<unsigned char>(c) != 0xA5) file += c;
+    blocks[{h, h->id}] = file + ":" + std::to_string(h->line) + " (" + std::to_string(h->size) + " bytes)";
+  }
+  return blocks;
+}
+
+// The blocks of `after` that were not live in `before`, one per line.
+std::string NewBlocks(const std::map<std::pair<const AllocHeader*, int>, std::string>& before,
+                      const std::map<std::pair<const AllocHeader*, int>, std::string>& after) {
+  std::string text;
+  for (const auto& [address, where] : after)
+    if (before.count(address) == 0) text += where + "\n";
+  return text;
 }
 
 pixels::Screen Drawn(int handle) {
@@ -258,6 +282,7 @@ TEST_F(AsyncLoading, DeletingWhileLoadingLeavesNothingBehind) {
   loadAll(&warm);
   deleteAll(warm);
   const int blocks = gAllocTracker.blockCount;
+  const auto blocksBefore = LiveBlocks();
 
   SetAsyncLoading(1);
   const int gate = QueueGate();
@@ -282,7 +307,7 @@ TEST_F(AsyncLoading, DeletingWhileLoadingLeavesNothingBehind) {
   }
   SetAsyncLoading(0);
   ASSERT_TRUE(WaitUntilLoaded({}));
-  EXPECT_EQ(gAllocTracker.blockCount, blocks);
+  EXPECT_EQ(gAllocTracker.blockCount, blocks) << NewBlocks(blocksBefore, LiveBlocks());
 }
 
 namespace {

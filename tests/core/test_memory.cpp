@@ -273,12 +273,29 @@ TEST_F(MemoryTest, TotalsLineAndDump) {
 }
 
 TEST_F(MemoryTest, FullChecksPassOnHealthyBlocks) {
+  const int count = gAllocTracker.blockCount;
+  const uint32_t size = gAllocTracker.totalSize;
   gAllocTracker.checkAll = true;
+  gAllocTracker.watchSize = 1 << 30;  // no block here is watched: the log holds only diagnostics
   std::vector<void*> blocks;
-  for (int i = 0; i < 50; ++i) blocks.push_back(MemAlloc(static_cast<size_t>(i * 7), "", 0));
-  for (int i = 0; i < 50; i += 2) blocks[i] = MemRealloc(blocks[i], static_cast<size_t>(i * 13 + 1), "", 0);
-  for (void* block : blocks) MemFree(block);
-  SUCCEED();
+  for (int i = 0; i < 50; ++i) {
+    blocks.push_back(MemAlloc(static_cast<size_t>(i * 7), "", 0));
+    ASSERT_NE(blocks.back(), nullptr);
+    memset(blocks.back(), i, static_cast<size_t>(i * 7));
+  }
+  for (int i = 0; i < 50; i += 2) {
+    blocks[i] = MemRealloc(blocks[i], static_cast<size_t>(i * 13 + 1), "", 0);
+    ASSERT_NE(blocks[i], nullptr);
+    // Moved blocks keep their bytes; the growth reads as zeros.
+    const auto* bytes = static_cast<const uint8_t*>(blocks[i]);
+    for (int b = 0; b < i * 13 + 1; ++b) ASSERT_EQ(bytes[b], b < i * 7 ? i : 0) << "block " << i << " byte " << b;
+  }
+  EXPECT_EQ(gAllocTracker.blockCount, count + 50);
+  for (void* block : blocks) EXPECT_EQ(MemFree(block), 0);
+  // Every check passed: no diagnostic was logged and the totals are back.
+  EXPECT_EQ(File(), "");
+  EXPECT_EQ(gAllocTracker.blockCount, count);
+  EXPECT_EQ(gAllocTracker.totalSize, size);
 }
 
 TEST_F(MemoryTest, ThreadsShareTheAllocator) {

@@ -31,9 +31,14 @@ status=$(e2e_wait_exit 30)
 
 e2e_log_text "$dir" | python3 -c '
 import re, sys
-text = [re.sub(r"^\d+:", "", l.rstrip("\r\n")) for l in sys.stdin]
+raw = [l.rstrip("\r\n") for l in sys.stdin]
+text = [re.sub(r"^\d+:", "", l) for l in raw]
 close = text.index("ウインドウを閉じようとしています")
 assert text[close + 1] == "ウインドウが破棄されようとしています", text[close + 1:close + 3]
+# A closed window goes at once: the two lines lie well within half a second.
+stamp = lambda line: int(re.match(r"^(\d+):", line).group(1))
+waited = stamp(raw[close + 1]) - stamp(raw[close])
+assert waited < 500, "%d ms between the close and the destruction" % waited
 assert text[close + 2] == "ソフトを終了する準備が整いました", text[close + 2]
 assert "ＣＯＭを終了... 完了" in text[close + 3:], "no shut-down lines"
 dump = text.index("Alloc memory dump")

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/window.h"
+#include "engine/graphics/image_handle.h"
 #include "tests/graphics/pixel_support.h"
 
 using namespace pixels;
@@ -39,6 +40,28 @@ TEST_F(PixelTest, PresentingCausesNoRepaints) {
   }
   SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(gEngineProcedure));
   EXPECT_EQ(gPaints, 0) << "repaints in 20 presented frames";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PixelTest, BlendImageKeepsAValidHandleAndRefusesOthers) {
+  WriteBmp("blend.bmp", 8, 8, [](int x, int y) { return static_cast<uint32_t>(x * 30 << 8 | y); });
+  const int picture = LoadImageHandle("blend.bmp");
+  ASSERT_NE(picture, -1);
+  EXPECT_EQ(SetBlendImage(picture, 300, -5), 0);
+  EXPECT_EQ(gDrawState.blendImage, picture);
+  EXPECT_EQ(gDrawState.blendImageParams[0], 255);
+  EXPECT_EQ(gDrawState.blendImageParams[1], 0);
+  // A handle that names no picture leaves the choice as it was.
+  EXPECT_EQ(SetBlendImage(picture + 1, 10, 10), -1);
+  EXPECT_EQ(SetBlendImage(0x7FFF0001, 10, 10), -1);
+  EXPECT_EQ(gDrawState.blendImage, picture);
+  EXPECT_EQ(SetBlendImage(-1, 0, 0), 0);
+  EXPECT_EQ(gDrawState.blendImage, -1);
+  EXPECT_EQ(DeleteImageHandle(picture), 0);
+  EXPECT_EQ(SetBlendImage(picture, 0, 0), -1);  // deleted
 }
 
 }  // namespace

@@ -132,7 +132,7 @@ class InputEngineTest : public ::testing::Test {
   }
 
   void TearDown() override {
-    gScreen.windowSizeRatio = {1.0, 1.0};
+    SetWindowSizeRatio(1.0, 1.0);
     if (gRealCoCreateInstance != nullptr) gSystemLibraries.CoCreateInstance = gRealCoCreateInstance;
     gRealCoCreateInstance = nullptr;
     // Back to the defaults for the next test.

@@ -60,7 +60,7 @@ TEST_F(MousePositionTest, ReadsTheCursorInClientCoordinatesScaledByTheWindowSize
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.dx << "," << c.dy << " ratio " << c.ratio);
-    gScreen.windowSizeRatio = {c.ratio, c.ratio};
+    SetWindowSizeRatio(c.ratio, c.ratio);
     SetCursorPos(origin.x + c.dx, origin.y + c.dy);
     int x = 0, y = 0;
     EXPECT_EQ(ReadMousePosition(&x, &y), 0);
@@ -68,7 +68,7 @@ TEST_F(MousePositionTest, ReadsTheCursorInClientCoordinatesScaledByTheWindowSize
     EXPECT_EQ(y, c.y);
   }
 
-  gScreen.windowSizeRatio = {1.0, 1.0};
+  SetWindowSizeRatio(1.0, 1.0);
   SetCursorPos(origin.x + 30, origin.y + 40);
   int y = 0;
   EXPECT_EQ(ReadMousePosition(nullptr, &y), 0);

@@ -24,12 +24,12 @@ class ScreenModeTest : public wintest::EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    saved_ = gScreen;
+    saved_ = GetScreenState();
     savedWindowed_ = gMainWindow.windowed;
   }
   void TearDown() override {
     EngineTest::TearDown();
-    gScreen = saved_;
+    SetScreenState(saved_);
     gMainWindow.windowed = savedWindowed_;
   }
   ScreenSettings saved_;
@@ -51,9 +51,7 @@ TEST_F(ScreenModeTest, WindowedModeBeforeStartUpIsStoredSilently) {
 }
 
 TEST_F(ScreenModeTest, StoredZerosReadAsTheDefaults) {
-  gScreen.screenWidth = 0;
-  gScreen.screenHeight = 0;
-  gScreen.colorBits = 0;
+  SetScreenModeState(0, 0, 0, 0, false);
   int width = -1, height = -1;
   EXPECT_EQ(GetScreenSize(&width, &height), 0);
   EXPECT_EQ(width, 640);
@@ -74,7 +72,7 @@ TEST_F(ScreenModeTest, ScreenModeBeforeStartUpIsCheckedAndStored) {
   const ScreenSettings defaults = {640, 480, 16, 0, false, {1.0, 1.0}, false, false};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << "x" << c.bits);
-    gScreen = defaults;
+    SetScreenState(defaults);
     EXPECT_EQ(SetScreenMode(c.width, c.height, c.bits, 75), c.result);
     int width, height;
     GetScreenSize(&width, &height);
@@ -89,8 +87,7 @@ TEST_F(ScreenModeTest, ScreenModeBeforeStartUpIsCheckedAndStored) {
     }
   }
   // While a 320 × 240 screen is emulated, 640 × 480 stays 320 × 240 logically.
-  gScreen = defaults;
-  gScreen.emulate320 = true;
+  SetScreenModeState(640, 480, 16, 0, true);
   EXPECT_EQ(SetScreenMode(640, 480, 16, 0), 0);
   int width, height;
   GetScreenSize(&width, &height);
@@ -140,16 +137,12 @@ TEST_F(ScreenModeTest, FullScreenStartUpCheckFallsBackToAWindow) {
   ASSERT_GT(DisplayModeCount(), 0);
   const DisplayMode offered = DisplayModeAt(0);
   gMainWindow.windowed = false;
-  gScreen.screenWidth = offered.width;
-  gScreen.screenHeight = offered.height;
-  gScreen.colorBits = offered.colorBits;
+  SetScreenModeState(offered.width, offered.height, offered.colorBits, 0, false);
   CheckFullScreenSetting();
   EXPECT_FALSE(gMainWindow.windowed);
 
   // A size no display mode has makes the engine use a window.
-  gScreen.screenWidth = 123;
-  gScreen.screenHeight = 45;
-  gScreen.colorBits = 32;
+  SetScreenModeState(123, 45, 32, 0, false);
   CheckFullScreenSetting();
   EXPECT_TRUE(gMainWindow.windowed);
 
@@ -172,7 +165,7 @@ TEST_F(ScreenModeTest, FullScreenStartUpCheckFallsBackToAWindow) {
 }
 
 TEST_F(ScreenModeTest, WindowSizeRatioScalesTheClientArea) {
-  gScreen.windowSizeRatio = {1.5, 1.25};
+  SetWindowSizeRatio(1.5, 1.25);
   Start("ratio");
   RECT client;
   GetClientRect(gMainWindow.mainWindow, &client);
@@ -181,7 +174,7 @@ TEST_F(ScreenModeTest, WindowSizeRatioScalesTheClientArea) {
 }
 
 TEST_F(ScreenModeTest, AWindowLargerThanTheDesktopKeepsItsClientAreaOnIt) {
-  gScreen.windowSizeRatio = {2.0, 2.0};
+  SetWindowSizeRatio(2.0, 2.0);
   Start("too_large");
   RECT client;
   GetClientRect(gMainWindow.mainWindow, &client);
@@ -233,7 +226,7 @@ TEST_F(ScreenModeTest, SwitchingUseWhileRunningRestylesTheWindow) {
   EXPECT_EQ(client.right, 640);
   EXPECT_EQ(client.bottom, 480);
   EXPECT_TRUE(gMainWindow.cursorVisible);
-  EXPECT_FALSE(gScreen.changingMode);
+  EXPECT_FALSE(ScreenModeChanging());
 
   const std::vector<std::string> lines = LogLines(logPath_);
   const char* order[] = {
