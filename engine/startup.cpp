@@ -17,6 +17,7 @@
 #include "engine/core/system_libraries.h"
 #include "engine/core/system_report.h"
 #include "engine/core/window.h"
+#include "engine/core/window_state.h"
 #include "include/mirel.h"
 #include "engine/file/async_loading.h"
 #include "engine/file/file_handle_kind.h"

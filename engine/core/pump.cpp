@@ -7,6 +7,7 @@
 #include "engine/core/engine_lock.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/window.h"
+#include "engine/core/window_state.h"
 #include "engine/core/window_hooks.h"
 
 namespace {

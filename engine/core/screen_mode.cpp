@@ -10,6 +10,7 @@
 #include "engine/core/memory.h"
 #include "engine/core/fatal_error.h"
 #include "engine/core/window.h"
+#include "engine/core/window_state.h"
 #include "engine/core/window_hooks.h"
 
 namespace {

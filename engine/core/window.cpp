@@ -1,6 +1,7 @@
 // The main window: the window step of start-up, the window procedure,
 // activation, the cursor, and the window's part of shut-down.
 #include "engine/core/window.h"
+#include "engine/core/window_state.h"
 
 #include <cstdio>
 #include <cstring>
@@ -215,6 +216,34 @@ void SetQuitRequested(void) {
 
 bool IsWindowedUse(void) {
   return gMainWindow.windowed;
+}
+
+HWND MainWindowHandle(void) {
+  return gMainWindow.mainWindow;
+}
+
+HINSTANCE MainWindowInstance(void) {
+  return gMainWindow.instance;
+}
+
+DWORD MainThreadId(void) {
+  return gMainWindow.mainThreadId;
+}
+
+bool MainWindowActive(void) {
+  return gMainWindow.active;
+}
+
+bool MainWindowDestroyed(void) {
+  return gMainWindow.windowDestroyed;
+}
+
+bool MainWindowClosePosted(void) {
+  return gMainWindow.closePosted;
+}
+
+POINT MainWindowClientTopLeft(void) {
+  return gMainWindow.clientTopLeft;
 }
 
 void BringMainWindowToForeground(void) {

@@ -15,50 +15,6 @@ constexpr DWORD WINDOWED_EX_STYLE = WS_EX_WINDOWEDGE | WS_EX_CLIENTEDGE;        
 constexpr DWORD FULL_SCREEN_STYLE = WS_POPUP;
 constexpr DWORD FULL_SCREEN_EX_STYLE = WS_EX_TOPMOST;
 
-constexpr int ACTIVATION_QUEUE_SIZE = 512;
-constexpr int REDRAW_INTERVAL_MS = 64;  // repaints from the back buffer, at most one per interval
-
-// closing
-enum : int { CLOSING_NONE = 0, CLOSING_SHUTDOWN = 1, CLOSING_REQUESTED = 4 };
-
-struct ActivationEntry {
-  WPARAM wParam;
-  bool applicationActivation;  // WM_ACTIVATEAPP rather than WM_ACTIVATE
-};
-
-struct MainWindowState {
-  HWND mainWindow;  // null before creation and after shut-down
-  HINSTANCE instance;
-  DWORD mainThreadId;  // only this thread runs the message loop
-  char className[64];
-  char windowTitle[64];
-  bool windowed;  // chosen before start-up; kept across the reset of creation
-  bool active;
-  bool minimized;
-  bool closePosted;
-  bool windowDestroyed;
-  bool quitRequested;
-  int closing;
-  bool inPump;
-  bool pumpBusy;
-  ActivationEntry activationQueue[ACTIVATION_QUEUE_SIZE];
-  int activationCount;
-  int activationRead;
-  int activationWrite;
-  POINT clientTopLeft;  // client area in screen coordinates
-  POINT clientBottomRight;
-  RECT windowRect;
-  bool cursorVisible;
-  int cursorChoice;  // last flag given to SetMouseCursorVisible
-  int waitStartTime;
-  bool redrawPending;
-  int lastRedrawTime;
-  bool inPaint;
-  int captionHeight;  // for layered windows
-};
-
-extern MainWindowState gMainWindow;
-
 // The window step of start-up: 0, or -1 with quitRequested set.
 int CreateMainWindow(void);
 // The window step of shut-down; also undoes a window step that failed half way.
@@ -82,6 +38,15 @@ void SetQuitRequested(void);
 void BringMainWindowToForeground(void);
 // Windowed (1) or full-screen (0) use, as chosen before start-up.
 bool IsWindowedUse(void);
+
+// What other subsystems may know of the main window.
+HWND MainWindowHandle(void);         // null before creation and after shut-down
+HINSTANCE MainWindowInstance(void);  // the program's module
+DWORD MainThreadId(void);            // the thread that runs the window and the pump
+bool MainWindowActive(void);
+bool MainWindowDestroyed(void);       // the window has received its destruction
+bool MainWindowClosePosted(void);     // a close request is on its way
+POINT MainWindowClientTopLeft(void);  // the client area's top left in screen coordinates
 
 // Recomputes clientTopLeft and clientBottomRight from the client rectangle.
 void UpdateClientScreenRect(void);

@@ -252,7 +252,7 @@ void RunFontCreation(AsyncRequest* request) {
 
 int CreateFontHandle(const char* face, int size, int thickness, int fontType, int charSet, int edgeSize, int italic,
                      int handle) {
-  if (!gKindReady || gMainWindow.windowDestroyed) return -1;
+  if (!gKindReady || MainWindowDestroyed()) return -1;
   int requested = -1;
   if (handle != -1 && IsFontValue(handle)) {
     if (HandleLookup(handle) != nullptr) DeleteFontHandle(handle);

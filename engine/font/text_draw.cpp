@@ -224,7 +224,7 @@ int DrawTextWithFont(int x, int y, const char* text, unsigned int color, int fon
   if (text == nullptr || text[0] == 0) return 0;
   if (gDrawState.drawingSuspended) return 0;
   if (LookupFont(fontHandle) == nullptr) return LogWrite(TEXT_BAD_HANDLE);
-  if (gMainWindow.mainWindow != nullptr) ActiveWait();
+  if (MainWindowHandle() != nullptr) ActiveWait();
   FontRecord* font = LookupFont(fontHandle);  // the wait runs the pump
   if (font == nullptr) return LogWrite(TEXT_BAD_HANDLE);
 

@@ -98,7 +98,7 @@ int CommonEntry(int handle, ImageHandleRecord** image) {
   if (!gGraphics.initialised) return -1;
   if (gDrawState.drawingSuspended) return LookupImage(handle) ? 0 : -1;
   if (LookupImage(handle) == nullptr) return -1;
-  if (gMainWindow.mainWindow != nullptr) ActiveWait();
+  if (MainWindowHandle() != nullptr) ActiveWait();
   *image = LookupImage(handle);  // the wait may have run the pump
   if (*image == nullptr || (*image)->textures == nullptr) return -1;
   return 1;

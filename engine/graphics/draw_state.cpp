@@ -179,7 +179,7 @@ void MarkDirty() {
 
 // Waits for the window where an operation touches the screen.
 void WaitForWindow() {
-  if (gMainWindow.mainWindow != nullptr) ActiveWait();
+  if (MainWindowHandle() != nullptr) ActiveWait();
 }
 
 }  // namespace

@@ -60,7 +60,7 @@ void CALLBACK FrontTimer(HWND window, UINT, UINT_PTR id, DWORD) {
     gFrontTimer = false;
     return;
   }
-  if (gMainWindow.active && !gPresenting) PresentFrame();
+  if (MainWindowActive() && !gPresenting) PresentFrame();
 }
 
 // The rectangles of a windowed presentation.
@@ -75,7 +75,7 @@ void PresentRects(RECT* source, RECT* destination) {
 }
 
 HRESULT PresentSwapChain() {
-  if (gMainWindow.windowed) {
+  if (IsWindowedUse()) {
     RECT source, destination;
     PresentRects(&source, &destination);
     return gGraphics.swapChain->Present(&source, &destination, nullptr, nullptr, 0);
@@ -96,7 +96,7 @@ unsigned int MakeColor(int r, int g, int b) {
 
 int SelectDrawTarget(int target) {
   if (!gGraphics.initialised) return -1;
-  if (gMainWindow.mainWindow != nullptr) ActiveWait();
+  if (MainWindowHandle() != nullptr) ActiveWait();
   // Render-target images cannot be made in this engine: only the screen.
   if (!IsScreenTarget(target)) return -1;
 
@@ -111,7 +111,7 @@ int SelectDrawTarget(int target) {
       ForgetPreparedDraw();
     }
     IDirect3DDevice9* device = gGraphics.device;
-    if (target == DRAW_TARGET_FRONT && !gMainWindow.windowed && gGraphics.subBackBuffer == nullptr) {
+    if (target == DRAW_TARGET_FRONT && !IsWindowedUse() && gGraphics.subBackBuffer == nullptr) {
       int width, height;
       GetMainScreenSize(&width, &height);
       if (SUCCEEDED(device->CreateRenderTarget(width, height, gGraphics.backBufferFormat, D3DMULTISAMPLE_NONE, 0, FALSE,
@@ -125,8 +125,8 @@ int SelectDrawTarget(int target) {
     device->SetRenderTarget(0, gGraphics.subBackBuffer ? gGraphics.subBackBuffer : gGraphics.backBuffer);
     device->SetDepthStencilSurface(gGraphics.depthSurface);
   }
-  if (target == DRAW_TARGET_FRONT && gMainWindow.mainWindow != nullptr && !gFrontTimer) {
-    gFrontTimer = SetTimer(gMainWindow.mainWindow, FRONT_TIMER_ID, FRONT_TIMER_MS, FrontTimer) != 0;
+  if (target == DRAW_TARGET_FRONT && MainWindowHandle() != nullptr && !gFrontTimer) {
+    gFrontTimer = SetTimer(MainWindowHandle(), FRONT_TIMER_ID, FRONT_TIMER_MS, FrontTimer) != 0;
   }
 
   int width, height;
@@ -155,7 +155,7 @@ int ClearDrawTarget(void) {
 
 int PresentFrame(void) {
   if (gPresenting) return 0;
-  if (!gGraphics.initialised || gMainWindow.windowDestroyed || gMainWindow.mainWindow == nullptr) return -1;
+  if (!gGraphics.initialised || MainWindowDestroyed() || MainWindowHandle() == nullptr) return -1;
   gPresenting = true;
   int result = 0;
   // The on-screen log display is not part of this engine.
@@ -167,7 +167,7 @@ int PresentFrame(void) {
       result = -1;
     // (Running in the background, which would wait for the blank here, is
     // not part of this engine: the pump holds the program while inactive.)
-    if (result == 0 && gGraphics.swapChain && !IsIconic(gMainWindow.mainWindow) && FAILED(PresentSwapChain()))
+    if (result == 0 && gGraphics.swapChain && !IsIconic(MainWindowHandle()) && FAILED(PresentSwapChain()))
       result = -1;
   }
   if (result == 0) PaceFrame();
@@ -194,6 +194,6 @@ void ResetFramePacing(void) {
 }
 
 void StopFrontTimer(void) {
-  if (gFrontTimer && gMainWindow.mainWindow) KillTimer(gMainWindow.mainWindow, FRONT_TIMER_ID);
+  if (gFrontTimer && MainWindowHandle()) KillTimer(MainWindowHandle(), FRONT_TIMER_ID);
   gFrontTimer = false;
 }

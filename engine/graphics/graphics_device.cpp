@@ -56,7 +56,7 @@ bool IsVistaOrLater() {
 }
 
 bool Windowed() {
-  return gMainWindow.windowed;
+  return IsWindowedUse();
 }
 
 void ScreenSize(int* width, int* height) {
@@ -245,7 +245,7 @@ int CreateRenderDevice() {
   parameters.MultiSampleQuality = 0;
   parameters.SwapEffect = D3DSWAPEFFECT_COPY;
   parameters.Flags = D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
-  parameters.hDeviceWindow = gMainWindow.mainWindow;
+  parameters.hDeviceWindow = MainWindowHandle();
   parameters.EnableAutoDepthStencil = FALSE;
   parameters.PresentationInterval =
       gGraphicsSettings.noVerticalSyncWait ? D3DPRESENT_INTERVAL_IMMEDIATE : D3DPRESENT_INTERVAL_ONE;
@@ -289,7 +289,7 @@ int CreateRenderDevice() {
   auto flagsFor = [&](bool hardware) {
     return (hardware ? D3DCREATE_MIXED_VERTEXPROCESSING : D3DCREATE_SOFTWARE_VERTEXPROCESSING) | fpu;
   };
-  HWND focus = gMainWindow.mainWindow;
+  HWND focus = MainWindowHandle();
   DWORD usedFlags = flagsFor(gGraphics.hardwareVertexShaders);
 
   if (gGraphics.direct3dEx) {
@@ -335,7 +335,7 @@ int CreateRenderDevice() {
   const D3DCOLOR background = BackgroundColor();
   for (int i = 0; i < 3; ++i) {
     device->Clear(0, nullptr, D3DCLEAR_TARGET, background, 1.0f, 0);
-    device->Present(nullptr, nullptr, gMainWindow.mainWindow, nullptr);
+    device->Present(nullptr, nullptr, MainWindowHandle(), nullptr);
   }
   device->Clear(0, nullptr, D3DCLEAR_TARGET, background, 1.0f, 0);
   device->GetSwapChain(0, &gGraphics.swapChain);

@@ -31,7 +31,7 @@ Vertex2DColor ColorVertex(float x, float y, uint32_t color) {
 int ShapeEntry() {
   if (!gGraphics.initialised) return -1;
   if (gDrawState.drawingSuspended) return 0;
-  if (gMainWindow.mainWindow != nullptr) ActiveWait();
+  if (MainWindowHandle() != nullptr) ActiveWait();
   if (!gGraphics.hardwareInUse) return 0;  // no software renderer: nothing is drawn
   if (gGraphics.device == nullptr) return -1;
   return 1;

@@ -103,7 +103,7 @@ int FlushVertexBatch(void) {
   b.write = VertexArray(b.vertexType);
   // (3D vertices, which this engine does not draw, would need the world
   // transform set to identity around the call.)
-  if (count > 0 && !gMainWindow.windowDestroyed)
+  if (count > 0 && !MainWindowDestroyed())
     SubmitVertices(b.primitiveType, PrimitiveCountOf(b.primitiveType, count), b.vertexType, VertexArray(b.vertexType),
                    count);
   return gGraphics.device != nullptr ? 0 : -1;

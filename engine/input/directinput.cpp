@@ -19,7 +19,7 @@ struct DirectInputObject {
 DirectInputObject gDirectInput = {};
 
 HINSTANCE ProgramInstance() {
-  return gMainWindow.instance != nullptr ? gMainWindow.instance : GetModuleHandleA(nullptr);
+  return MainWindowInstance() != nullptr ? MainWindowInstance() : GetModuleHandleA(nullptr);
 }
 
 HRESULT CreateComObject(REFCLSID classId, REFIID interfaceId, void** object) {

@@ -9,7 +9,7 @@ namespace {
 
 // The readers' common start: wait while the window is inactive.
 void WaitForActiveWindow() {
-  if (!gMainWindow.active) ActiveWait();
+  if (!MainWindowActive()) ActiveWait();
 }
 
 }  // namespace
@@ -27,7 +27,7 @@ int RefreshKeyboardState(int pumpFirst) {
 int ReadAllKeyStates(uint8_t out[256]) {
   WaitForActiveWindow();
   if (gInput.setUp == INPUT_NOT_SET_UP) {
-    if (!gMainWindow.closePosted) return StartInput();
+    if (!MainWindowClosePosted()) return StartInput();
   } else {
     RefreshKeyboardState(1);
   }
@@ -38,7 +38,7 @@ int ReadAllKeyStates(uint8_t out[256]) {
 
 int CheckKey(int code) {
   WaitForActiveWindow();
-  if (gInput.setUp == INPUT_NOT_SET_UP) return gMainWindow.closePosted ? 0 : StartInput();
+  if (gInput.setUp == INPUT_NOT_SET_UP) return MainWindowClosePosted() ? 0 : StartInput();
   RefreshKeyboardState(1);
   if (code < 0 || code >= KEY_STATE_COUNT) return 0;
   return (gInput.keyStateTable[code] & KEY_HELD_BIT) ? 1 : 0;

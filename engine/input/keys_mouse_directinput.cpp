@@ -37,7 +37,7 @@ void SetUpMouse() {
   }
   if (FAILED(d.mouse->SetDataFormat(&c_dfDIMouse2)))
     InputDeviceFailure("マウスデバイスのデータ形式の設定に失敗しました");
-  if (FAILED(d.mouse->SetCooperativeLevel(gMainWindow.mainWindow, BACKGROUND_SHARED)))
+  if (FAILED(d.mouse->SetCooperativeLevel(MainWindowHandle(), BACKGROUND_SHARED)))
     InputDeviceFailure("マウスデバイスの協調レベルの設定に失敗しました");
   LogWrite("初期化成功\n");
   gInput.lastRefreshTick = InputTick();
@@ -53,7 +53,7 @@ int SetUpKeyboard() {
   }
   if (FAILED(d.keyboard->SetDataFormat(&c_dfDIKeyboard)))
     InputDeviceFailure("キーボードデバイスのデータ形式の設定に失敗しました");
-  if (FAILED(d.keyboard->SetCooperativeLevel(gMainWindow.mainWindow, BACKGROUND_SHARED)))
+  if (FAILED(d.keyboard->SetCooperativeLevel(MainWindowHandle(), BACKGROUND_SHARED)))
     InputDeviceFailure("キーボードデバイスの協調レベルの設定に失敗しました");
 
   DIPROPDWORD bufferSize = {};

@@ -28,7 +28,7 @@ int RefreshKeys(int pumpFirst) {
   InputState& s = gInput;
   // GetKeyboardState answers for the calling thread's queue, which only the
   // window's thread keeps current.
-  if (gMainWindow.mainThreadId == 0 || GetCurrentThreadId() != gMainWindow.mainThreadId) return 0;
+  if (MainThreadId() == 0 || GetCurrentThreadId() != MainThreadId()) return 0;
   const DWORD tick = InputTick();
   if (tick == s.lastRefreshTick) return 0;
   s.lastRefreshTick = tick;

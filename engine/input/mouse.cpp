@@ -43,15 +43,14 @@ void ScreenToDrawPosition(int screenX, int screenY, int clientLeft, int clientTo
 int ReadMousePosition(int* x, int* y) {
   POINT cursor = {};
   GetCursorPos(&cursor);
-  const MainWindowState& w = gMainWindow;
-  if (!w.windowed) {
+  if (!IsWindowedUse()) {
     if (x != nullptr) *x = cursor.x;
     if (y != nullptr) *y = cursor.y;
     return 0;
   }
   const SizeRatio ratio = GetWindowSizeRatio();
-  ScreenToDrawPosition(cursor.x, cursor.y, w.clientTopLeft.x, w.clientTopLeft.y, TOOL_BAR_HEIGHT, ratio.x, ratio.y, x,
-                       y);
+  const POINT client = MainWindowClientTopLeft();
+  ScreenToDrawPosition(cursor.x, cursor.y, client.x, client.y, TOOL_BAR_HEIGHT, ratio.x, ratio.y, x, y);
   return 0;
 }
 

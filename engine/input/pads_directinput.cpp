@@ -143,7 +143,7 @@ bool SetUpEnumeratedPad(IDirectInputDevice7A* device, const DIDEVICEINSTANCEA& i
     LogWrite("ジョイパッドデバイスではありませんでした、又は設定に失敗しました\n");
     return false;
   }
-  if (FAILED(device->SetCooperativeLevel(gMainWindow.mainWindow, FOREGROUND_EXCLUSIVE)))
+  if (FAILED(device->SetCooperativeLevel(MainWindowHandle(), FOREGROUND_EXCLUSIVE)))
     LogWrite("ジョイパッドデバイスの協調レベルの設定に失敗しました\n");
   SetAxisRanges(device);
   if (!gInputSettings.noPadEffects) CreatePadEffects(&pad);
@@ -210,7 +210,7 @@ void Reacquire(PadRecord* record) {
   IDirectInputDevice7A* device = gSlots[record->backendIndex].device;
   if (device == nullptr) return;
   device->Unacquire();
-  device->SetCooperativeLevel(gMainWindow.mainWindow, gMainWindow.active ? FOREGROUND_EXCLUSIVE : BACKGROUND_SHARED);
+  device->SetCooperativeLevel(MainWindowHandle(), MainWindowActive() ? FOREGROUND_EXCLUSIVE : BACKGROUND_SHARED);
   device->Acquire();
 }
 

@@ -93,7 +93,7 @@ void WaitWhileSoundPlays(int handle) {
 
 int PlaySoundHandle(int handle, int playType, int restart) {
   if (!gSoundOutput.initialised) return -1;
-  if (gMainWindow.mainWindow != nullptr) ActiveWait();
+  if (MainWindowHandle() != nullptr) ActiveWait();
   SoundHandleRecord* record = SoundRecordOf(handle);
   if (record == nullptr) return -1;
   if (playType != SOUND_PLAY_WAIT && playType != SOUND_PLAY_ONCE && playType != SOUND_PLAY_LOOP)

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/window.h"
+#include "engine/core/window_state.h"
 #include "engine/graphics/image_handle.h"
 #include "tests/graphics/pixel_support.h"
 

@@ -17,6 +17,7 @@
 #include "include/mirel.h"
 #include "engine/core/log.h"
 #include "engine/core/screen_mode.h"
+#include "engine/core/window_state.h"
 #include "engine/core/system_libraries.h"
 #include "engine/core/window.h"
 #include "engine/core/window_hooks.h"

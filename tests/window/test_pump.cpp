@@ -10,6 +10,7 @@
 #include "include/mirel.h"
 #include "engine/core/clock.h"
 #include "engine/core/window.h"
+#include "engine/core/window_state.h"
 #include "engine/core/window_hooks.h"
 #include "tests/window/window_test_support.h"
 

@@ -13,6 +13,7 @@
 #include "engine/core/screen_mode.h"
 #include "engine/core/system_libraries.h"
 #include "engine/core/window.h"
+#include "engine/core/window_state.h"
 #include "tests/window/window_test_support.h"
 
 namespace {

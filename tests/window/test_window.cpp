@@ -15,6 +15,7 @@
 #include "engine/core/random.h"
 #include "engine/core/screen_mode.h"
 #include "engine/core/window.h"
+#include "engine/core/window_state.h"
 #include "engine/core/window_hooks.h"
 #include "tests/window/window_test_support.h"
 

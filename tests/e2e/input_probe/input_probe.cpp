@@ -19,6 +19,7 @@
 
 #include "include/mirel.h"
 #include "engine/core/window.h"
+#include "engine/core/window_state.h"
 #include "engine/input/input.h"
 
 namespace {
