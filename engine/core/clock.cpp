@@ -2,10 +2,9 @@
 
 #include <windows.h>
 
+#include "engine/core/engine_events.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/system_libraries.h"
-
-int (*gWaitPumpMessages)(void) = nullptr;
 
 namespace {
 
@@ -63,7 +62,7 @@ int WaitMilliseconds(int ms) {
 
   if (us > POLL_MICROSECONDS) {
     for (;;) {
-      if (gWaitPumpMessages != nullptr && gWaitPumpMessages() != 0) break;
+      if (gEngineEvents.pumpMessages != nullptr && gEngineEvents.pumpMessages() != 0) break;
       if (reached(us - POLL_MICROSECONDS)) break;
       Sleep(1);
     }

@@ -18,8 +18,3 @@ int64_t NowMicroseconds(void);
 
 // Waits `ms` milliseconds (nothing for ms <= 0). Always 0.
 int WaitMilliseconds(int ms);
-
-// The message pump WaitMilliseconds calls while it sleeps: 0 while the
-// program may go on, non-zero when it must end. Null until the window module
-// installs PumpMessages; with none set the wait only sleeps and polls.
-extern int (*gWaitPumpMessages)(void);

@@ -3,11 +3,11 @@
 #include <cstring>
 #include <thread>
 
+#include "engine/core/engine_events.h"
 #include "engine/core/log.h"
 #include "engine/core/memory.h"
 
 HandleManager gHandleKinds[HANDLE_KIND_COUNT];
-HandleAsyncLoader gHandleAsyncLoader = {nullptr, nullptr};
 
 namespace {
 
@@ -103,8 +103,8 @@ int ChooseIndex(const HandleManager& m, Handle requested, bool* usedRequested) {
 
 // Withdraws the pending request of a record; true when nothing of it runs.
 bool CancelAsync(HandleRecord* record) {
-  if (gHandleAsyncLoader.cancelRequest == nullptr) return true;
-  return gHandleAsyncLoader.cancelRequest(record->asyncRequest) == 0;
+  if (gEngineEvents.cancelAsyncRequest == nullptr) return true;
+  return gEngineEvents.cancelAsyncRequest(record->asyncRequest) == 0;
 }
 
 }  // namespace
@@ -285,7 +285,7 @@ int HandleRelease(Handle handle) {
       // The loader is working on it: let it finish, without the lock.
       guard.unlock();
       while (record->asyncCount != 0) {
-        if (gHandleAsyncLoader.runOneStep != nullptr) gHandleAsyncLoader.runOneStep();
+        if (gEngineEvents.runOneAsyncStep != nullptr) gEngineEvents.runOneAsyncStep();
         std::this_thread::yield();
       }
       guard.lock();

@@ -95,16 +95,6 @@ struct HandleKindInfo {
 };
 const HandleKindInfo* HandleKindDefaults(int kind);
 
-// The asynchronous loader's part in deleting a handle that is still loading.
-// cancelRequest returns 0 when the request was withdrawn, -1 when it is being
-// carried out; runOneStep carries out one queued step on the calling thread.
-// Both are null until the loader installs them (then nothing can be pending).
-struct HandleAsyncLoader {
-  int (*cancelRequest)(int request);
-  void (*runOneStep)(void);
-};
-extern HandleAsyncLoader gHandleAsyncLoader;
-
 int HandleKindInit(int kind, int recordSize, int maximum, HandleCreateCallback onCreate, HandleDeleteCallback onDelete,
                    const char* name);
 // HandleKindInit with the name and maximum of HandleKindDefaults(kind).

@@ -52,10 +52,10 @@ bool EndsWithBackslash(const char* path) {
 
 // The log path is engine text, so it is opened through the wide-character
 // calls: a folder with Japanese characters works under any system code page.
-HANDLE OpenLogFile(const char* path, DWORD share, DWORD disposition) {
+HANDLE OpenLogFile(const char* path, DWORD access, DWORD share, DWORD disposition) {
   wchar_t wide[LOG_PATH_SIZE];
   if (!EngineTextToWide(path, wide, LOG_PATH_SIZE)) return INVALID_HANDLE_VALUE;
-  return CreateFileW(wide, GENERIC_WRITE, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+  return CreateFileW(wide, access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
 // Builds "<logDirectory>[\]<logFileName>"; false when it does not fit.
@@ -118,8 +118,17 @@ void AppendToFile(const char* converted, size_t length) {
   char path[LOG_PATH_SIZE];
   if (!BuildLogPath(path, sizeof(path))) return;
 
-  HANDLE file = OpenLogFile(path, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_ALWAYS);
-  if (file == INVALID_HANDLE_VALUE) return;
+  // Loading threads write to the log beside the main thread: one writer at a
+  // time, or two threads would find the same end of the file and one line
+  // would overwrite the other. The lock needs no set-up, so the log can still
+  // be written before start-up and after shut-down.
+  static SRWLOCK writeLock = SRWLOCK_INIT;
+  AcquireSRWLockExclusive(&writeLock);
+  HANDLE file = OpenLogFile(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_ALWAYS);
+  if (file == INVALID_HANDLE_VALUE) {
+    ReleaseSRWLockExclusive(&writeLock);
+    return;
+  }
   SetFilePointer(file, 0, nullptr, FILE_END);
 
   if (!gLog.logMidLine) WriteLineStart(file);
@@ -127,6 +136,7 @@ void AppendToFile(const char* converted, size_t length) {
   gLog.logMidLine = converted[length - 1] != '\n';
 
   CloseHandle(file);
+  ReleaseSRWLockExclusive(&writeLock);
 }
 
 }  // namespace
@@ -143,7 +153,7 @@ int LogOpen(void) {
   if (BuildLogPath(path, sizeof(path))) {
     wchar_t wide[LOG_PATH_SIZE];
     if (EngineTextToWide(path, wide, LOG_PATH_SIZE)) DeleteFileW(wide);
-    HANDLE file = OpenLogFile(path, 0, CREATE_NEW);
+    HANDLE file = OpenLogFile(path, GENERIC_WRITE, 0, CREATE_NEW);
     if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
   }
   gLog.logIndent = 0;

@@ -4,7 +4,8 @@
 // complete after each call. A line starts with "<ms since LogOpen>:" and
 // logIndent tabs; a text without a final line feed leaves the line open and
 // the next text continues it. Texts are in code page 932. The writers return
-// -1 so that an error path can `return LogWrite(...)`. No lock is taken.
+// -1 so that an error path can `return LogWrite(...)`. One writer at a time
+// (loading threads log too); the lock needs no set-up.
 #pragma once
 
 #include <cstdarg>

@@ -8,7 +8,7 @@
 #include "engine/core/engine_state.h"
 #include "engine/core/window.h"
 #include "engine/core/window_state.h"
-#include "engine/core/window_hooks.h"
+#include "engine/core/engine_events.h"
 
 namespace {
 
@@ -33,7 +33,7 @@ void RepaintIfDue() {
   if (!w.redrawPending || w.minimized) return;
   const int now = NowMilliseconds();
   if (now - w.lastRedrawTime <= REDRAW_INTERVAL_MS && now >= w.lastRedrawTime) return;
-  if (gWindowHooks.repaintFromBackBuffer) gWindowHooks.repaintFromBackBuffer(w.mainWindow);
+  if (gEngineEvents.repaintFromBackBuffer) gEngineEvents.repaintFromBackBuffer(w.mainWindow);
   w.redrawPending = false;
   w.lastRedrawTime = now;
 }
@@ -65,19 +65,19 @@ PassEnd TakeMessages() {
 // Work that keeps going while the program waits for its window.
 void InactiveBackgroundStep() {
   // Networking is not part of this engine.
-  if (logicalProcessors <= 1 && gWindowHooks.stepSoundStreams) gWindowHooks.stepSoundStreams();
-  if (gWindowHooks.runMainThreadCalls) gWindowHooks.runMainThreadCalls();
+  if (logicalProcessors <= 1 && gEngineEvents.stepSoundStreams) gEngineEvents.stepSoundStreams();
+  if (gEngineEvents.runMainThreadCalls) gEngineEvents.runMainThreadCalls();
 }
 
 // Work done on every call.
 void BackgroundStep() {
   MainWindowState& w = gMainWindow;
-  if (logicalProcessors <= 1 && gWindowHooks.stepSoundStreams) gWindowHooks.stepSoundStreams();
-  if (!w.quitRequested && gWindowHooks.runMainThreadCalls) gWindowHooks.runMainThreadCalls();
+  if (logicalProcessors <= 1 && gEngineEvents.stepSoundStreams) gEngineEvents.stepSoundStreams();
+  if (!w.quitRequested && gEngineEvents.runMainThreadCalls) gEngineEvents.runMainThreadCalls();
   // MIDI music, keyboard text input, networking and the input method are not
   // part of this engine; the pump ends with the keyboard table and the pads.
-  if (gWindowHooks.refreshKeyboardState) gWindowHooks.refreshKeyboardState(0);
-  if (gWindowHooks.processPadVibration) gWindowHooks.processPadVibration();
+  if (gEngineEvents.refreshKeyboardState) gEngineEvents.refreshKeyboardState(0);
+  if (gEngineEvents.processPadVibration) gEngineEvents.processPadVibration();
 }
 
 }  // namespace
@@ -139,7 +139,7 @@ int PumpMessages(void) {
 int NeedActiveWait(void) {
   const MainWindowState& w = gMainWindow;
   if (!MustWait() || w.inPaint) return 0;
-  if (gWindowHooks.presentingFrame && gWindowHooks.presentingFrame()) return 0;
+  if (gEngineEvents.presentingFrame && gEngineEvents.presentingFrame()) return 0;
   return 1;
 }
 

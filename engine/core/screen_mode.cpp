@@ -11,7 +11,7 @@
 #include "engine/core/fatal_error.h"
 #include "engine/core/window.h"
 #include "engine/core/window_state.h"
-#include "engine/core/window_hooks.h"
+#include "engine/core/engine_events.h"
 
 namespace {
 
@@ -80,7 +80,7 @@ bool RecreateGraphics(int width, int height, int colorBits, int refreshRate, boo
   StoreMode(width, height, colorBits, refreshRate, emulate320);
   int mainWidth, mainHeight;
   GetMainScreenSize(&mainWidth, &mainHeight);
-  return gWindowHooks.recreateGraphics(mainWidth, mainHeight, colorBits, refreshRate) == 0;
+  return gEngineEvents.recreateGraphics(mainWidth, mainHeight, colorBits, refreshRate) == 0;
 }
 
 void PostSetCursor() {
@@ -315,18 +315,18 @@ int ChangeScreenMode(int width, int height, int colorBits, int refreshRate, int 
   LogWrite("画面モード変更処理を開始します\n");
   LogIndent();
   // Devices and pads belong to the old mode's window state: found again after.
-  const bool restartInput = gWindowHooks.endInput && gWindowHooks.endInput() == 1;
-  if (gWindowHooks.saveFontState) gWindowHooks.saveFontState();
+  const bool restartInput = gEngineEvents.endInput && gEngineEvents.endInput() == 1;
+  if (gEngineEvents.saveFontState) gEngineEvents.saveFontState();
   // Loading threads may hold device work for the main thread: finish it first.
-  if (gWindowHooks.pendingAsyncCount && gWindowHooks.runMainThreadCalls) {
-    while (gWindowHooks.pendingAsyncCount() > 0) {
-      gWindowHooks.runMainThreadCalls();
+  if (gEngineEvents.pendingAsyncCount && gEngineEvents.runMainThreadCalls) {
+    while (gEngineEvents.pendingAsyncCount() > 0) {
+      gEngineEvents.runMainThreadCalls();
       Sleep(logicalProcessors > 1 ? 0 : 2);
     }
   }
 
   bool done = false;
-  if (gWindowHooks.resetGraphicsInPlace) {
+  if (gEngineEvents.resetGraphicsInPlace) {
     const bool fits = gMainWindow.windowed
                           ? newWidth <= GetSystemMetrics(SM_CXSCREEN) && newHeight <= GetSystemMetrics(SM_CYSCREEN)
                           : HasDisplayMode(newEmulate ? DEFAULT_SCREEN_WIDTH : newWidth,
@@ -335,7 +335,7 @@ int ChangeScreenMode(int width, int height, int colorBits, int refreshRate, int 
       StoreMode(newWidth, newHeight, newBits, newRate, newEmulate);
       int mainWidth, mainHeight;
       GetMainScreenSize(&mainWidth, &mainHeight);
-      const int reset = gWindowHooks.resetGraphicsInPlace(mainWidth, mainHeight, newBits, newRate);
+      const int reset = gEngineEvents.resetGraphicsInPlace(mainWidth, mainHeight, newBits, newRate);
       if (reset == 0) {
         if (gMainWindow.windowed) ApplyWindowStyle();
         done = true;
@@ -346,7 +346,7 @@ int ChangeScreenMode(int width, int height, int colorBits, int refreshRate, int 
   }
 
   if (!done) {
-    if (gWindowHooks.recreateGraphics == nullptr) {
+    if (gEngineEvents.recreateGraphics == nullptr) {
       // No graphics device yet: the new mode is simply in force.
       StoreMode(newWidth, newHeight, newBits, newRate, newEmulate);
     } else {
@@ -360,14 +360,14 @@ int ChangeScreenMode(int width, int height, int colorBits, int refreshRate, int 
       if (!made) FatalError("予期せぬ画面モード変更不能現象が起きました2\n");
     }
     if (gMainWindow.windowed) ApplyWindowStyle();
-    if (gWindowHooks.restoreFontState) gWindowHooks.restoreFontState();
+    if (gEngineEvents.restoreFontState) gEngineEvents.restoreFontState();
   }
 
-  if (restartInput && gWindowHooks.startInput) gWindowHooks.startInput();
+  if (restartInput && gEngineEvents.startInput) gEngineEvents.startInput();
   LogUnindent();
   LogWrite("画面モード変更処理は正常に終了しました\n");
   PumpMessages();
-  if (gWindowHooks.reselectDrawTarget) gWindowHooks.reselectDrawTarget();
+  if (gEngineEvents.reselectDrawTarget) gEngineEvents.reselectDrawTarget();
   return 0;
 }
 

@@ -12,10 +12,10 @@
 #include "engine/core/log.h"
 #include "engine/core/screen_mode.h"
 #include "engine/core/system_libraries.h"
-#include "engine/core/window_hooks.h"
+#include "engine/core/engine_events.h"
 
 MainWindowState gMainWindow = {};
-WindowHooks gWindowHooks = {};
+EngineEvents gEngineEvents = {};
 
 namespace {
 
@@ -101,9 +101,9 @@ WindowPlacement PlaceMainWindow(const DesktopMode& desktop) {
 // Before a change of activation, the loading threads finish the steps they
 // handed to the main thread, so that no device work is left half done.
 void FinishQueuedMainThreadCalls() {
-  if (gWindowHooks.pendingAsyncCount == nullptr || gWindowHooks.runMainThreadCalls == nullptr) return;
-  while (gWindowHooks.pendingAsyncCount() > 0) {
-    gWindowHooks.runMainThreadCalls();
+  if (gEngineEvents.pendingAsyncCount == nullptr || gEngineEvents.runMainThreadCalls == nullptr) return;
+  while (gEngineEvents.pendingAsyncCount() > 0) {
+    gEngineEvents.runMainThreadCalls();
     Sleep(logicalProcessors > 1 ? 0 : 2);
   }
 }
@@ -138,8 +138,8 @@ void OnPaint(HWND window) {
   if (w.windowed) {
     if (!engineStarted) {
       FillRect(dc, &client, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
-    } else if (!w.active && !w.minimized && gWindowHooks.drawingToBackBuffer && gWindowHooks.drawingToBackBuffer() &&
-               gWindowHooks.repaintFromBackBuffer) {
+    } else if (!w.active && !w.minimized && gEngineEvents.drawingToBackBuffer && gEngineEvents.drawingToBackBuffer() &&
+               gEngineEvents.repaintFromBackBuffer) {
       // Only a program held by the inactive wait needs the last frame shown
       // again; a running one presents the next frame anyway. Under Wine each
       // presentation invalidates the window once more (the device's drawable
@@ -156,7 +156,7 @@ void OnPaint(HWND window) {
     }
   }
   EndPaint(window, &paint);
-  if (repaint) gWindowHooks.repaintFromBackBuffer(window);
+  if (repaint) gEngineEvents.repaintFromBackBuffer(window);
   w.inPaint = false;
 }
 
@@ -175,14 +175,14 @@ void OnDisplayChange(WPARAM wParam, LPARAM lParam) {
   GetWindowClientSize(&clientWidth, &clientHeight);
   // Without graphics there is nothing to rebuild, so only a missing routine
   // of a running graphics layer counts.
-  const bool noRestoreRoutine = gWindowHooks.imageRestoreInstalled && !gWindowHooks.imageRestoreInstalled();
+  const bool noRestoreRoutine = gEngineEvents.imageRestoreInstalled && !gEngineEvents.imageRestoreInstalled();
   if (noRestoreRoutine || bits == 24 || (bits == 8 && oldBits != 8) || width < clientWidth || height < clientHeight) {
     LogWrite("復元関数が登録されていないためか画面が２４ビットカラーに変更されたため終了します\n");
     LogWrite("またはスクリーンが小さすぎるためか色ビット数の違いが大きいためか終了します\n");
     PostCloseRequest();
     return;
   }
-  if (gWindowHooks.restoreGraphicsDevice) gWindowHooks.restoreGraphicsDevice();
+  if (gEngineEvents.restoreGraphicsDevice) gEngineEvents.restoreGraphicsDevice();
 }
 
 void HideCursorIfChosen() {
@@ -298,30 +298,30 @@ int HandleActivation(WPARAM wParam, bool applicationActivation) {
 
   if (nowActive) {
     if (w.windowed) {
-      if (gWindowHooks.checkGraphicsDevice) gWindowHooks.checkGraphicsDevice();
+      if (gEngineEvents.checkGraphicsDevice) gEngineEvents.checkGraphicsDevice();
     } else {
-      if (gWindowHooks.restoreGraphicsDevice) gWindowHooks.restoreGraphicsDevice();
+      if (gEngineEvents.restoreGraphicsDevice) gEngineEvents.restoreGraphicsDevice();
     }
     // Movies would resume here; this engine has none.
-    if (gWindowHooks.pauseAllSounds) gWindowHooks.pauseAllSounds(0);
-    if (gWindowHooks.reacquireInputDevices) gWindowHooks.reacquireInputDevices();
+    if (gEngineEvents.pauseAllSounds) gEngineEvents.pauseAllSounds(0);
+    if (gEngineEvents.reacquireInputDevices) gEngineEvents.reacquireInputDevices();
   } else {
     if (!w.windowed) {
       // A full-screen program gives the desktop back while it is away.
       ChangeDisplaySettingsA(nullptr, 0);
       if (w.mainWindow != nullptr) ShowWindow(w.mainWindow, SW_MINIMIZE);
-      const bool lost = gWindowHooks.graphicsDeviceNeedsRestore && gWindowHooks.graphicsDeviceNeedsRestore();
-      const bool restorable = gWindowHooks.imageRestoreInstalled && gWindowHooks.imageRestoreInstalled();
+      const bool lost = gEngineEvents.graphicsDeviceNeedsRestore && gEngineEvents.graphicsDeviceNeedsRestore();
+      const bool restorable = gEngineEvents.imageRestoreInstalled && gEngineEvents.imageRestoreInstalled();
       if (lost && !restorable) {
         LogWrite("復元関数が登録されていないため終了します\n");
         PostCloseRequest();
         return -1;
       }
-      if (gWindowHooks.pauseAllSounds) gWindowHooks.pauseAllSounds(1);
+      if (gEngineEvents.pauseAllSounds) gEngineEvents.pauseAllSounds(1);
     }
     ClipCursor(nullptr);
   }
-  if (gWindowHooks.refreshPadEffects) gWindowHooks.refreshPadEffects();
+  if (gEngineEvents.refreshPadEffects) gEngineEvents.refreshPadEffects();
   return 0;
 }
 
@@ -386,8 +386,8 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
     case WM_MBUTTONDOWN:
-      if (gWindowHooks.recordMouseClick)
-        gWindowHooks.recordMouseClick(message == WM_LBUTTONDOWN ? 1 : message == WM_RBUTTONDOWN ? 2 : 4);
+      if (gEngineEvents.recordMouseClick)
+        gEngineEvents.recordMouseClick(message == WM_LBUTTONDOWN ? 1 : message == WM_RBUTTONDOWN ? 2 : 4);
       HideCursorIfChosen();
       break;
 
@@ -402,8 +402,8 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
 
     case WM_MOUSEWHEEL:
     case WM_MOUSEHWHEEL:
-      if (gWindowHooks.addMouseWheel)
-        gWindowHooks.addMouseWheel(GET_WHEEL_DELTA_WPARAM(wParam), message == WM_MOUSEHWHEEL);
+      if (gEngineEvents.addMouseWheel)
+        gEngineEvents.addMouseWheel(GET_WHEEL_DELTA_WPARAM(wParam), message == WM_MOUSEHWHEEL);
       return 0;
 
     default:
@@ -457,7 +457,7 @@ int CreateMainWindow(void) {
   // A class this start did not register may carry another window procedure:
   // such a window cannot be the engine's.
   if (!gStep.classRegistered) return -1;
-  gWaitPumpMessages = PumpMessages;
+  gEngineEvents.pumpMessages = PumpMessages;
   LogWrite("ウインドウの作成に成功しました\n");
   LogWrite("ウインドウを表示します\n");
   ShowWindow(window, SW_SHOWNORMAL);
@@ -537,7 +537,7 @@ void FinishMainWindow(void) {
     while (PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
     }
   }
-  gWaitPumpMessages = nullptr;
+  gEngineEvents.pumpMessages = nullptr;
   w.mainWindow = nullptr;
   gStep.ran = false;
 }

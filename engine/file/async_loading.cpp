@@ -10,7 +10,7 @@
 #include "engine/core/memory.h"
 #include "engine/core/fatal_error.h"
 #include "engine/core/system_libraries.h"
-#include "engine/core/window_hooks.h"
+#include "engine/core/engine_events.h"
 
 namespace {
 
@@ -239,6 +239,8 @@ int AsyncRunningLimit(void) {
   return gPool.runningLimit;
 }
 
+AsyncLoadingSettings gAsyncLoadingSettings = {.workerStackBytes = 0};
+
 int StartAsyncLoading(int processors) {
   EnsureLock();
   if (gPool.started) return 0;
@@ -255,7 +257,8 @@ int StartAsyncLoading(int processors) {
       w = AsyncWorker{};
       w.threadFunction = WorkerMain;
       w.argument = reinterpret_cast<void*>(static_cast<intptr_t>(i));
-      w.thread = CreateThread(nullptr, 0, w.threadFunction, w.argument, 0, &w.threadId);
+      w.thread =
+          CreateThread(nullptr, gAsyncLoadingSettings.workerStackBytes, w.threadFunction, w.argument, 0, &w.threadId);
       if (w.thread == nullptr) {
         made = false;
         break;
@@ -428,14 +431,11 @@ void WakeWorker(int extra) {
 void InstallAsyncLoading(void) {
   EnsureLock();
   // Entries already set are kept: a program (or a test) may stand in its own pool.
-  WindowHooks& h = gWindowHooks;
-  if (h.startAsyncLoading == nullptr && h.stopAsyncLoading == nullptr && h.runMainThreadCalls == nullptr &&
-      h.pendingAsyncCount == nullptr) {
-    h.startAsyncLoading = StartAsyncLoading;
-    h.stopAsyncLoading = StopAsyncLoading;
-    h.runMainThreadCalls = RunMainThreadCalls;
-    h.pendingAsyncCount = PendingAsyncCount;
+  EngineEvents& e = gEngineEvents;
+  if (e.runMainThreadCalls == nullptr && e.pendingAsyncCount == nullptr) {
+    e.runMainThreadCalls = RunMainThreadCalls;
+    e.pendingAsyncCount = PendingAsyncCount;
   }
-  gHandleAsyncLoader.cancelRequest = CancelForHandle;
-  gHandleAsyncLoader.runOneStep = RunOneStep;
+  e.cancelAsyncRequest = CancelForHandle;
+  e.runOneAsyncStep = RunOneStep;
 }

@@ -9,6 +9,8 @@
 // pool, the request table and the main-thread queue.
 #pragma once
 
+#include <cstddef>
+
 #include "engine/file/async_params.h"
 
 constexpr int ASYNC_WORKER_COUNT = 32;
@@ -46,6 +48,15 @@ struct MainThreadCall {
 int SetAsyncLoading(int on);
 int AsyncLoadingEnabled(void);
 
+// Settings of the pool, read when it starts:
+//   workerStackBytes  0 (the system's default stack for each worker)
+struct AsyncLoadingSettings {
+  size_t workerStackBytes;
+};
+extern AsyncLoadingSettings gAsyncLoadingSettings;
+
+// Makes the workers (a start-up step): 0, or -1 when a thread cannot be made
+// (those made are ended again).
 int StartAsyncLoading(int processors);
 void StopAsyncLoading(void);
 // The running-workers limit the pool chose at start-up (processors - 1, at least 1).

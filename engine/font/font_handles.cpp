@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/core/device_restore_steps.h"
 #include "engine/core/codepage.h"
 #include "engine/core/log.h"
 #include "engine/core/memory.h"
@@ -348,7 +349,7 @@ int RecreateAllFonts(void) {
     int size, thickness, fontType, charSet, edgeSize, italic, spacing;
     int* notify;
   };
-  auto* saved = static_cast<Saved*>(MemAlloc(sizeof(Saved) * static_cast<size_t>(kind.maximum), __FILE__, __LINE__));
+  auto* saved = static_cast<Saved*>(MEM_ALLOC(sizeof(Saved) * static_cast<size_t>(kind.maximum)));
   if (saved == nullptr) return -1;
   int count = 0;
   for (int i = 0; i < kind.maximum && count < kind.maximum; ++i) {
@@ -405,13 +406,13 @@ int StartFonts(void) {
   HandleReleaseAll(HANDLE_KIND_FONT, nullptr);
   gDefaultFont = MakeDefaultFont(-1);
   LogWrite(TEXT_INIT_END);
-  gGraphicsRestoreFonts = RestoreFontsAfterDeviceRebuild;
+  AddDeviceRestoreStep(DEVICE_RESTORE_AFTER, RestoreFontsAfterDeviceRebuild);
   return 0;
 }
 
 int EndFonts(void) {
   if (!gKindReady) return 0;
-  gGraphicsRestoreFonts = nullptr;
+  RemoveDeviceRestoreStep(DEVICE_RESTORE_AFTER, RestoreFontsAfterDeviceRebuild);
   LogWrite(TEXT_INIT_BEGIN);
   HandleReleaseAll(HANDLE_KIND_FONT, nullptr);
   LogWrite(TEXT_INIT_END);

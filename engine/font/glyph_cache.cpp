@@ -117,7 +117,7 @@ int CreateMemoryCache(FontRecord* font) {
   font->cachePitch = (font->cacheBits * font->cellWidth + 7) / 8;
   const int64_t bytes = static_cast<int64_t>(font->cachePitch) * font->cellWidth * count;
   font->cacheImage = bytes > 0 && bytes <= IMAGE_MAX_BYTES
-                         ? static_cast<uint8_t*>(MemAllocZero(static_cast<size_t>(bytes), __FILE__, __LINE__))
+                         ? static_cast<uint8_t*>(MEM_ALLOC_ZERO(static_cast<size_t>(bytes)))
                          : nullptr;
   if (font->cacheImage == nullptr) return LogWrite(TEXT_STRIP_FAILED);
   font->capacity = count;

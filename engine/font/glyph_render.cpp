@@ -33,7 +33,7 @@ struct Scratch {
   ~Scratch() { MemFree(block); }
   uint8_t* Take(size_t size, const char* failure) {
     MemFree(block);
-    block = MemAllocZero(size > 0 ? size : 1, __FILE__, __LINE__);
+    block = MEM_ALLOC_ZERO(size > 0 ? size : 1);
     if (block == nullptr) FatalError(failure);
     return static_cast<uint8_t*>(block);
   }
@@ -212,7 +212,7 @@ int PrepareGlyphs(int length, const char* text, int fontHandle, CharList* list) 
   if (font == nullptr) return -1;
   const int bytes = TextByteLength(text, length);
   if (bytes >= CHAR_LIST_FIXED + 1) {
-    list->chars = static_cast<TextChar*>(MemAlloc(sizeof(TextChar) * static_cast<size_t>(bytes), __FILE__, __LINE__));
+    list->chars = static_cast<TextChar*>(MEM_ALLOC(sizeof(TextChar) * static_cast<size_t>(bytes)));
     if (list->chars == nullptr) {
       list->chars = list->fixed;
       return -1;
@@ -224,7 +224,7 @@ int PrepareGlyphs(int length, const char* text, int fontHandle, CharList* list) 
   TextChar fixedBatch[CHAR_LIST_FIXED];
   TextChar* batch = fixedBatch;
   if (list->count > CHAR_LIST_FIXED) {
-    batch = static_cast<TextChar*>(MemAlloc(sizeof(TextChar) * static_cast<size_t>(list->count), __FILE__, __LINE__));
+    batch = static_cast<TextChar*>(MEM_ALLOC(sizeof(TextChar) * static_cast<size_t>(list->count)));
     if (batch == nullptr) {
       ReleaseCharList(list);
       return -1;

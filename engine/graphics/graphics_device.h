@@ -95,7 +95,3 @@ inline bool GraphicsIs9Ex(void) {
 
 // The background colour as X8R8G8B8.
 D3DCOLOR BackgroundColor(void);
-
-// Hooks the device restore runs around its work (the user's callbacks).
-extern void (*gBeforeDeviceRestore)(void);
-extern void (*gAfterDeviceRestore)(void);

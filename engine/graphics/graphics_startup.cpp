@@ -1,9 +1,11 @@
-// Graphics start-up and shut-down, the device rebuild, and the window hooks.
+// Graphics start-up and shut-down, the device rebuild, and the engine events
+// graphics answers.
 #include "engine/graphics/graphics_startup.h"
 
+#include "engine/core/device_restore_steps.h"
 #include "engine/core/screen_mode.h"
 #include "engine/core/window.h"
-#include "engine/core/window_hooks.h"
+#include "engine/core/engine_events.h"
 #include "include/mirel.h"
 #include "engine/graphics/device_state_cache.h"
 #include "engine/graphics/draw_state.h"
@@ -12,10 +14,6 @@
 #include "engine/graphics/image_handle.h"
 #include "engine/graphics/shaders.h"
 #include "engine/graphics/vertex_batch.h"
-
-void (*gGraphicsRestoreFonts)(void) = nullptr;
-void (*gBeforeDeviceRestore)(void) = nullptr;
-void (*gAfterDeviceRestore)(void) = nullptr;
 
 namespace {
 
@@ -71,7 +69,7 @@ void Reselect() {
 }
 
 void InstallWindowHooks() {
-  WindowHooks& h = gWindowHooks;
+  EngineEvents& h = gEngineEvents;
   h.checkGraphicsDevice = CheckDevice;
   h.restoreGraphicsDevice = RestoreHook;
   h.graphicsDeviceNeedsRestore = NeedsRestore;
@@ -88,13 +86,13 @@ void InstallWindowHooks() {
 int RestoreGraphicsDevice(const ScreenModeRequest* newMode) {
   if (!gGraphicsStarted && newMode == nullptr) return 0;
   // Loading threads may hold device work for the main thread.
-  if (gWindowHooks.pendingAsyncCount && gWindowHooks.runMainThreadCalls) {
-    while (gWindowHooks.pendingAsyncCount() > 0) {
-      gWindowHooks.runMainThreadCalls();
+  if (gEngineEvents.pendingAsyncCount && gEngineEvents.runMainThreadCalls) {
+    while (gEngineEvents.pendingAsyncCount() > 0) {
+      gEngineEvents.runMainThreadCalls();
       Sleep(1);
     }
   }
-  if (gBeforeDeviceRestore) gBeforeDeviceRestore();
+  RunDeviceRestoreSteps(DEVICE_RESTORE_BEFORE);
   const ClipArea clip = gDrawState.clipArea;
   const int target = gDrawState.drawTargets[0];
 
@@ -106,8 +104,8 @@ int RestoreGraphicsDevice(const ScreenModeRequest* newMode) {
   // A new mode was stored by the screen-mode change before it called here,
   // and that change restarts input itself. A lost device may have taken the
   // input devices with it: they are set up again before the new device.
-  if (newMode == nullptr && gWindowHooks.endInput && gWindowHooks.endInput() == 1 && gWindowHooks.startInput)
-    gWindowHooks.startInput();
+  if (newMode == nullptr && gEngineEvents.endInput && gEngineEvents.endInput() == 1 && gEngineEvents.startInput)
+    gEngineEvents.startInput();
 
   if (StartGraphicsDevice() != 0) {
     gDrawState.drawTargets[0] = target;
@@ -119,8 +117,7 @@ int RestoreGraphicsDevice(const ScreenModeRequest* newMode) {
   ClearAndPresent();
   ClearAndPresent();
   RunImageRestore();
-  if (gGraphicsRestoreFonts) gGraphicsRestoreFonts();
-  if (gAfterDeviceRestore) gAfterDeviceRestore();
+  RunDeviceRestoreSteps(DEVICE_RESTORE_AFTER);
   if (newMode == nullptr) SetClipArea(clip.left, clip.top, clip.right, clip.bottom);
   return 0;
 }

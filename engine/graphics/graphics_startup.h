@@ -10,6 +10,3 @@ int StartGraphics(void);
 void SelectStartupDrawTargets(void);
 // Deletes every image handle, then releases the device.
 void EndGraphics(void);
-
-// The font layer's glyph textures after a device rebuild (set by the font layer).
-extern void (*gGraphicsRestoreFonts)(void);

@@ -242,7 +242,7 @@ int CreateImageFromBuffer(const ImageCreateSettings& settings, int handle, const
   const TextureFormatRequest request = RequestFor(settings, picture, alphaPicture);
   const size_t setSize =
       sizeof(SharedTextureSet) + sizeof(TexturePiece) * static_cast<size_t>(std::max(pieceCount, 1) - 1);
-  auto* set = pieceCount > 0 ? static_cast<SharedTextureSet*>(MemAllocZero(setSize, __FILE__, __LINE__)) : nullptr;
+  auto* set = pieceCount > 0 ? static_cast<SharedTextureSet*>(MEM_ALLOC_ZERO(setSize)) : nullptr;
   if (set == nullptr) {
     LogWrite("グラフィックのオリジナル画像データ保存用メモリの確保に失敗しました\n");
     HandleRelease(handle);

@@ -37,7 +37,7 @@ bool FileExists(const char* path) {
 
 RestoreSource* MakeFileSource(const char* fullPath, int mirror) {
   const size_t length = std::strlen(fullPath) + 1;
-  auto* source = static_cast<RestoreSource*>(MemAllocZero(sizeof(RestoreSource) + length, __FILE__, __LINE__));
+  auto* source = static_cast<RestoreSource*>(MEM_ALLOC_ZERO(sizeof(RestoreSource) + length));
   if (source == nullptr) {
     LogWrite("転送する画像ファイルのファイル名を保存するメモリ領域の確保に失敗しました\n");
     return nullptr;
@@ -53,10 +53,10 @@ RestoreSource* MakeFileSource(const char* fullPath, int mirror) {
 ImageBuffer* CopyPicture(const ImageBuffer* picture) {
   const int64_t bytes = ImageDataSize(picture);
   if (bytes < 0) return nullptr;
-  auto* copy = static_cast<ImageBuffer*>(MemAllocZero(sizeof(ImageBuffer), __FILE__, __LINE__));
+  auto* copy = static_cast<ImageBuffer*>(MEM_ALLOC_ZERO(sizeof(ImageBuffer)));
   if (copy == nullptr) return nullptr;
   *copy = *picture;
-  copy->pixels = static_cast<uint8_t*>(MemAlloc(static_cast<size_t>(bytes > 0 ? bytes : 1), __FILE__, __LINE__));
+  copy->pixels = static_cast<uint8_t*>(MEM_ALLOC(static_cast<size_t>(bytes > 0 ? bytes : 1)));
   if (copy->pixels == nullptr) {
     MemFree(copy);
     return nullptr;
@@ -346,7 +346,7 @@ int CreateImageHandleFromBuffer(const ImageBuffer* picture, const ImageBuffer* a
     if (LookupImage(handle)) HandleRelease(handle);
     return -1;
   }
-  auto* source = static_cast<RestoreSource*>(MemAllocZero(sizeof(RestoreSource), __FILE__, __LINE__));
+  auto* source = static_cast<RestoreSource*>(MEM_ALLOC_ZERO(sizeof(RestoreSource)));
   if (source) {
     source->keptPicture = CopyPicture(picture);
     source->keptAlpha = alphaPicture ? CopyPicture(alphaPicture) : nullptr;

@@ -31,7 +31,7 @@ int ExpandPackage() {
   if (gPackage.open) return 0;
   const int size = BlockDecodedSize(kShaderPackage);
   if (size < 8) return -1;
-  gPackage.data = static_cast<uint8_t*>(MemAlloc(static_cast<size_t>(size), __FILE__, __LINE__));
+  gPackage.data = static_cast<uint8_t*>(MEM_ALLOC(static_cast<size_t>(size)));
   if (gPackage.data == nullptr) return LogWrite("シェーダーコードを展開するメモリ領域の確保に失敗しました\n");
   if (DecompressBlockChecked(kShaderPackage, kShaderPackageSize, gPackage.data, static_cast<size_t>(size)) != size) {
     FreeShaderPackage();

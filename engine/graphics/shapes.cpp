@@ -178,7 +178,7 @@ int AppendCircleShape(int x, int y, int r, unsigned int color, int fill) {
   // One flag per row of the draw target down to the ClipArea's bottom; a
   // row is checked against the ClipArea before its flag is touched.
   const int rows = clip.bottom > 0 ? clip.bottom : 0;
-  uint8_t* done = static_cast<uint8_t*>(MemAllocZero(static_cast<size_t>(rows) + 1, __FILE__, __LINE__));
+  uint8_t* done = static_cast<uint8_t*>(MEM_ALLOC_ZERO(static_cast<size_t>(rows) + 1));
   if (done == nullptr) FatalError("メモリの確保に失敗しました in DrawCircleShape");
   batch.primitive = D3DPT_LINELIST;
   batch.limit = CIRCLE_SEGMENTS * 2;

@@ -7,7 +7,7 @@
 #include "engine/core/fatal_error.h"
 #include "engine/core/system_libraries.h"
 #include "engine/core/window.h"
-#include "engine/core/window_hooks.h"
+#include "engine/core/engine_events.h"
 #include "include/mirel.h"
 #include "engine/input/input.h"
 #include "engine/input/input_backend.h"
@@ -70,7 +70,7 @@ int EndInputForRestart() {
 }
 
 void InstallWindowHooks() {
-  WindowHooks& h = gWindowHooks;
+  EngineEvents& h = gEngineEvents;
   h.reacquireInputDevices = ReacquireInputDevices;
   h.refreshKeyboardState = RefreshKeyboardState;
   h.processPadVibration = ProcessPadVibration;

@@ -90,7 +90,7 @@ int FinishAcmOpen(SoundConverter* converter, int blockAlign, int64_t minimumBuff
   if (size <= 0 || size > SOUND_MAX_BYTES_PER_SECOND * 2) return -1;
   converter->outputBufferSize = static_cast<int>(size);
   acm.loopScratchSize = converter->outputBufferSize;
-  acm.loopScratch = static_cast<uint8_t*>(MemAlloc(acm.loopScratchSize, __FILE__, __LINE__));
+  acm.loopScratch = static_cast<uint8_t*>(MEM_ALLOC(acm.loopScratchSize));
   return acm.loopScratch != nullptr ? 0 : -1;
 }
 
@@ -147,23 +147,23 @@ int OpenWaveAcmConverter(SoundConverter* converter) {
   // The codec gets an 18-byte WAVEFORMATEX with exactly the extra bytes the
   // chunk really has.
   acm.sourceFormatSize = 18 + fmt.extraSize;
-  acm.sourceFormat = static_cast<uint8_t*>(MemAllocZero(acm.sourceFormatSize, __FILE__, __LINE__));
+  acm.sourceFormat = static_cast<uint8_t*>(MEM_ALLOC_ZERO(acm.sourceFormatSize));
   if (acm.sourceFormat == nullptr || fmt.channels == 0 || fmt.rate == 0 || fmt.blockAlign == 0) {
     MemFree(chunks.fmt);
     CloseAcm(converter);
     return -1;
   }
   memcpy(acm.sourceFormat, chunks.fmt, 16);
-  WriteLe16(acm.sourceFormat + 16, static_cast<uint32_t>(fmt.extraSize));
+  WriteLE16(acm.sourceFormat + 16, static_cast<uint32_t>(fmt.extraSize));
   if (fmt.extraSize > 0) memcpy(acm.sourceFormat + 18, chunks.fmt + 18, fmt.extraSize);
   if (chunks.fmtSize == 16 && fmt.formatTag == WAVE_FORMAT_PCM && fmt.channels > 0)
-    WriteLe16(acm.sourceFormat + 14, static_cast<uint32_t>(fmt.blockAlign / fmt.channels * 8));
+    WriteLE16(acm.sourceFormat + 14, static_cast<uint32_t>(fmt.blockAlign / fmt.channels * 8));
   MemFree(chunks.fmt);
 
   converter->dataPosition = chunks.dataPosition;
   converter->dataSize = chunks.dataSize;
   acm.encodedSize = chunks.dataSize;
-  acm.encoded = static_cast<uint8_t*>(MemAlloc(acm.encodedSize > 0 ? acm.encodedSize : 1, __FILE__, __LINE__));
+  acm.encoded = static_cast<uint8_t*>(MEM_ALLOC(acm.encodedSize > 0 ? acm.encodedSize : 1));
   bool ok = acm.encoded != nullptr && acm.encodedSize > 0 &&
             converter->ops->SetPosition(converter->stream, chunks.dataPosition, 0) == 0 &&
             SourceRead(converter, acm.encoded, acm.encodedSize) == acm.encodedSize;
@@ -186,7 +186,7 @@ int GrowAcmBuffers(SoundConverter* converter, int64_t size) {
   converter->outputBufferSize = static_cast<int>(size);
   MemFree(acm.loopScratch);
   acm.loopScratchSize = converter->outputBufferSize;
-  acm.loopScratch = static_cast<uint8_t*>(MemAlloc(acm.loopScratchSize, __FILE__, __LINE__));
+  acm.loopScratch = static_cast<uint8_t*>(MEM_ALLOC(acm.loopScratchSize));
   return acm.loopScratch != nullptr ? 0 : -1;
 }
 

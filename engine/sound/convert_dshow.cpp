@@ -670,7 +670,7 @@ bool AppendPcm(void* context, const BYTE* bytes, long size) {
       sink->failed = true;
       return false;
     }
-    auto* grown = static_cast<uint8_t*>(MemRealloc(sink->data, capacity, __FILE__, __LINE__));
+    auto* grown = static_cast<uint8_t*>(MEM_REALLOC(sink->data, capacity));
     if (grown == nullptr) {
       LogWriteFormat("PCMデータを格納するメモリ領域の再確保に失敗しました");
       sink->failed = true;
@@ -769,8 +769,8 @@ int TakeConnectedFormat(SampleGrabber* grabber, WAVEFORMATEX* format) {
     result = Fail("サポート外のストリームフォーマットです。");
   } else {
     const uint8_t* f = type.pbFormat;
-    int tag = ReadLe16(f), channels = ReadLe16(f + 2), bits = ReadLe16(f + 14);
-    uint32_t rate = ReadLe32(f + 4);
+    int tag = ReadLE16(f), channels = ReadLE16(f + 2), bits = ReadLE16(f + 14);
+    uint32_t rate = ReadLE32(f + 4);
     if (tag != WAVE_FORMAT_PCM || channels == 0 || rate == 0 || (bits != 8 && bits != 16) ||
         static_cast<int64_t>(rate) * channels * bits / 8 > SOUND_MAX_BYTES_PER_SECOND)
       result = Fail("サポート外のオーディオフォーマットです。");
@@ -874,7 +874,7 @@ int DecodeWithGraph(const MemStream* stream, WAVEFORMATEX* format, PcmSink* sink
     if (grabber->callback_ == nullptr) {
       Fail("コールバック関数を設定できません");
     } else {
-      sink->data = static_cast<uint8_t*>(MemAlloc(sink->capacity, __FILE__, __LINE__));
+      sink->data = static_cast<uint8_t*>(MEM_ALLOC(sink->capacity));
       if (sink->data == nullptr)
         Fail("PCMデータを格納するメモリ領域の確保に失敗しました");
       else
@@ -895,7 +895,7 @@ int OpenMp3DirectShowConverter(SoundConverter* converter) {
   int size = 0;
   uint8_t* image = ReadWholeSource(converter, &size);
   if (image == nullptr) return Fail("MP3変換用 D_CMemStream の作成に失敗しました");
-  MemStream* stream = static_cast<MemStream*>(MemAlloc(sizeof(MemStream), __FILE__, __LINE__));
+  MemStream* stream = static_cast<MemStream*>(MEM_ALLOC(sizeof(MemStream)));
   if (stream == nullptr) {
     MemFree(image);
     return Fail("MP3変換用 D_CMemStream の作成に失敗しました");

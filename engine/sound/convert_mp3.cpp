@@ -34,29 +34,29 @@ int OpenMp3AcmConverter(SoundConverter* converter) {
   if (gAcm.acmMetrics(nullptr, ACM_METRIC_MAX_SIZE_FORMAT, &formatSize) != 0 || formatSize < MP3_FORMAT_SIZE)
     formatSize = MP3_FORMAT_SIZE;
   acm.sourceFormatSize = static_cast<int>(formatSize);
-  acm.sourceFormat = static_cast<uint8_t*>(MemAllocZero(formatSize, __FILE__, __LINE__));
+  acm.sourceFormat = static_cast<uint8_t*>(MEM_ALLOC_ZERO(formatSize));
   if (acm.sourceFormat == nullptr) {
     MemFree(image);
     return -1;
   }
   const Mp3FrameHeader& first = layout.first;
   uint8_t* f = acm.sourceFormat;
-  WriteLe16(f + 0, WAVE_FORMAT_MPEGLAYER3);
-  WriteLe16(f + 2, static_cast<uint32_t>(first.channels));
-  WriteLe32(f + 4, static_cast<uint32_t>(first.rate));
-  WriteLe32(f + 8, static_cast<uint32_t>(first.kbps * 1000 / 8));
-  WriteLe16(f + 12, 1);  // block align
-  WriteLe16(f + 14, 0);  // bits per sample
-  WriteLe16(f + 16, MPEGLAYER3_WFX_EXTRA_BYTES);
-  WriteLe16(f + 18, MPEGLAYER3_ID_MPEG);
-  WriteLe32(f + 20, first.padding ? MPEGLAYER3_FLAG_PADDING_ON : MPEGLAYER3_FLAG_PADDING_ISO);
-  WriteLe16(f + 24, static_cast<uint32_t>(first.length));
-  WriteLe16(f + 26, 1);  // frames per block
-  WriteLe16(f + 28, MP3_CODEC_DELAY);
+  WriteLE16(f + 0, WAVE_FORMAT_MPEGLAYER3);
+  WriteLE16(f + 2, static_cast<uint32_t>(first.channels));
+  WriteLE32(f + 4, static_cast<uint32_t>(first.rate));
+  WriteLE32(f + 8, static_cast<uint32_t>(first.kbps * 1000 / 8));
+  WriteLE16(f + 12, 1);  // block align
+  WriteLE16(f + 14, 0);  // bits per sample
+  WriteLE16(f + 16, MPEGLAYER3_WFX_EXTRA_BYTES);
+  WriteLE16(f + 18, MPEGLAYER3_ID_MPEG);
+  WriteLE32(f + 20, first.padding ? MPEGLAYER3_FLAG_PADDING_ON : MPEGLAYER3_FLAG_PADDING_ISO);
+  WriteLE16(f + 24, static_cast<uint32_t>(first.length));
+  WriteLE16(f + 26, 1);  // frames per block
+  WriteLE16(f + 28, MP3_CODEC_DELAY);
 
   // Only the whole audio frames are decoded: no tags, no tag frame.
   acm.encodedSize = static_cast<int>(layout.dataEnd - layout.firstFrame);
-  acm.encoded = static_cast<uint8_t*>(MemAlloc(acm.encodedSize, __FILE__, __LINE__));
+  acm.encoded = static_cast<uint8_t*>(MEM_ALLOC(acm.encodedSize));
   if (acm.encoded == nullptr) {
     MemFree(image);
     CloseAcm(converter);

@@ -59,7 +59,7 @@ int OpenWaveConverter(SoundConverter* converter) {
 
   if (fmt.formatTag == WAVE_TAG_FLOAT) {
     wave.floatBufferSize = static_cast<int>(fmt.rate * fmt.blockAlign);
-    wave.floatBuffer = static_cast<uint8_t*>(MemAlloc(wave.floatBufferSize, __FILE__, __LINE__));
+    wave.floatBuffer = static_cast<uint8_t*>(MEM_ALLOC(wave.floatBufferSize));
     if (wave.floatBuffer == nullptr) {
       CloseWave(converter);
       return -1;

@@ -287,8 +287,7 @@ IXAudio2SourceVoice* VoiceOf(const SoundBuffer* buffer) {
 
 SoundSampleBlock* NewSampleBlock(int bytes) {
   constexpr size_t ALIGNMENT = 16;
-  uint8_t* memory =
-      static_cast<uint8_t*>(MemAllocZero(sizeof(SoundSampleBlock) + ALIGNMENT + bytes, __FILE__, __LINE__));
+  uint8_t* memory = static_cast<uint8_t*>(MEM_ALLOC_ZERO(sizeof(SoundSampleBlock) + ALIGNMENT + bytes));
   if (memory == nullptr) return nullptr;
   auto* block = reinterpret_cast<SoundSampleBlock*>(memory);
   uintptr_t data = reinterpret_cast<uintptr_t>(memory + sizeof(SoundSampleBlock));
@@ -334,7 +333,7 @@ void ReleaseParts(SoundBuffer* buffer) {
 // Gives the buffer its record, holding one reference to `samples`, and its
 // voice; on failure releases all of it, the reference included.
 int AttachVoice(SoundBuffer* buffer, SoundSampleBlock* samples) {
-  void* memory = MemAlloc(sizeof(VoiceRecord), __FILE__, __LINE__);
+  void* memory = MEM_ALLOC(sizeof(VoiceRecord));
   if (memory == nullptr) {
     ReleaseSampleBlock(samples);
     return -1;

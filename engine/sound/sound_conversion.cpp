@@ -117,7 +117,7 @@ int64_t SourceSize(SoundConverter* converter) {
 uint8_t* ReadWholeSource(SoundConverter* converter, int* size) {
   int64_t total = SourceSize(converter);
   if (total <= 0 || total > INT_MAX) return nullptr;
-  uint8_t* data = static_cast<uint8_t*>(MemAlloc(static_cast<size_t>(total), __FILE__, __LINE__));
+  uint8_t* data = static_cast<uint8_t*>(MEM_ALLOC(static_cast<size_t>(total)));
   if (data == nullptr) return nullptr;
   if (SourceRead(converter, data, static_cast<int>(total)) != total) {
     MemFree(data);
@@ -151,7 +151,7 @@ int OpenSoundConverter(SoundConverter* converter, const StreamOps* ops, void* st
     return -1;
   }
 
-  converter->outputBuffer = static_cast<uint8_t*>(MemAlloc(converter->outputBufferSize, __FILE__, __LINE__));
+  converter->outputBuffer = static_cast<uint8_t*>(MEM_ALLOC(converter->outputBufferSize));
   if (converter->outputBuffer == nullptr || converter->outputFormat.nBlockAlign == 0) {
     CloseByType(converter);
     MemFree(converter->outputBuffer);
@@ -250,7 +250,7 @@ int SetConverterLoopPosition(SoundConverter* converter, int sample) {
 int ConvertWholeSound(SoundConverter* converter, uint8_t** pcm, int* size, WAVEFORMATEX* format) {
   if (!converter->valid) return -1;
   int length = SoundConverterLength(converter);
-  uint8_t* block = static_cast<uint8_t*>(MemAlloc(length > 0 ? length : 1, __FILE__, __LINE__));
+  uint8_t* block = static_cast<uint8_t*>(MEM_ALLOC(length > 0 ? length : 1));
   if (block == nullptr) return -1;
   SeekSoundConverter(converter, 0);
   int delivered;
@@ -276,22 +276,22 @@ uint8_t* MakeWaveImage(const WAVEFORMATEX* format, const void* pcm, int size, in
   if (size < 0) return nullptr;
   int64_t total = static_cast<int64_t>(FORMAT_SIZE) + size + 28;
   if (total > INT_MAX) return nullptr;
-  uint8_t* image = static_cast<uint8_t*>(MemAlloc(static_cast<size_t>(total), __FILE__, __LINE__));
+  uint8_t* image = static_cast<uint8_t*>(MEM_ALLOC(static_cast<size_t>(total)));
   if (image == nullptr) return nullptr;
   memcpy(image, "RIFF", 4);
-  WriteLe32(image + 4, static_cast<uint32_t>(total - 8));
+  WriteLE32(image + 4, static_cast<uint32_t>(total - 8));
   memcpy(image + 8, "WAVEfmt ", 8);
-  WriteLe32(image + 16, FORMAT_SIZE);
+  WriteLE32(image + 16, FORMAT_SIZE);
   uint8_t* f = image + 20;
-  WriteLe16(f + 0, format->wFormatTag);
-  WriteLe16(f + 2, format->nChannels);
-  WriteLe32(f + 4, format->nSamplesPerSec);
-  WriteLe32(f + 8, format->nAvgBytesPerSec);
-  WriteLe16(f + 12, format->nBlockAlign);
-  WriteLe16(f + 14, format->wBitsPerSample);
-  WriteLe16(f + 16, format->cbSize);
+  WriteLE16(f + 0, format->wFormatTag);
+  WriteLE16(f + 2, format->nChannels);
+  WriteLE32(f + 4, format->nSamplesPerSec);
+  WriteLE32(f + 8, format->nAvgBytesPerSec);
+  WriteLE16(f + 12, format->nBlockAlign);
+  WriteLE16(f + 14, format->wBitsPerSample);
+  WriteLE16(f + 16, format->cbSize);
   memcpy(image + 20 + FORMAT_SIZE, "data", 4);
-  WriteLe32(image + 24 + FORMAT_SIZE, static_cast<uint32_t>(size));
+  WriteLE32(image + 24 + FORMAT_SIZE, static_cast<uint32_t>(size));
   if (size > 0) memcpy(image + 28 + FORMAT_SIZE, pcm, size);
   *imageSize = static_cast<int>(total);
   return image;

@@ -69,19 +69,5 @@ int64_t SourceSize(SoundConverter* converter);
 // Reads the whole source into a MemAlloc'd block; null when it cannot.
 uint8_t* ReadWholeSource(SoundConverter* converter, int* size);
 
-// Little-endian fields of file formats (engine/core/byte_order.h).
-inline uint16_t ReadLe16(const uint8_t* p) {
-  return ReadLE16(p);
-}
-inline uint32_t ReadLe32(const uint8_t* p) {
-  return ReadLE32(p);
-}
-inline void WriteLe16(uint8_t* p, uint32_t v) {
-  WriteLE16(p, static_cast<uint16_t>(v));
-}
-inline void WriteLe32(uint8_t* p, uint32_t v) {
-  WriteLE32(p, v);
-}
-
 // A PCM format record for the given layout.
 WAVEFORMATEX MakePcmFormat(int channels, int rate, int bits);

@@ -52,7 +52,7 @@ uint8_t* ReadFileWhole(const char* path, int* size) {
   FileStreamOps.SetPosition(stream, 0, FILE_SEEK_END);
   const int total = FileStreamOps.GetPosition(stream);
   FileStreamOps.SetPosition(stream, 0, FILE_SEEK_START);
-  uint8_t* data = total >= 0 ? static_cast<uint8_t*>(MemAlloc(total > 0 ? total : 1, __FILE__, __LINE__)) : nullptr;
+  uint8_t* data = total >= 0 ? static_cast<uint8_t*>(MEM_ALLOC(total > 0 ? total : 1)) : nullptr;
   if (data == nullptr) {
     LogWriteFormat(TEXT_FILE_MEMORY_FAILED, path);
     FileStreamOps.Release(stream);
@@ -111,7 +111,7 @@ int MakeMemorySound(SoundHandleRecord* record, const WAVEFORMATEX& format, uint8
   record->format = format;
   record->pcm = pcm;
   record->pcmSize = size;
-  record->pcmReferences = static_cast<int*>(MemAlloc(sizeof(int), __FILE__, __LINE__));
+  record->pcmReferences = static_cast<int*>(MEM_ALLOC(sizeof(int)));
   if (record->pcmReferences == nullptr) LogWriteFormat("%s", TEXT_COUNT_MEMORY_FAILED);
   if (record->pcmReferences == nullptr || TransferPcm(record) != 0) {
     ReleaseMemoryBuffers(record, made);

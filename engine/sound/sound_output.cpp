@@ -11,7 +11,7 @@
 #include "engine/core/log.h"
 #include "engine/core/memory.h"
 #include "engine/core/system_libraries.h"
-#include "engine/core/window_hooks.h"
+#include "engine/core/engine_events.h"
 #include "engine/sound/output_backends.h"
 #include "engine/sound/sound_handles.h"
 
@@ -126,8 +126,8 @@ int StartSoundOutput(void) {
     DeleteLocks();
     return -1;
   }
-  gWindowHooks.pauseAllSounds = PauseAllSounds;
-  gWindowHooks.stepSoundStreams = StepSoundStreams;
+  gEngineEvents.pauseAllSounds = PauseAllSounds;
+  gEngineEvents.stepSoundStreams = StepSoundStreams;
   o.initialised = 1;
 
   if (logicalProcessors > 1) StartSoundThread();

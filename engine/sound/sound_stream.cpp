@@ -91,7 +91,7 @@ uint8_t* ReadStreamWhole(const StreamOps* ops, void* stream, int* size) {
     LogWriteFormat("%s", TEXT_READ_FAILED);
     return nullptr;
   }
-  uint8_t* data = static_cast<uint8_t*>(MemAlloc(static_cast<size_t>(total), __FILE__, __LINE__));
+  uint8_t* data = static_cast<uint8_t*>(MEM_ALLOC(static_cast<size_t>(total)));
   if (data == nullptr) {
     LogWriteFormat("%s", TEXT_READ_MEMORY);
     return nullptr;

@@ -57,7 +57,7 @@ int WalkWaveChunks(const StreamOps* ops, void* stream, WaveChunks* out) {
   if (memcmp(header.id, "fmt ", 4) != 0 || header.size < 16 || header.size > WAVE_FMT_MAX) return -1;
 
   int fmtSize = static_cast<int>(header.size);
-  uint8_t* fmt = static_cast<uint8_t*>(MemAlloc(fmtSize, __FILE__, __LINE__));
+  uint8_t* fmt = static_cast<uint8_t*>(MEM_ALLOC(fmtSize));
   if (fmt == nullptr) return -1;
   if (!ReadExact(ops, stream, fmt, fmtSize) || ((fmtSize & 1) != 0 && ops->SetPosition(stream, 1, 1) != 0)) {
     MemFree(fmt);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "tests/core/core_test_support.h"
+#include "engine/core/engine_events.h"
 #include "engine/core/handles.h"
 #include "engine/core/log.h"
 #include "engine/core/memory.h"
@@ -59,7 +60,8 @@ class HandleTest : public ::testing::Test {
     for (int kind = 0; kind < HANDLE_KIND_COUNT; ++kind) {
       if (gHandleKinds[kind].initialised) HandleKindTerminate(kind);
     }
-    gHandleAsyncLoader = {nullptr, nullptr};
+    gEngineEvents.cancelAsyncRequest = nullptr;
+    gEngineEvents.runOneAsyncStep = nullptr;
     // Terminating a kind frees its records and its slot array.
     EXPECT_EQ(gAllocTracker.blockCount, blocksBefore_);
   }
@@ -389,7 +391,8 @@ int AcceptCancel(int) {
 TEST_F(HandleTest, ReleaseWaitsForARunningLoad) {
   InitFresh(SMALL_KIND, SMALL_MAXIMUM);
   cancelCalls = stepCalls = 0;
-  gHandleAsyncLoader = {RefuseCancel, FinishOneStep};
+  gEngineEvents.cancelAsyncRequest = RefuseCancel;
+  gEngineEvents.runOneAsyncStep = FinishOneStep;
   runningHandle = HandleCreate(SMALL_KIND, -1);
   HandleAsyncBegin(runningHandle, 5);
   EXPECT_EQ(HandleRelease(runningHandle), 0);
@@ -401,7 +404,8 @@ TEST_F(HandleTest, ReleaseWaitsForARunningLoad) {
 TEST_F(HandleTest, ReleaseCancelsAQueuedLoad) {
   InitFresh(SMALL_KIND, SMALL_MAXIMUM);
   cancelCalls = stepCalls = 0;
-  gHandleAsyncLoader = {AcceptCancel, FinishOneStep};
+  gEngineEvents.cancelAsyncRequest = AcceptCancel;
+  gEngineEvents.runOneAsyncStep = FinishOneStep;
   int handle = HandleCreate(SMALL_KIND, -1);
   HandleAsyncBegin(handle, 6);
   EXPECT_EQ(HandleReleaseAll(SMALL_KIND, nullptr), 0);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
+#include <thread>
 
 #include "tests/core/core_test_support.h"
 #include "engine/core/log.h"
@@ -225,3 +227,27 @@ TEST_F(LogTest, WideFormatCutsLongText) {
 }
 
 }  // namespace
+
+// Loading threads write to the log beside the main thread: no line may be
+// lost to another thread's write at the same place.
+TEST_F(LogTest, LinesOfTwoThreadsAreAllKept) {
+  constexpr int kLines = 300;
+  auto writer = [](char tag) {
+    char text[32];
+    for (int i = 0; i < kLines; ++i) {
+      snprintf(text, sizeof(text), "%c%04d\n", tag, i);
+      LogWrite(text);
+    }
+  };
+  std::thread other(writer, 'b');
+  writer('a');
+  other.join();
+  const std::string bytes = File();
+  for (char tag : {'a', 'b'}) {
+    for (int i = 0; i < kLines; ++i) {
+      char text[16];
+      snprintf(text, sizeof(text), "%c%04d", tag, i);
+      EXPECT_NE(bytes.find(text), std::string::npos) << "lost: " << text;
+    }
+  }
+}

@@ -5,6 +5,7 @@
 
 #include "tests/core/core_test_support.h"
 #include "engine/core/clock.h"
+#include "engine/core/engine_events.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/random.h"
 #include "engine/core/system_libraries.h"
@@ -128,7 +129,7 @@ class ClockTest : public ::testing::Test {
   }
   void TearDown() override {
     useHighResCounter = savedHighRes_;
-    gWaitPumpMessages = nullptr;
+    gEngineEvents.pumpMessages = nullptr;
     coretest::UseRealClock();
   }
   static int CountingPump() {
@@ -183,7 +184,7 @@ TEST_F(ClockTest, MicrosecondsFollowTheChosenSource) {
 }
 
 TEST_F(ClockTest, ZeroAndNegativeWaitsReturnAtOnce) {
-  gWaitPumpMessages = CountingPump;
+  gEngineEvents.pumpMessages = CountingPump;
   fakeTimeStep = 1;
   gSystemLibraries.timeGetTime = FakeTimeGetTime;
   useHighResCounter = false;
@@ -196,7 +197,7 @@ TEST_F(ClockTest, ZeroAndNegativeWaitsReturnAtOnce) {
 }
 
 TEST_F(ClockTest, WaitOfFourMillisecondsOnlyPolls) {
-  gWaitPumpMessages = CountingPump;
+  gEngineEvents.pumpMessages = CountingPump;
   for (bool highRes : {true, false}) {
     useHighResCounter = highRes;
     int64_t before = NowMicroseconds();
@@ -207,7 +208,7 @@ TEST_F(ClockTest, WaitOfFourMillisecondsOnlyPolls) {
 }
 
 TEST_F(ClockTest, WaitOfFiveMillisecondsPumps) {
-  gWaitPumpMessages = CountingPump;
+  gEngineEvents.pumpMessages = CountingPump;
   useHighResCounter = true;
   int64_t before = NowMicroseconds();
   WaitMilliseconds(5);
@@ -216,7 +217,7 @@ TEST_F(ClockTest, WaitOfFiveMillisecondsPumps) {
 }
 
 TEST_F(ClockTest, WaitKeepsPumpingUntilTheLastFourMilliseconds) {
-  gWaitPumpMessages = CountingPump;
+  gEngineEvents.pumpMessages = CountingPump;
   useHighResCounter = true;
   int64_t before = NowMicroseconds();
   WaitMilliseconds(60);
@@ -225,7 +226,7 @@ TEST_F(ClockTest, WaitKeepsPumpingUntilTheLastFourMilliseconds) {
 }
 
 TEST_F(ClockTest, PumpAskingToEndStopsPumpingButNotTheWait) {
-  gWaitPumpMessages = CountingPump;
+  gEngineEvents.pumpMessages = CountingPump;
   pumpResult = -1;
   useHighResCounter = true;
   int64_t before = NowMicroseconds();

@@ -20,7 +20,7 @@
 #include "engine/core/window_state.h"
 #include "engine/core/system_libraries.h"
 #include "engine/core/window.h"
-#include "engine/core/window_hooks.h"
+#include "engine/core/engine_events.h"
 #include "engine/input/input.h"
 #include "engine/input/input_backend.h"
 #include "engine/input/mouse.h"

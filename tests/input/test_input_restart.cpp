@@ -90,9 +90,9 @@ class InputRestartTest : public inputtest::InputEngineTest {
 };
 
 TEST_F(InputRestartTest, AModeChangeAndADeviceRebuildFindTheDevicesAgain) {
-  ASSERT_NE(gWindowHooks.endInput, nullptr);
-  ASSERT_NE(gWindowHooks.startInput, nullptr);
-  ASSERT_NE(gWindowHooks.restoreGraphicsDevice, nullptr);
+  ASSERT_NE(gEngineEvents.endInput, nullptr);
+  ASSERT_NE(gEngineEvents.startInput, nullptr);
+  ASSERT_NE(gEngineEvents.restoreGraphicsDevice, nullptr);
   struct Case {
     const char* name;
     InputSettings settings;
@@ -114,7 +114,7 @@ TEST_F(InputRestartTest, AModeChangeAndADeviceRebuildFindTheDevicesAgain) {
 
     // A lost device is rebuilt the way activation does it.
     before = LogSize();
-    ASSERT_EQ(gWindowHooks.restoreGraphicsDevice(), 0);
+    ASSERT_EQ(gEngineEvents.restoreGraphicsDevice(), 0);
     ExpectRestartLogged(LogSince(before), "Direct3DDevice9 の解放 2", "グラフィックを復帰します");
     EXPECT_EQ(KeyboardThroughDirectInput(), c.throughDirectInput);
     ExpectKeyboardAndMouseRead();

@@ -106,9 +106,9 @@ TEST_F(KeyboardTest, TwoReadsWithinOneTickSeeTheSameTable) {
 }
 
 TEST_F(KeyboardTest, ThePumpRefreshesTheTableAtItsEnd) {
-  EXPECT_EQ(gWindowHooks.refreshKeyboardState, RefreshKeyboardState);
-  EXPECT_EQ(gWindowHooks.processPadVibration, ProcessPadVibration);
-  EXPECT_EQ(gWindowHooks.reacquireInputDevices, ReacquireInputDevices);
+  EXPECT_EQ(gEngineEvents.refreshKeyboardState, RefreshKeyboardState);
+  EXPECT_EQ(gEngineEvents.processPadVibration, ProcessPadVibration);
+  EXPECT_EQ(gEngineEvents.reacquireInputDevices, ReacquireInputDevices);
   const DWORD tick = gInput.lastRefreshTick + 500;
   FakeClock clock(tick);
   HoldVirtualKeys({'9'});

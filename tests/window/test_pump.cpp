@@ -11,7 +11,7 @@
 #include "engine/core/clock.h"
 #include "engine/core/window.h"
 #include "engine/core/window_state.h"
-#include "engine/core/window_hooks.h"
+#include "engine/core/engine_events.h"
 #include "tests/window/window_test_support.h"
 
 namespace {
@@ -188,7 +188,7 @@ TEST_F(PumpTest, ActivationDuringAPumpIsHandledAfterTheDispatch) {
   // Input installs its own hook during start-up: count in its place.
   static int reacquired;
   reacquired = 0;
-  gWindowHooks.reacquireInputDevices = [] { return reacquired++, 0; };
+  gEngineEvents.reacquireInputDevices = [] { return reacquired++, 0; };
   SendMessageA(window, WM_ACTIVATE, WA_INACTIVE, 0);
   // Posted, the activation arrives while the pump dispatches: it is queued
   // and handled once the loop is over, exactly once.

@@ -70,7 +70,14 @@ TEST_F(ScreenModeTest, ScreenModeBeforeStartUpIsCheckedAndStored) {
       {640, 480, 0, -1}, {640, 480, 8, 0}, {800, 600, 32, 0},   {320, 240, 16, 0},
   };
   // Start from the defaults (a running device may have taken the desktop's depth).
-  const ScreenSettings defaults = {640, 480, 16, 0, false, {1.0, 1.0}, false, false};
+  const ScreenSettings defaults = {.screenWidth = 640,
+                                   .screenHeight = 480,
+                                   .colorBits = 16,
+                                   .refreshRate = 0,
+                                   .emulate320 = false,
+                                   .windowSizeRatio = {.x = 1.0, .y = 1.0},
+                                   .changingMode = false,
+                                   .styleApplied = false};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << "x" << c.bits);
     SetScreenState(defaults);

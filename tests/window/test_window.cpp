@@ -16,7 +16,9 @@
 #include "engine/core/screen_mode.h"
 #include "engine/core/window.h"
 #include "engine/core/window_state.h"
-#include "engine/core/window_hooks.h"
+#include "engine/core/engine_events.h"
+#include "engine/core/handles.h"
+#include "engine/file/async_loading.h"
 #include "tests/window/window_test_support.h"
 
 namespace {
@@ -76,7 +78,7 @@ TEST_F(WindowTest, StartUpLogsTheWindowStepInOrderAndSetsUpWhatGoesWithIt) {
   EXPECT_FALSE(wintest::ScreenSaverActive());
   EXPECT_TRUE(gRandom.seeded);
   EXPECT_EQ(CodePageScheme, CodePageSchemeFor(GetOEMCP()));
-  EXPECT_EQ(gWaitPumpMessages, &PumpMessages);
+  EXPECT_EQ(gEngineEvents.pumpMessages, &PumpMessages);
 
   const std::vector<std::string> lines = LogLines(logPath_);
   const char* order[] = {
@@ -106,7 +108,7 @@ TEST_F(WindowTest, StartUpLogsTheWindowStepInOrderAndSetsUpWhatGoesWithIt) {
 
   ShutdownEngine();
   EXPECT_TRUE(wintest::ScreenSaverActive());
-  EXPECT_EQ(gWaitPumpMessages, nullptr);
+  EXPECT_EQ(gEngineEvents.pumpMessages, nullptr);
 }
 
 TEST_F(WindowTest, ScreenSaverSwitchedOffBeforeStaysOff) {
@@ -210,7 +212,7 @@ TEST_F(WindowTest, ADesktopChangeTheScreenCannotFollowClosesTheWindow) {
     static int restores;
     restores = 0;
     Start(c.name);
-    gWindowHooks.restoreGraphicsDevice = [] { return restores++, 0; };
+    gEngineEvents.restoreGraphicsDevice = [] { return restores++, 0; };
     HWND window = gMainWindow.mainWindow;
     SendMessageA(window, WM_DISPLAYCHANGE, c.bits, MAKELPARAM(c.width, c.height));
     EXPECT_EQ(gMainWindow.closePosted, c.closes);
@@ -234,44 +236,39 @@ TEST_F(WindowTest, ADesktopChangeTheScreenCannotFollowClosesTheWindow) {
 // ---- Hooks of other subsystems ----
 
 struct HookCounts {
-  int fileKind, asyncStart, asyncStop, mainThreadCalls, keyboard, keyboardPumpFirst, pads, padEffects, reacquire,
-      pauses, resumes, checks;
+  int mainThreadCalls, keyboard, keyboardPumpFirst, pads, padEffects, reacquire, pauses, resumes, checks;
 };
 HookCounts gCounts;
 
-// Loading hooks go in before start-up, where the window step calls them.
+// Loading events go in before start-up, where the pool keeps entries it finds.
 void InstallCountingLoadingHooks() {
   gCounts = {};
-  gWindowHooks.setUpFileKind = [] { return gCounts.fileKind++, 0; };
-  gWindowHooks.startAsyncLoading = [](int) { return gCounts.asyncStart++, 0; };
-  gWindowHooks.stopAsyncLoading = [] { gCounts.asyncStop++; };
-  gWindowHooks.runMainThreadCalls = [] { return gCounts.mainThreadCalls++, 0; };
-  gWindowHooks.pendingAsyncCount = [] { return 0; };
+  gEngineEvents.runMainThreadCalls = [] { return gCounts.mainThreadCalls++, 0; };
+  gEngineEvents.pendingAsyncCount = [] { return 0; };
 }
 
 // The other subsystems install theirs during start-up: replace them after.
 void InstallCountingDeviceHooks() {
-  gWindowHooks.refreshKeyboardState = [](int pumpFirst) {
+  gEngineEvents.refreshKeyboardState = [](int pumpFirst) {
     gCounts.keyboard++;
     gCounts.keyboardPumpFirst += pumpFirst;
     return 1;
   };
-  gWindowHooks.processPadVibration = [] { return gCounts.pads++, 0; };
-  gWindowHooks.refreshPadEffects = [] { gCounts.padEffects++; };
-  gWindowHooks.reacquireInputDevices = [] { return gCounts.reacquire++, 0; };
-  gWindowHooks.pauseAllSounds = [](int pause) {
+  gEngineEvents.processPadVibration = [] { return gCounts.pads++, 0; };
+  gEngineEvents.refreshPadEffects = [] { gCounts.padEffects++; };
+  gEngineEvents.reacquireInputDevices = [] { return gCounts.reacquire++, 0; };
+  gEngineEvents.pauseAllSounds = [](int pause) {
     (pause ? gCounts.pauses : gCounts.resumes)++;
     return 0;
   };
-  gWindowHooks.checkGraphicsDevice = [] { return gCounts.checks++, 0; };
+  gEngineEvents.checkGraphicsDevice = [] { return gCounts.checks++, 0; };
 }
 
 TEST_F(WindowTest, OtherSubsystemsAreCalledAtTheirSteps) {
   InstallCountingLoadingHooks();
   Start("hooks");
-  EXPECT_EQ(gCounts.fileKind, 1);
-  EXPECT_EQ(gCounts.asyncStart, 1);
-  const WindowHooks installed = gWindowHooks;
+  EXPECT_TRUE(gHandleKinds[HANDLE_KIND_FILE].initialised);  // set up with the window
+  const EngineEvents installed = gEngineEvents;
   InstallCountingDeviceHooks();
 
   HookCounts before = gCounts;
@@ -300,9 +297,9 @@ TEST_F(WindowTest, OtherSubsystemsAreCalledAtTheirSteps) {
   SendMessageA(window, WM_ACTIVATE, WA_CLICKACTIVE, 0);
   EXPECT_EQ(gCounts.reacquire, before.reacquire + 1);
 
-  gWindowHooks = installed;
+  gEngineEvents = installed;
   ShutdownEngine();
-  EXPECT_EQ(gCounts.asyncStop, 1);
+  EXPECT_FALSE(gHandleKinds[HANDLE_KIND_FILE].initialised);
 }
 
 // ---- Failures of the window step ----
@@ -361,8 +358,11 @@ TEST_F(WindowTest, AFailedWindowStepReturnsMinusOneAndLeavesNothingBehind) {
       {"creation_fails",
        [] { gCreationVeto = SetWindowsHookExA(WH_CBT, VetoMainWindow, nullptr, GetCurrentThreadId()); },
        [] { UnhookWindowsHookEx(gCreationVeto); }, "ウインドウの作成に失敗しました", false},
-      {"loading_thread_fails", [] { gWindowHooks.startAsyncLoading = [](int) { return -1; }; },
-       [] { gWindowHooks = {}; }, "非同期読み込み処理を行うスレッドの立ち上げに失敗しました", false},
+      {"loading_thread_fails",
+       // No thread can have a stack this large committed.
+       [] { gAsyncLoadingSettings.workerStackBytes = size_t{1} << 46; },
+       [] { gAsyncLoadingSettings.workerStackBytes = 0; }, "非同期読み込み処理を行うスレッドの立ち上げに失敗しました",
+       false},
       {"class_exists", [] { ASSERT_TRUE(RegisterForeignClass()); }, [] { UnregisterForeignClass(); }, nullptr, false},
   };
   for (const FailureCase& c : cases) {
@@ -375,7 +375,7 @@ TEST_F(WindowTest, AFailedWindowStepReturnsMinusOneAndLeavesNothingBehind) {
     EXPECT_EQ(StartEngine(), -1);
     EXPECT_FALSE(engineStarted);
     EXPECT_EQ(gMainWindow.mainWindow, nullptr);
-    EXPECT_EQ(gWaitPumpMessages, nullptr);
+    EXPECT_EQ(gEngineEvents.pumpMessages, nullptr);
     EXPECT_TRUE(wintest::ScreenSaverActive());
     HWND left = FindWindowA(MAIN_WINDOW_CLASS, nullptr);
     if (c.windowOfOthers) {

@@ -14,7 +14,7 @@
 #include "include/mirel.h"
 #include "engine/core/log.h"
 #include "engine/core/window.h"
-#include "engine/core/window_hooks.h"
+#include "engine/core/engine_events.h"
 
 namespace wintest {
 
@@ -51,11 +51,11 @@ class EngineTest : public ::testing::Test {
  protected:
   void SetUp() override {
     saverBefore_ = ScreenSaverActive();
-    gWindowHooks = {};
+    gEngineEvents = {};
   }
   void TearDown() override {
     ShutdownEngine();
-    gWindowHooks = {};
+    gEngineEvents = {};
     SetScreenSaverActive(saverBefore_);
   }
 

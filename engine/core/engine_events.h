@@ -1,5 +1,7 @@
-// Work the main window, the message pump and the screen-mode change hand to
-// other subsystems (files, asynchronous loading, graphics, sound, input).
+// The one way core calls up into the subsystems above it: a table of events
+// of the main window, the message pump, the screen-mode change, the clock's
+// wait and the handle manager (files, asynchronous loading, graphics, sound,
+// input). Core never includes an upper floor; the upper floors fill this in.
 //
 // Each subsystem installs its entries in its own start-up step (they may stay
 // installed after shut-down: every entry must be safe to call whenever the
@@ -10,18 +12,23 @@
 
 #include <windows.h>
 
-struct WindowHooks {
-  // ---- Files and asynchronous loading ----
-  // The file handle kind, set up by the window step of start-up.
-  int (*setUpFileKind)(void);
-  // The loading thread pool: started by the window step (0, or -1 when a
-  // thread cannot be started), stopped when the window is closed.
-  int (*startAsyncLoading)(int processors);
-  void (*stopAsyncLoading)(void);
+struct EngineEvents {
+  // ---- The message pump ----
+  // PumpMessages, which WaitMilliseconds calls while it sleeps: 0 while the
+  // program may go on, non-zero when it must end. Installed by the window
+  // step; with none the wait only sleeps and polls.
+  int (*pumpMessages)(void);
+
+  // ---- Asynchronous loading ----
   // Runs the steps loading threads handed to the main thread.
   int (*runMainThreadCalls)(void);
   // Requests still queued or running.
   int (*pendingAsyncCount)(void);
+  // Deleting a handle that is still loading: withdraw its request (0 when it
+  // was withdrawn, -1 when a worker is carrying it out), or carry out one
+  // queued step on the calling thread while waiting for it.
+  int (*cancelAsyncRequest)(int request);
+  void (*runOneAsyncStep)(void);
 
   // ---- Graphics ----
   // Windowed activation: test the device and rebuild it when it was lost.
@@ -72,4 +79,4 @@ struct WindowHooks {
   int (*startInput)(void);
 };
 
-extern WindowHooks gWindowHooks;
+extern EngineEvents gEngineEvents;
