@@ -91,6 +91,44 @@ int ReadMousePosition(int* x, int* y);
 // MOUSE_BUTTON_* bits of the buttons held.
 int ReadMouseButtons(void);
 
+// ---- Input: single keys, mouse wheel and cursor, game pads ----
+// 1 while the key `keyCode` (KEY_*, 0..255) is held, 0 when not; -1 for a code
+// outside 0..255 or before StartEngine.
+int IsKeyDown(int keyCode);
+// Whole notches the vertical wheel turned since the last call (a partial notch
+// waits for the next one): positive away from the user. 0 before StartEngine.
+int ReadMouseWheel(void);
+// 1 shows the cursor over the window, 0 hides it, -1 applies the last choice
+// again; other values are refused with -1. May be called before StartEngine.
+int SetMouseCursorVisible(int visible);
+
+// Button bits of PadState::buttons (the positions of an Xbox-style pad).
+constexpr int PAD_BUTTON_A = 0x0001, PAD_BUTTON_B = 0x0002, PAD_BUTTON_X = 0x0004, PAD_BUTTON_Y = 0x0008,
+              PAD_BUTTON_LB = 0x0010, PAD_BUTTON_RB = 0x0020, PAD_BUTTON_BACK = 0x0040, PAD_BUTTON_START = 0x0080,
+              PAD_BUTTON_LSTICK = 0x0100, PAD_BUTTON_RSTICK = 0x0200, PAD_BUTTON_UP = 0x0400,
+              PAD_BUTTON_DOWN = 0x0800, PAD_BUTTON_LEFT = 0x1000, PAD_BUTTON_RIGHT = 0x2000;
+// One reading of a game pad. Sticks run -1000..1000 after the dead zone
+// (x positive right, y positive down); triggers 0..255.
+struct PadState {
+  int buttons;  // PAD_BUTTON_* bits of the buttons held
+  int leftX, leftY, rightX, rightY;
+  int leftTrigger, rightTrigger;
+};
+// The number of game pads found at start-up; pads are numbered 0..count-1.
+// -1 before StartEngine.
+int GetPadCount(void);
+// Reads pad `pad` into *out. -1 for a pad number past the last, a null out,
+// a pad that cannot be read now (then *out is cleared) or before StartEngine.
+int ReadPadState(int pad, PadState* out);
+// The share of each stick axis's travel around the centre that reads 0:
+// 0..1 (default 0.35); values outside are refused with -1.
+int SetPadDeadZone(int pad, double zone);
+// Vibrates the pad with `power` 0..1000 for `milliseconds` (>= 0), or until
+// stopped with -1; -1 for values outside these, or a pad that cannot vibrate.
+int StartPadVibration(int pad, int power, int milliseconds);
+// Stops the pad's vibration. -1 for a pad that cannot vibrate.
+int StopPadVibration(int pad);
+
 // ---- Sound ----
 // Play types: PLAY_NORMAL plays once and returns when the sound has finished
 // (pumping messages meanwhile); PLAY_BACK plays once and returns at once;

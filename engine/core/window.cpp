@@ -259,6 +259,7 @@ void BringMainWindowToForeground(void) {
 
 int SetMouseCursorVisible(int flag) {
   MainWindowState& w = gMainWindow;
+  if (flag < -1 || flag > 1) return -1;
   if (flag != -1) w.cursorChoice = flag;
   const bool show = w.cursorChoice == 1;
   // A hide and a show read the display count without changing it.

@@ -27,7 +27,8 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
 
 int HandleActivation(WPARAM wParam, bool applicationActivation);
 
-// 1 shows the cursor over the window, 0 hides it, -1 applies the last choice.
+// 1 shows the cursor over the window, 0 hides it, -1 applies the last choice;
+// other values are refused with -1.
 int SetMouseCursorVisible(int flag);
 
 // Posts a close request to the window once.

@@ -6,8 +6,10 @@
 // vibrations, activation re-acquires the devices, a screen-mode change and a
 // device rebuild end input and start it again). The key-state table is
 // indexed by DirectInput key codes (DIK_*) on every path. The game reads it
-// through ReadAllKeyStates and the mouse through ReadMousePosition and
-// ReadMouseButtons (engine.h, mouse.h).
+// through ReadAllKeyStates and IsKeyDown, the mouse through ReadMousePosition,
+// ReadMouseButtons and ReadMouseWheel (mouse.h), and the pads through the
+// operations of pad_operations.cpp, which hand each pad to the path that found
+// it and turn its record into a PadState (pad_mapping.h).
 //
 // Settings (InputSettings, read by StartInput), all off by default:
 //   withoutDirectInput         false  read input without DirectInput

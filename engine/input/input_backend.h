@@ -9,6 +9,7 @@
 #pragma once
 
 #include "engine/input/input_state.h"
+#include "include/mirel.h"
 
 #include <xinput.h>
 
@@ -39,6 +40,10 @@ struct PadBackend {
   void (*refreshEffects)(PadRecord* pad);
   // Lets go of every pad this path found and of what it loaded.
   void (*end)(void);
+  // Reads the pad now: 0, or -1 when it cannot be read.
+  int (*readState)(PadRecord* pad, PadState* out);
+  // Hands the pad's new dead zone to a device that applies it itself.
+  void (*setDeadZone)(PadRecord* pad);
 };
 
 extern const KeyboardMouseBackend kWin32KeyboardMouse;
@@ -97,6 +102,9 @@ void ReacquirePads(void);
 // Every path lets go of its pads; the list is left empty.
 void ReleasePads(void);
 void RefreshPadEffects(void);
+
+// The readers' common start: wait while the window is inactive (keyboard.cpp).
+void WaitForActiveWindow(void);
 
 // Mouse records kept from window messages (mouse.cpp).
 void RecordMouseClick(int buttonBit);

@@ -1,18 +1,14 @@
 // The key-state table's refresh, handed to the path the keyboard is read
 // through, and the game's readers of the table.
+#include "engine/core/engine_state.h"
 #include "engine/core/window.h"
 #include "include/mirel.h"
 #include "engine/input/input.h"
 #include "engine/input/input_backend.h"
 
-namespace {
-
-// The readers' common start: wait while the window is inactive.
-void WaitForActiveWindow() {
+void WaitForActiveWindow(void) {
   if (!MainWindowActive()) ActiveWait();
 }
-
-}  // namespace
 
 int RefreshKeyboardState(int pumpFirst) {
   InputState& s = gInput;
@@ -42,4 +38,9 @@ int CheckKey(int code) {
   RefreshKeyboardState(1);
   if (code < 0 || code >= KEY_STATE_COUNT) return 0;
   return (gInput.keyStateTable[code] & KEY_HELD_BIT) ? 1 : 0;
+}
+
+int IsKeyDown(int keyCode) {
+  if (!engineStarted || keyCode < 0 || keyCode >= KEY_STATE_COUNT) return -1;
+  return CheckKey(keyCode) == 1 ? 1 : 0;
 }

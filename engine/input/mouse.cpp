@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "include/mirel.h"
+#include "engine/core/engine_state.h"
 #include "engine/core/screen_mode.h"
 #include "engine/core/window.h"
 #include "engine/input/input.h"
@@ -71,4 +72,15 @@ void AddMouseWheel(int delta, int horizontal) {
   int& total = horizontal ? gMouseRecords.horizontalWheelTotal : gMouseRecords.wheelTotal;
   // Wraps rather than overflowing after very long use.
   total = static_cast<int>(static_cast<uint32_t>(total) + static_cast<uint32_t>(delta));
+}
+
+int ReadMouseWheel(void) {
+  if (!engineStarted) return 0;
+  WaitForActiveWindow();
+  MouseRecords& r = gMouseRecords;
+  // Unsigned, like the totals, so a wrapped total still gives the right turn.
+  const int turned = static_cast<int>(static_cast<uint32_t>(r.wheelTotal) - static_cast<uint32_t>(r.wheelRead));
+  const int notches = turned / WHEEL_DELTA;
+  r.wheelRead = static_cast<int>(static_cast<uint32_t>(r.wheelRead) + static_cast<uint32_t>(notches * WHEEL_DELTA));
+  return notches;
 }

@@ -1,7 +1,7 @@
 // The mouse: where the cursor is in draw-screen coordinates and which buttons
 // are held (ReadMousePosition, ReadMouseButtons in engine.h), plus the records
 // the window keeps from its messages: a log of the first presses and the
-// wheel totals, which nothing reads yet.
+// wheel totals, which ReadMouseWheel hands out in whole notches.
 #pragma once
 
 #include "include/mirel.h"  // MOUSE_BUTTON_* bits
@@ -24,6 +24,7 @@ struct MouseRecords {
   MouseClick clicks[MOUSE_CLICK_LOG_SIZE];  // presses beyond the size are not recorded
   int clickCount;
   int wheelTotal;            // vertical wheel, WHEEL_DELTA units of 120 per notch
+  int wheelRead;             // the part of wheelTotal ReadMouseWheel has handed out
   int horizontalWheelTotal;  // tilt wheel
 };
 

@@ -6,6 +6,7 @@
 #include "engine/core/window.h"
 #include "engine/input/input.h"
 #include "engine/input/input_backend.h"
+#include "engine/input/pad_mapping.h"
 
 namespace {
 
@@ -13,8 +14,6 @@ constexpr int PAD_NAME_LENGTH = 260;
 constexpr DWORD FOREGROUND_EXCLUSIVE = DISCL_EXCLUSIVE | DISCL_FOREGROUND;  // 5
 constexpr DWORD BACKGROUND_SHARED = DISCL_NONEXCLUSIVE | DISCL_BACKGROUND;  // 10
 constexpr LONG AXIS_MIN = -1000, AXIS_MAX = 1000;
-// DirectInput counts dead zones in 1/10000 of the range.
-constexpr DWORD DIRECTINPUT_DEAD_ZONE = static_cast<DWORD>(PAD_DEAD_ZONE * 10000LL / 65536);
 // Served through XInput, so not taken a second time from DirectInput.
 constexpr const char* XINPUT_PAD_NAME = "XBOX 360 For Windows";
 constexpr DWORD SINE_PERIOD_US = 100000;
@@ -56,6 +55,24 @@ void CopyName(char (&to)[PAD_NAME_LENGTH], const char* from, size_t fromSize) {
   to[length] = 0;
 }
 
+// DirectInput counts dead zones in 1/10000 of the range.
+DWORD DirectInputDeadZone(int deadZone) {
+  return static_cast<DWORD>(deadZone * 10000LL / PAD_DEAD_ZONE_UNIT);
+}
+
+void SetAxisDeadZones(IDirectInputDevice7A* device, DWORD zone, bool logFailures) {
+  for (const AxisSetUp& axis : PAD_AXES) {
+    DIPROPDWORD deadZone = {};
+    deadZone.diph.dwSize = sizeof(deadZone);
+    deadZone.diph.dwHeaderSize = sizeof(deadZone.diph);
+    deadZone.diph.dwObj = axis.offset;
+    deadZone.diph.dwHow = DIPH_BYOFFSET;
+    deadZone.dwData = zone;
+    if (FAILED(device->SetProperty(DIPROP_DEADZONE, &deadZone.diph)) && logFailures && axis.deadZoneFailure)
+      LogWrite(axis.deadZoneFailure);
+  }
+}
+
 void SetAxisRanges(IDirectInputDevice7A* device) {
   for (const AxisSetUp& axis : PAD_AXES) {
     DIPROPRANGE range = {};
@@ -67,16 +84,7 @@ void SetAxisRanges(IDirectInputDevice7A* device) {
     range.lMax = AXIS_MAX;
     if (FAILED(device->SetProperty(DIPROP_RANGE, &range.diph)) && axis.rangeFailure) LogWrite(axis.rangeFailure);
   }
-  for (const AxisSetUp& axis : PAD_AXES) {
-    DIPROPDWORD deadZone = {};
-    deadZone.diph.dwSize = sizeof(deadZone);
-    deadZone.diph.dwHeaderSize = sizeof(deadZone.diph);
-    deadZone.diph.dwObj = axis.offset;
-    deadZone.diph.dwHow = DIPH_BYOFFSET;
-    deadZone.dwData = DIRECTINPUT_DEAD_ZONE;
-    if (FAILED(device->SetProperty(DIPROP_DEADZONE, &deadZone.diph)) && axis.deadZoneFailure)
-      LogWrite(axis.deadZoneFailure);
-  }
+  SetAxisDeadZones(device, DirectInputDeadZone(PAD_DEAD_ZONE), true);
 }
 
 // The two vibration effects, both on the X and Y axes, running until stopped.
@@ -231,6 +239,28 @@ void RefreshEffects(PadRecord* record) {
   }
 }
 
+// The device applies the dead zone itself (stretching the rest of the travel
+// as the mapping would), so the mapping is given none.
+int ReadState(PadRecord* record, PadState* out) {
+  IDirectInputDevice7A* device = gSlots[record->backendIndex].device;
+  if (device == nullptr) return -1;
+  DIJOYSTATE state = {};
+  device->Poll();
+  if (FAILED(device->GetDeviceState(sizeof(state), &state))) {
+    if (FAILED(device->Acquire())) return -1;
+    device->Poll();
+    if (FAILED(device->GetDeviceState(sizeof(state), &state))) return -1;
+  }
+  record->lastState = state;
+  *out = PadStateFromDirectInput(state, 0);
+  return 0;
+}
+
+void SetDeadZone(PadRecord* record) {
+  IDirectInputDevice7A* device = gSlots[record->backendIndex].device;
+  if (device != nullptr) SetAxisDeadZones(device, DirectInputDeadZone(record->deadZone), false);
+}
+
 void End() {
   for (int i = 0; i < gSlotCount; i++) ReleaseSlot(&gSlots[i]);
   gSlotCount = 0;
@@ -244,4 +274,6 @@ const PadBackend kDirectInputPads = {
     .reacquire = Reacquire,
     .refreshEffects = RefreshEffects,
     .end = End,
+    .readState = ReadState,
+    .setDeadZone = SetDeadZone,
 };

@@ -2,6 +2,7 @@
 // DirectInput: only their number and whether they have Z and R axes.
 #include "engine/core/system_libraries.h"
 #include "engine/input/input_backend.h"
+#include "engine/input/pad_mapping.h"
 
 namespace {
 
@@ -16,13 +17,27 @@ void FindPads() {
   }
 }
 
+int ReadState(PadRecord* pad, PadState* out) {
+  if (gSystemLibraries.joyGetPosEx == nullptr) return -1;
+  JOYINFOEX info = {};
+  info.dwSize = sizeof(info);
+  info.dwFlags = JOY_RETURNALL;
+  if (gSystemLibraries.joyGetPosEx(static_cast<UINT>(pad->backendIndex), &info) != JOYERR_NOERROR) return -1;
+  pad->lastState = DirectInputStateFromWinmm(info);
+  *out = PadStateFromDirectInput(pad->lastState, pad->deadZone);
+  return 0;
+}
+
 }  // namespace
 
-// Nothing is opened, so there is nothing to drive, take back or release.
+// Nothing is opened, so there is nothing to drive, take back or release; the
+// dead zone is applied by the mapping.
 const PadBackend kWinmmPads = {
     .findPads = FindPads,
     .setVibration = nullptr,
     .reacquire = nullptr,
     .refreshEffects = nullptr,
     .end = nullptr,
+    .readState = ReadState,
+    .setDeadZone = nullptr,
 };

@@ -2,6 +2,7 @@
 // slots asked at set-up, and the motor speeds sent on change.
 #include "engine/core/log.h"
 #include "engine/input/input_backend.h"
+#include "engine/input/pad_mapping.h"
 
 namespace {
 
@@ -34,15 +35,26 @@ void SetVibration(PadRecord* pad, int power) {
   v.motorSent[1] = power;
 }
 
+int ReadState(PadRecord* pad, PadState* out) {
+  if (gXInput.getState == nullptr) return -1;
+  XINPUT_STATE state = {};
+  if (gXInput.getState(static_cast<DWORD>(pad->backendIndex), &state) != ERROR_SUCCESS) return -1;
+  *out = PadStateFromXInput(state.Gamepad, pad->deadZone);
+  return 0;
+}
+
 }  // namespace
 
 // XInput pads hold nothing of their own; the library goes with FreeXInput.
+// The dead zone is applied by the mapping.
 const PadBackend kXInputPads = {
     .findPads = FindPads,
     .setVibration = SetVibration,
     .reacquire = nullptr,
     .refreshEffects = nullptr,
     .end = nullptr,
+    .readState = ReadState,
+    .setDeadZone = nullptr,
 };
 
 void LoadXInput(void) {
