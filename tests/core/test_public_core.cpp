@@ -121,7 +121,14 @@ TEST(PublicCore, TheCaptionIsStoredAndShownOnTheWindow) {
       {tooLong.c_str(), -1, "くるみっこ"}, {longest.c_str(), 0, longest.c_str()},
       {"", 0, MAIN_WINDOW_TITLE},
   };
-  HWND window = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  // A narrow-class window, as the engine's own.
+  WNDCLASSA windowClass = {};
+  windowClass.lpfnWndProc = DefWindowProcA;
+  windowClass.hInstance = GetModuleHandleA(nullptr);
+  windowClass.lpszClassName = "MirelCaptionTest";
+  RegisterClassA(&windowClass);
+  HWND window = CreateWindowExA(0, windowClass.lpszClassName, "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                                windowClass.hInstance, nullptr);
   ASSERT_NE(window, nullptr);
   for (HWND shownOn : {HWND(nullptr), window}) {
     gMainWindow.mainWindow = shownOn;
@@ -137,6 +144,7 @@ TEST(PublicCore, TheCaptionIsStoredAndShownOnTheWindow) {
   }
   gMainWindow.mainWindow = nullptr;
   DestroyWindow(window);
+  UnregisterClassA(windowClass.lpszClassName, windowClass.hInstance);
 }
 
 }  // namespace
