@@ -14,6 +14,44 @@ int SetWindowedMode(int windowed);       // 1 windowed, 0 full screen
 int WaitMilliseconds(int milliseconds);  // keeps the window responsive
 int RandomInt(int maximum);              // 0 .. maximum inclusive
 
+// ---- Core: modes, window title, clocks, random seed, log, loading settings ----
+// Settings that may be changed before StartEngine (they are stored and used at
+// start-up): windowed mode, screen size, colour depth, window title, random
+// seed, asynchronous loading and the archive key. Their getters answer before
+// start-up too, with the stored values.
+
+// 1 windowed, 0 full screen.
+int GetWindowedMode(void);
+// The size the program draws on, in pixels (both > 0; default 640 × 480).
+// After start-up the screen is made again; -1 when the size cannot be shown.
+int SetScreenSize(int width, int height);
+int GetScreenSize(int* width, int* height);  // either pointer may be null
+// Colour depth in bits: 8, 16 or 32 (default 16); other values are refused.
+int SetColorDepth(int bits);
+int GetColorDepth(void);  // the depth in bits
+// The window's caption, narrow text (code page 932) of at most
+// MAX_WINDOW_TITLE_BYTES bytes ("" gives back the engine's own caption);
+// longer texts, texts that are not valid in the code page and null are refused.
+constexpr int MAX_WINDOW_TITLE_BYTES = 63;
+int SetWindowTitle(const char* title);
+// The engine clock: milliseconds (0 .. 0x7FFFFFFF, wrapping) and microseconds
+// from an arbitrary origin; -1 before start-up.
+int GetTimeMilliseconds(void);
+int64_t GetTimeMicroseconds(void);
+// Seeds the generator of RandomInt; the same seed gives the same numbers.
+int SetRandomSeed(unsigned int seed);
+// Writes `text` as one line into Log.txt (a line feed is added; very long
+// texts are cut). -1 for null or before start-up.
+int WriteLogLine(const char* text);
+// 1: loading operations queue their work and return the handle at once; 0 off (default).
+int SetAsyncLoading(int on);
+// Loads queued and not yet finished; -1 before start-up.
+int GetPendingAsyncCount(void);
+// The key of the archives files are read from; null or "" for none. Keys
+// longer than MAX_ARCHIVE_KEY_BYTES bytes are refused.
+constexpr int MAX_ARCHIVE_KEY_BYTES = 255;
+int SetArchiveKey(const char* key);
+
 // ---- Graphics: draw target, clear, present, colours ----
 // Draw targets of SelectDrawTarget: the back buffer (shown by PresentFrame)
 // or the front buffer (drawn straight onto the window).
@@ -55,6 +93,14 @@ int CreateFontHandle(const char* face, int size, int thickness, int fontType, in
 int DrawTextWithFont(int x, int y, const char* text, unsigned int color, int fontHandle, unsigned int edgeColor = 0,
                      int vertical = 0);
 int DrawFormattedTextWithFont(int x, int y, unsigned int color, int fontHandle, const char* format, ...);
+
+// ---- Fonts and text: deletion and measuring ----
+int DeleteFontHandle(int handle);
+// The width in pixels that DrawTextWithFont would give the text (0 for an
+// empty text); -1 for a bad font handle, null text or before start-up.
+int GetTextWidth(const char* text, int fontHandle);
+// GetTextWidth of a printf-style text (cut at 2047 bytes, as DrawFormattedTextWithFont).
+int GetFormattedTextWidth(int fontHandle, const char* format, ...);
 
 // ---- Input ----
 // Key codes: indexes into the 256-entry key-state table (DirectInput numbering).
@@ -139,3 +185,25 @@ int PlaySoundHandle(int handle, int playType, int restart = 1);
 int StopSoundHandle(int handle);
 int IsSoundPlaying(int handle);
 int SetSoundLoopStart(int milliseconds, int handle);
+
+// ---- Sound: deletion, volume, pan, frequency, length and position ----
+int DeleteSoundHandle(int handle);
+// Volume in hundredths of a decibel, SOUND_VOLUME_MIN (silent) .. 0 (full);
+// values outside are clamped.
+constexpr int SOUND_VOLUME_MIN = -10000;
+int SetSoundVolume(int handle, int volume);
+int GetSoundVolume(int handle, int* volume);
+// Pan from -SOUND_PAN_MAX (left only) through 0 (centre) to SOUND_PAN_MAX
+// (right only); values outside are clamped.
+constexpr int SOUND_PAN_MAX = 10000;
+int SetSoundPan(int handle, int pan);
+int GetSoundPan(int handle, int* pan);
+// Playback rate in Hz, SOUND_FREQUENCY_MIN .. SOUND_FREQUENCY_MAX, or 0 / -1
+// for the data's own rate; other values are refused. The getter returns Hz.
+constexpr int SOUND_FREQUENCY_MIN = 100, SOUND_FREQUENCY_MAX = 100000;
+int SetSoundFrequency(int handle, int hz);
+int GetSoundFrequency(int handle);
+// The sound's length and the point its play has reached, in milliseconds of
+// the data (at its own rate).
+int GetSoundLength(int handle);
+int GetSoundPosition(int handle);

@@ -13,6 +13,7 @@
 #include "engine/core/screen_mode.h"
 #include "engine/core/system_libraries.h"
 #include "engine/core/engine_events.h"
+#include "engine/core/window_title.h"
 
 MainWindowState gMainWindow = {};
 EngineEvents gEngineEvents = {};
@@ -424,7 +425,7 @@ int CreateMainWindow(void) {
   w.instance = GetModuleHandleA(nullptr);
   w.mainThreadId = GetCurrentThreadId();
   snprintf(w.className, sizeof(w.className), "%s", MAIN_WINDOW_CLASS);
-  snprintf(w.windowTitle, sizeof(w.windowTitle), "%s", MAIN_WINDOW_TITLE);
+  snprintf(w.windowTitle, sizeof(w.windowTitle), "%s", MainWindowTitle());
   ForgetWindowStyleApplied();
 
   gStep = {};
@@ -455,6 +456,7 @@ int CreateMainWindow(void) {
     return LogWrite("ウインドウの作成に失敗しました\n");
   }
   w.mainWindow = window;
+  ShowWindowTitle(window);
   // A class this start did not register may carry another window procedure:
   // such a window cannot be the engine's.
   if (!gStep.classRegistered) return -1;

@@ -7,6 +7,9 @@
 #include "engine/file/file_layer_lock.h"
 #include "engine/file/path_resolve.h"
 #include "engine/file/path_text.h"
+#include "include/mirel.h"
+
+static_assert(MAX_ARCHIVE_KEY_BYTES < ARCHIVE_KEY_STRING_MAX, "a key the game may set fits whole");
 
 namespace {
 
@@ -150,6 +153,12 @@ void ArchiveSetExtension(const char* extension) {
               extension ? extension : ARCHIVE_DEFAULT_EXTENSION, CodePageScheme);
   ArchiveSweep();
   ForgetLastArchive();
+}
+
+int SetArchiveKey(const char* key) {
+  if (key != nullptr && strlen(key) > static_cast<size_t>(MAX_ARCHIVE_KEY_BYTES)) return -1;
+  ArchiveSetKeyString(key);
+  return 0;
 }
 
 void ArchiveSetKeyString(const char* keyString) {

@@ -11,6 +11,8 @@
 #include "engine/core/fatal_error.h"
 #include "engine/core/system_libraries.h"
 #include "engine/core/engine_events.h"
+#include "engine/core/engine_state.h"
+#include "include/mirel.h"
 
 namespace {
 
@@ -415,6 +417,10 @@ int PendingAsyncCount(void) {
   if (!gPool.lockReady) return 0;
   PoolLock lock;
   return gPool.requestCount;
+}
+
+int GetPendingAsyncCount(void) {
+  return engineStarted ? PendingAsyncCount() : -1;
 }
 
 int AsyncRequestState(int number) {

@@ -22,7 +22,6 @@ namespace {
 
 constexpr const char* TEXT_BAD_HANDLE = "フォントハンドル値が異常です\n";
 constexpr const char* TEXT_CACHE_FAILED = "テキストキャッシュの作成に失敗しました";
-constexpr int FORMAT_BUFFER_BYTES = 2048;
 
 struct Rgb {
   int r, g, b;
@@ -256,7 +255,7 @@ int DrawTextWithFont(int x, int y, const char* text, unsigned int color, int fon
 }
 
 int DrawFormattedTextWithFont(int x, int y, unsigned int color, int fontHandle, const char* format, ...) {
-  char buffer[FORMAT_BUFFER_BYTES];
+  char buffer[TEXT_FORMAT_BUFFER_BYTES];
   buffer[0] = 0;
   if (format != nullptr) {
     va_list args;

@@ -13,6 +13,9 @@
 
 #include <windows.h>
 
+// Room for a formatted text, terminator included; longer texts are cut.
+constexpr int TEXT_FORMAT_BUFFER_BYTES = 2048;
+
 struct TextSize {
   int width, height;
 };

@@ -42,11 +42,6 @@ void ForEachBuffer(SoundHandleRecord* record, Apply apply) {
   }
 }
 
-int SoundLength(const SoundHandleRecord* record) {
-  if (IsStream(record)) return record->stream.totalSamples;
-  return record->format.nBlockAlign != 0 ? record->pcmSize / record->format.nBlockAlign : 0;
-}
-
 int PlayMemorySound(SoundHandleRecord* record, int playType, int restart) {
   StreamLockGuard lock;
   if (record->bufferCount <= 0) return -1;
@@ -64,6 +59,11 @@ int PlayMemorySound(SoundHandleRecord* record, int playType, int restart) {
 }
 
 }  // namespace
+
+int SoundLength(const SoundHandleRecord* record) {
+  if (IsStream(record)) return record->stream.totalSamples;
+  return record->format.nBlockAlign != 0 ? record->pcmSize / record->format.nBlockAlign : 0;
+}
 
 SoundHandleRecord* SoundRecordOf(int handle) {
   if (!gSoundOutput.initialised || handle < 0) return nullptr;
@@ -165,7 +165,7 @@ int SetSoundLoopSample(int sample, int handle) {
   return 0;
 }
 
-int SetSoundVolume(int volume, int handle) {
+int SetSoundHandleVolume(int volume, int handle) {
   SoundHandleRecord* record = SoundRecordOf(handle);
   if (record == nullptr) return -1;
   StreamLockGuard lock;
@@ -174,12 +174,12 @@ int SetSoundVolume(int volume, int handle) {
   return 0;
 }
 
-int GetSoundVolume(int handle) {
+int GetSoundHandleVolume(int handle) {
   SoundHandleRecord* record = SoundRecordOf(handle);
   return record != nullptr ? record->volume + VOLUME_FULL : -1;
 }
 
-int SetSoundPan(int pan, int handle) {
+int SetSoundHandlePan(int pan, int handle) {
   SoundHandleRecord* record = SoundRecordOf(handle);
   if (record == nullptr) return -1;
   StreamLockGuard lock;
@@ -188,12 +188,12 @@ int SetSoundPan(int pan, int handle) {
   return 0;
 }
 
-int GetSoundPan(int handle) {
+int GetSoundHandlePan(int handle) {
   SoundHandleRecord* record = SoundRecordOf(handle);
   return record != nullptr ? record->pan : -1;
 }
 
-int SetSoundFrequency(int hz, int handle) {
+int SetSoundHandleFrequency(int hz, int handle) {
   SoundHandleRecord* record = SoundRecordOf(handle);
   if (record == nullptr) return -1;
   StreamLockGuard lock;
@@ -202,13 +202,13 @@ int SetSoundFrequency(int hz, int handle) {
   return 0;
 }
 
-int GetSoundFrequency(int handle) {
+int GetSoundHandleFrequency(int handle) {
   SoundHandleRecord* record = SoundRecordOf(handle);
   if (record == nullptr) return -1;
   return record->frequency > 0 ? record->frequency : static_cast<int>(record->format.nSamplesPerSec);
 }
 
-int SetSoundPosition(int bytes, int handle) {
+int SetSoundHandlePosition(int bytes, int handle) {
   SoundHandleRecord* record = SoundRecordOf(handle);
   if (record == nullptr) return -1;
   if (IsStream(record)) return SetStreamSoundPosition(record, bytes);
@@ -217,7 +217,7 @@ int SetSoundPosition(int bytes, int handle) {
   return SoundBufferSetPosition(&record->buffers[record->currentBuffer], bytes);
 }
 
-int GetSoundPosition(int handle) {
+int GetSoundHandlePosition(int handle) {
   SoundHandleRecord* record = SoundRecordOf(handle);
   if (record == nullptr) return -1;
   if (IsStream(record)) {

@@ -5,8 +5,9 @@
 // sounds given a loop start are stream sounds; a memory sound given a loop
 // start becomes one under the same handle value.
 //
-// The operations the game calls are in engine.h (LoadSoundHandle,
-// PlaySoundHandle, StopSoundHandle, IsSoundPlaying, SetSoundLoopStart); the
+// The operations the game calls are in mirel.h (LoadSoundHandle,
+// PlaySoundHandle, StopSoundHandle, IsSoundPlaying, SetSoundLoopStart, and
+// the settings in decibels and milliseconds of sound_settings.cpp); the
 // rest are here. Every operation returns -1 for a handle of another kind, a
 // stale handle, or while there is no sound output. Units: volume in
 // hundredths of a decibel, pan -10000 .. 10000, frequency in Hz.
@@ -61,17 +62,19 @@ struct SoundHandleRecord {
 // The record of a sound handle, or null (wrong kind, stale, still loading, or
 // no sound output).
 SoundHandleRecord* SoundRecordOf(int handle);
+// The sound's length in samples (frames) of its data.
+int SoundLength(const SoundHandleRecord* record);
 
 int SetSoundLoopSample(int sample, int handle);
 // Volume as 0 .. 10000 (10000 = full); stored and applied as volume - 10000.
-int SetSoundVolume(int volume, int handle);
-int GetSoundVolume(int handle);
-int SetSoundPan(int pan, int handle);
-int GetSoundPan(int handle);
-int SetSoundFrequency(int hz, int handle);
-int GetSoundFrequency(int handle);
-int SetSoundPosition(int bytes, int handle);
-int GetSoundPosition(int handle);
+int SetSoundHandleVolume(int volume, int handle);
+int GetSoundHandleVolume(int handle);
+int SetSoundHandlePan(int pan, int handle);
+int GetSoundHandlePan(int handle);
+int SetSoundHandleFrequency(int hz, int handle);
+int GetSoundHandleFrequency(int handle);
+int SetSoundHandlePosition(int bytes, int handle);
+int GetSoundHandlePosition(int handle);
 // Values that only the next play of the handle uses.
 int SetNextPlaySoundVolume(int volume, int handle);
 int SetNextPlaySoundPan(int pan, int handle);

@@ -272,10 +272,10 @@ int ConvertToStreamSound(int handle) {
   int imageSize = 0;
   uint8_t* image = MakeWaveImage(&record->format, record->pcm, record->pcmSize, &imageSize);
   if (image == nullptr) return LogWrite(TEXT_WAVE_IMAGE_FAILED);
-  const int volume = GetSoundVolume(handle);
-  const int position = GetSoundPosition(handle);
+  const int volume = GetSoundHandleVolume(handle);
+  const int position = GetSoundHandlePosition(handle);
   const int frequency = record->frequency;
-  const int pan = GetSoundPan(handle);
+  const int pan = GetSoundHandlePan(handle);
   StopSoundHandle(handle);
   HandleRelease(handle);
 
@@ -293,9 +293,9 @@ int ConvertToStreamSound(int handle) {
     if (again != -1) HandleRelease(again);
     return LogWrite(TEXT_STREAM_HANDLE_FAILED);
   }
-  SetSoundVolume(volume, handle);
-  SetSoundPosition(position > 0 ? position : 0, handle);
-  SetSoundFrequency(frequency, handle);
-  SetSoundPan(pan, handle);
+  SetSoundHandleVolume(volume, handle);
+  SetSoundHandlePosition(position > 0 ? position : 0, handle);
+  SetSoundHandleFrequency(frequency, handle);
+  SetSoundHandlePan(pan, handle);
   return 0;
 }

@@ -156,6 +156,18 @@ TEST_F(AsyncLoading, RunningLimitFollowsTheProcessorCount) {
   }
 }
 
+TEST_F(AsyncLoading, PendingCountShowsLoadsNotYetFinished) {
+  RestartPool(1);
+  EXPECT_EQ(GetPendingAsyncCount(), 0);
+  QueueGate();
+  EXPECT_EQ(GetPendingAsyncCount(), 1);
+  engineStarted = false;
+  EXPECT_EQ(GetPendingAsyncCount(), -1);
+  engineStarted = true;
+  OpenGate();
+  EXPECT_EQ(GetPendingAsyncCount(), 0);
+}
+
 TEST_F(AsyncLoading, GamePicturesDrawAsWhenLoadedAtOnce) {
   std::vector<int> now, later;
   for (const char* name : kPictures) now.push_back(LoadImageHandle(Picture(name).c_str()));

@@ -144,8 +144,8 @@ TEST_F(SoundHandles, ALoopStartTurnsAMemorySoundIntoAStreamUnderTheSameHandleVal
   std::string path = WriteFile("second.wav", wave);
   int handle = LoadSoundHandle(path.c_str(), 3, -1);
   ASSERT_NE(handle, -1);
-  ASSERT_EQ(SetSoundVolume(7000, handle), 0);
-  ASSERT_EQ(SetSoundPan(-300, handle), 0);
+  ASSERT_EQ(SetSoundHandleVolume(7000, handle), 0);
+  ASSERT_EQ(SetSoundHandlePan(-300, handle), 0);
   ASSERT_EQ(SetSoundLoopStart(500, handle), 0);
   SoundHandleRecord* record = SoundRecordOf(handle);
   ASSERT_NE(record, nullptr);
@@ -155,8 +155,8 @@ TEST_F(SoundHandles, ALoopStartTurnsAMemorySoundIntoAStreamUnderTheSameHandleVal
   EXPECT_EQ(record->stream.entries[0].loopStartSample, 22050);
   EXPECT_EQ(record->stream.entries[0].loopCount, STREAM_LOOP_FOREVER);
   EXPECT_EQ(record->stream.totalSamples, 44100);
-  EXPECT_EQ(GetSoundVolume(handle), 7000);
-  EXPECT_EQ(GetSoundPan(handle), -300);
+  EXPECT_EQ(GetSoundHandleVolume(handle), 7000);
+  EXPECT_EQ(GetSoundHandlePan(handle), -300);
 
   // It plays the same sound: the first fill is the file's first 0.75 s.
   ASSERT_EQ(PlaySoundHandle(handle, SOUND_PLAY_ONCE, 1), 0);
@@ -180,23 +180,23 @@ TEST_F(SoundHandles, SettingsAreKeptInRangeAndAppliedToEveryBuffer) {
     int set, stored;
   } volumes[] = {{10000, 0}, {5000, -5000}, {20000, 0}, {-3, -10000}};
   for (const Case& c : volumes) {
-    ASSERT_EQ(SetSoundVolume(c.set, handle), 0);
+    ASSERT_EQ(SetSoundHandleVolume(c.set, handle), 0);
     EXPECT_EQ(record->volume, c.stored);
-    EXPECT_EQ(GetSoundVolume(handle), c.stored + 10000);
+    EXPECT_EQ(GetSoundHandleVolume(handle), c.stored + 10000);
     for (int i = 0; i < 2; ++i) EXPECT_EQ(record->buffers[i].volume, c.stored);
   }
-  ASSERT_EQ(SetSoundPan(12000, handle), 0);
-  EXPECT_EQ(GetSoundPan(handle), 10000);
-  ASSERT_EQ(SetSoundPan(-12000, handle), 0);
+  ASSERT_EQ(SetSoundHandlePan(12000, handle), 0);
+  EXPECT_EQ(GetSoundHandlePan(handle), 10000);
+  ASSERT_EQ(SetSoundHandlePan(-12000, handle), 0);
   EXPECT_EQ(record->buffers[1].pan, -10000);
-  ASSERT_EQ(SetSoundFrequency(22050, handle), 0);
-  EXPECT_EQ(GetSoundFrequency(handle), 22050);
-  ASSERT_EQ(SetSoundFrequency(-1, handle), 0);
+  ASSERT_EQ(SetSoundHandleFrequency(22050, handle), 0);
+  EXPECT_EQ(GetSoundHandleFrequency(handle), 22050);
+  ASSERT_EQ(SetSoundHandleFrequency(-1, handle), 0);
   EXPECT_EQ(record->frequency, 0);
-  EXPECT_EQ(GetSoundFrequency(handle), 44100);
+  EXPECT_EQ(GetSoundHandleFrequency(handle), 44100);
 
   // Next-play values go to the next play only.
-  ASSERT_EQ(SetSoundVolume(10000, handle), 0);
+  ASSERT_EQ(SetSoundHandleVolume(10000, handle), 0);
   ASSERT_EQ(SetNextPlaySoundVolume(4000, handle), 0);
   ASSERT_EQ(PlaySoundHandle(handle, SOUND_PLAY_ONCE, 1), 0);
   EXPECT_EQ(record->buffers[1].volume, -6000);

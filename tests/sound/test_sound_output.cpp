@@ -157,7 +157,7 @@ TEST_F(SoundOutput, TheSoundThreadKeepsALoopingStreamGoingAndStopsAtShutdown) {
   EXPECT_TRUE(alwaysPlaying);
   SoundHandleRecord* record = SoundRecordOf(handle);
   EXPECT_GT(record->stream.ringWritten, static_cast<int64_t>(a.size()) * 2 * 2);
-  const int position = GetSoundPosition(handle);
+  const int position = GetSoundHandlePosition(handle);
   EXPECT_GE(position, 4410 * 2);
   EXPECT_LT(position, static_cast<int>(a.size()) * 2);
 

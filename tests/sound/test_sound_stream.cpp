@@ -124,7 +124,7 @@ TEST_F(StreamSounds, ALoopStartKeepsTheSoundPlayingFromThatSampleAfterItsEnd) {
   ASSERT_GE(got.size(), expected.size());
   EXPECT_EQ(Slice(got, 0, expected.size()), expected);
   // The position follows the jumps: it stays inside the loop section.
-  const int position = GetSoundPosition(handle);
+  const int position = GetSoundHandlePosition(handle);
   EXPECT_GE(position, 4410 * 2);
   EXPECT_LT(position, static_cast<int>(a.size()) * 2);
   StopSoundHandle(handle);
@@ -244,9 +244,9 @@ TEST_F(StreamSounds, SetPositionChoosesWhereTheNextPlayStarts) {
   int handle = EmptySoundHandle();
   std::vector<int16_t> a = Samples(RATE * 2, 14);
   ASSERT_EQ(AddEntry(handle, WaveImage(RATE, 1, 16, Bytes(a)), 0), 0);
-  EXPECT_EQ(SetSoundPosition(RATE * 2 * 2 + 2, handle), -1);  // past the end
-  ASSERT_EQ(SetSoundPosition(RATE, handle), 0);               // half a second in
-  EXPECT_EQ(GetSoundPosition(handle), RATE);
+  EXPECT_EQ(SetSoundHandlePosition(RATE * 2 * 2 + 2, handle), -1);  // past the end
+  ASSERT_EQ(SetSoundHandlePosition(RATE, handle), 0);               // half a second in
+  EXPECT_EQ(GetSoundHandlePosition(handle), RATE);
   ASSERT_EQ(PlaySoundHandle(handle, SOUND_PLAY_ONCE, 0), 0);
   RingRecorder recorder(handle);
   recorder.Begin();

@@ -1,0 +1,55 @@
+// The game's names for the core's settings and services: the screen mode
+// without its refresh rate, the clocks, the random seed and the log.
+#include "engine/core/clock.h"
+#include "engine/core/engine_state.h"
+#include "engine/core/log.h"
+#include "engine/core/random.h"
+#include "engine/core/screen_mode.h"
+#include "engine/core/window.h"
+#include "include/mirel.h"
+
+namespace {
+
+// SetScreenMode's -2 (fell back to the default mode) is a failure to the game.
+int ScreenModeResult(int result) {
+  return result == 0 ? 0 : -1;
+}
+
+}  // namespace
+
+int GetWindowedMode(void) {
+  return IsWindowedUse() ? 1 : 0;
+}
+
+int SetScreenSize(int width, int height) {
+  return ScreenModeResult(SetScreenMode(width, height, GetColorBits(), GetRefreshRate()));
+}
+
+int SetColorDepth(int bits) {
+  int width, height;
+  GetScreenSize(&width, &height);
+  return ScreenModeResult(SetScreenMode(width, height, bits, GetRefreshRate()));
+}
+
+int GetColorDepth(void) {
+  return GetColorBits();
+}
+
+int GetTimeMilliseconds(void) {
+  return engineStarted ? NowMilliseconds() : -1;
+}
+
+int64_t GetTimeMicroseconds(void) {
+  return engineStarted ? NowMicroseconds() : -1;
+}
+
+int SetRandomSeed(unsigned int seed) {
+  SeedRandom(seed);
+  return 0;
+}
+
+int WriteLogLine(const char* text) {
+  if (!engineStarted || text == nullptr) return -1;
+  LogWriteFormat("%s", text);
+  return 0;
+}
