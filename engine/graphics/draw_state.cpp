@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "engine/core/engine_state.h"
 #include "engine/core/log.h"
 #include "engine/core/screen_mode.h"
 #include "engine/core/window.h"
@@ -29,7 +30,10 @@ struct BlendRow {
   int colorType;
 };
 
-const BlendRow kBlendModes[17] = {
+// The public BLEND_* modes are the first rows; the others serve the engine's
+// own drawing (the subtract emulation, text).
+constexpr int BLEND_MODE_COUNT = 17;
+const BlendRow kBlendModes[BLEND_MODE_COUNT] = {
     {false, D3DBLEND_ONE, D3DBLEND_ZERO, D3DBLENDOP_ADD, 0},             // 0 none
     {true, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, D3DBLENDOP_ADD, 0},  // 1 alpha
     {true, D3DBLEND_SRCALPHA, D3DBLEND_ONE, D3DBLENDOP_ADD, 0},          // 2 add
@@ -50,7 +54,7 @@ const BlendRow kBlendModes[17] = {
 };
 
 const BlendRow& BlendRowOf(int mode) {
-  return kBlendModes[mode >= 0 && mode <= 16 ? mode : 1];
+  return kBlendModes[mode >= 0 && mode < BLEND_MODE_COUNT ? mode : 1];
 }
 
 bool gInSubtractEmulation = false;
@@ -236,6 +240,7 @@ void DrawTargetSize(int* width, int* height) {
 
 int SetBlendMode(int mode, int param) {
   DrawStateRecord& s = gDrawState;
+  if (!engineStarted || mode < 0 || mode >= BLEND_MODE_COUNT) return -1;
   param = Clamp255(param);
   if (mode == s.blendMode && param == s.blendParam) return 0;
   WaitForWindow();
@@ -248,6 +253,7 @@ int SetBlendMode(int mode, int param) {
 
 int SetDrawBrightness(int r, int g, int b) {
   DrawStateRecord& s = gDrawState;
+  if (!engineStarted) return -1;
   r = Clamp255(r), g = Clamp255(g), b = Clamp255(b);
   if (r == s.brightnessRed && g == s.brightnessGreen && b == s.brightnessBlue) return 0;
   const bool wasWhite = BrightnessWhite();
@@ -353,6 +359,23 @@ void ApplyWholeTargetViewport(void) {
   if (FAILED(result)) LogWriteFormat(VIEWPORT_FAILED_FORMAT, static_cast<unsigned>(result));
   RECT scissor = {0, 0, width, height};
   StateSetScissorRect(scissor);
+}
+
+int SetDrawArea(int left, int top, int right, int bottom) {
+  if (!engineStarted) return -1;
+  return SetClipArea(left, top, right, bottom);
+}
+
+int ResetDrawArea(void) {
+  if (!engineStarted) return -1;
+  int width, height;
+  DrawTargetSize(&width, &height);
+  return SetClipArea(0, 0, width, height);
+}
+
+int SetDrawFilter(int filter) {
+  if (!engineStarted || (filter != FILTER_NEAREST && filter != FILTER_BILINEAR)) return -1;
+  return SetSamplingFilter(filter);
 }
 
 int SetWaitVerticalSync(int on) {
