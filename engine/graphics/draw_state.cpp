@@ -239,8 +239,13 @@ void DrawTargetSize(int* width, int* height) {
 }
 
 int SetBlendMode(int mode, int param) {
+  if (!engineStarted || mode < BLEND_NONE || mode > BLEND_MULTIPLY) return -1;
+  return SetEngineBlendMode(mode, param);
+}
+
+int SetEngineBlendMode(int mode, int param) {
   DrawStateRecord& s = gDrawState;
-  if (!engineStarted || mode < 0 || mode >= BLEND_MODE_COUNT) return -1;
+  if (mode < 0 || mode >= BLEND_MODE_COUNT) return -1;
   param = Clamp255(param);
   if (mode == s.blendMode && param == s.blendParam) return 0;
   WaitForWindow();
@@ -455,16 +460,16 @@ int DrawWithSubtractEmulation(int left, int top, int right, int bottom, int (*dr
   // The destination becomes 1 − destination, the drawing is added to it, and
   // inverting again leaves destination − source × alpha.
   SetDrawBrightness(255, 255, 255);
-  SetBlendMode(3, 255);
+  SetEngineBlendMode(3, 255);
   DrawBoxShape(left, top, right, bottom, MakeColor(255, 255, 255));
   SetDrawBrightness(r, g, b);
-  SetBlendMode(5, param);
+  SetEngineBlendMode(5, param);
   const int result = draw(context);
   SetDrawBrightness(255, 255, 255);
-  SetBlendMode(3, 255);
+  SetEngineBlendMode(3, 255);
   DrawBoxShape(left, top, right, bottom, MakeColor(255, 255, 255));
   SetDrawBrightness(r, g, b);
-  SetBlendMode(3, param);
+  SetEngineBlendMode(3, param);
   gInSubtractEmulation = false;
   return result;
 }

@@ -72,6 +72,9 @@ void ApplyFixedDeviceStates(void);
 // The draw target's size (screen or render-target image).
 void DrawTargetSize(int* width, int* height);
 
+// Any row of the blend table (0..16), the modes of the engine's own drawing
+// included; -1 outside it. The public SetBlendMode takes the BLEND_* modes only.
+int SetEngineBlendMode(int mode, int param);
 // SetBlendMode, SetDrawBrightness, SetWaitVerticalSync, SetDrawArea, ResetDrawArea
 // and SetDrawFilter are public (include/mirel.h).
 int SetDrawBrightnessPacked(uint32_t color);

@@ -183,7 +183,7 @@ TEST_F(PixelTest, BlendModesMixWithTheScreenAndUnknownModesAreRefused) {
   EXPECT_EQ(SetBlendMode(BLEND_ADD, -5), 0);
   EXPECT_EQ(gDrawState.blendParam, 0);
   EXPECT_EQ(SetBlendMode(-1, 128), -1);
-  EXPECT_EQ(SetBlendMode(17, 128), -1);
+  EXPECT_EQ(SetBlendMode(BLEND_MULTIPLY + 1, 128), -1);
   EXPECT_EQ(gDrawState.blendMode, BLEND_ADD);
 }
 
