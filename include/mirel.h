@@ -72,6 +72,47 @@ int DrawImageRotated(int x, int y, double scale, double angle, int handle, int t
 int DrawLineShape(int x1, int y1, int x2, int y2, unsigned int color, int thickness = 1);
 int DrawCircleShape(int x, int y, int r, unsigned int color, int fill = 1);
 
+// ---- Graphics: pictures, shapes, draw state and screenshots ----
+// Coordinates are screen pixels; a rectangle's right and bottom are exclusive.
+// Frees an image handle (its texture goes with the last handle that shows it).
+int DeleteImageHandle(int handle);
+// The picture's size in pixels into *width and *height (either may be null).
+int GetImageSize(int handle, int* width, int* height);
+// Draws the width × height part at (srcX, srcY) of the picture with its top-left
+// corner at (x, y); a part reaching outside the picture is refused. turn 1 mirrors it.
+int DrawImageRect(int x, int y, int srcX, int srcY, int width, int height, int handle, int transparent, int turn = 0);
+// Draws the whole picture stretched over left..right × top..bottom; right < left or
+// bottom < top mirrors it; an empty rectangle draws nothing and returns 0.
+int DrawImageStretched(int left, int top, int right, int bottom, int handle, int transparent);
+// A box covering left..right-1 × top..bottom-1: filled, or (fill 0) its one-pixel outline.
+int DrawBoxShape(int left, int top, int right, int bottom, unsigned int color, int fill = 1);
+// One pixel in a MakeColor colour (blend mode and brightness apply).
+int DrawPixel(int x, int y, unsigned int color);
+
+// Blend modes of SetBlendMode; param (clamped to 0..255) is the strength, 255 full.
+// BLEND_ADD adds to the screen, BLEND_SUBTRACT takes away from it, BLEND_MULTIPLY
+// multiplies the screen by the drawn colour.
+constexpr int BLEND_NONE = 0, BLEND_ALPHA = 1, BLEND_ADD = 2, BLEND_SUBTRACT = 3, BLEND_MULTIPLY = 4;
+// How later drawing mixes with the screen; -1 for a mode that is not one of the above.
+int SetBlendMode(int mode, int param);
+// Multiplies the colour of later drawing by r, g, b / 255 (each clamped to 0..255).
+int SetDrawBrightness(int r, int g, int b);
+// Limits later drawing to left..right-1 × top..bottom-1, clamped to the screen;
+// an empty area draws nothing until another is set.
+int SetDrawArea(int left, int top, int right, int bottom);
+// Lets later drawing cover the whole screen again.
+int ResetDrawArea(void);
+// Sampling of stretched and turned pictures.
+constexpr int FILTER_NEAREST = 0, FILTER_BILINEAR = 1;
+int SetDrawFilter(int filter);
+// 0: PresentFrame does not wait for the display's vertical blank; any other value: it
+// waits (the default).
+// May be called before StartEngine.
+int SetWaitVerticalSync(int on);
+// Writes what has been drawn so far to a file: BMP when the name ends in .bmp, PNG for
+// .png (24-bit colour, the screen's size); -1 for another ending or a file that cannot be written.
+int SaveScreenshot(const char* path);
+
 // ---- Fonts and text ----
 // Font types: bit 0 edge, bit 1 anti-aliasing; the 4X4 and 8X8 kinds are
 // anti-aliased by counting the bits of a 4× or 8× enlarged glyph (smoother).

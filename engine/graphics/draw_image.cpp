@@ -297,6 +297,8 @@ int DrawImageRect(int x, int y, int srcX, int srcY, int w, int h, int handle, in
   ImageHandleRecord* image = nullptr;
   const int entry = CommonEntry(handle, &image);
   if (entry <= 0) return entry;
+  // Texels outside the part belong to other pictures sharing the texture.
+  if (srcX < 0 || srcY < 0 || w > image->width - srcX || h > image->height - srcY) return -1;
   if (!gGraphics.hardwareInUse) return 0;
   if (gGraphics.device == nullptr) return -1;
   if (SubtractEmulated()) {
@@ -304,4 +306,51 @@ int DrawImageRect(int x, int y, int srcX, int srcY, int w, int h, int handle, in
     return DrawWithSubtractEmulation(x, y, x + w, y + h, RunRectDraw, &d);
   }
   return AppendImageRect(image, x, y, srcX, srcY, w, h, transparent, turn);
+}
+
+int AppendImageStretched(ImageHandleRecord* image, int left, int top, int right, int bottom, int transparent) {
+  if (image == nullptr || image->textures == nullptr || image->pieceCount == 0) return -1;
+  if (left == right || top == bottom) return 0;
+  BeginImage(image, DrawFlags(image, transparent, false));
+  const float X = static_cast<float>(left) - 0.5f, Y = static_cast<float>(top) - 0.5f;
+  const float sx = static_cast<float>(right - left) / image->width,
+              sy = static_cast<float>(bottom - top) / image->height;
+  // Corners outside the ClipArea are cut by the scissor rectangle.
+  for (int i = 0; i < image->pieceCount; ++i) {
+    NextPiece(image, i);
+    const DrawPieceVertex* p = image->pieces[i].vertices;
+    QuadCorner c[4];
+    for (int k = 0; k < 4; ++k) c[k] = {X + p[k].x * sx, Y + p[k].y * sy, p[k].u, p[k].v};
+    AppendTexturedQuad(c);
+  }
+  return 0;
+}
+
+namespace {
+
+struct StretchDraw {
+  ImageHandleRecord* image;
+  int left, top, right, bottom, transparent;
+};
+
+int RunStretchDraw(void* context) {
+  auto* d = static_cast<StretchDraw*>(context);
+  return AppendImageStretched(d->image, d->left, d->top, d->right, d->bottom, d->transparent);
+}
+
+}  // namespace
+
+int DrawImageStretched(int left, int top, int right, int bottom, int handle, int transparent) {
+  ImageHandleRecord* image = nullptr;
+  const int entry = CommonEntry(handle, &image);
+  if (entry <= 0) return entry;
+  if (left == right || top == bottom) return 0;
+  if (!gGraphics.hardwareInUse) return 0;
+  if (gGraphics.device == nullptr) return -1;
+  if (SubtractEmulated()) {
+    StretchDraw d = {image, left, top, right, bottom, transparent};
+    return DrawWithSubtractEmulation(left < right ? left : right, top < bottom ? top : bottom,
+                                     left < right ? right : left, top < bottom ? bottom : top, RunStretchDraw, &d);
+  }
+  return AppendImageStretched(image, left, top, right, bottom, transparent);
 }

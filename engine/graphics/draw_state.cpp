@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "engine/core/engine_state.h"
 #include "engine/core/log.h"
 #include "engine/core/screen_mode.h"
 #include "engine/core/window.h"
@@ -29,7 +30,10 @@ struct BlendRow {
   int colorType;
 };
 
-const BlendRow kBlendModes[17] = {
+// The public BLEND_* modes are the first rows; the others serve the engine's
+// own drawing (the subtract emulation, text).
+constexpr int BLEND_MODE_COUNT = 17;
+const BlendRow kBlendModes[BLEND_MODE_COUNT] = {
     {false, D3DBLEND_ONE, D3DBLEND_ZERO, D3DBLENDOP_ADD, 0},             // 0 none
     {true, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, D3DBLENDOP_ADD, 0},  // 1 alpha
     {true, D3DBLEND_SRCALPHA, D3DBLEND_ONE, D3DBLENDOP_ADD, 0},          // 2 add
@@ -50,7 +54,7 @@ const BlendRow kBlendModes[17] = {
 };
 
 const BlendRow& BlendRowOf(int mode) {
-  return kBlendModes[mode >= 0 && mode <= 16 ? mode : 1];
+  return kBlendModes[mode >= 0 && mode < BLEND_MODE_COUNT ? mode : 1];
 }
 
 bool gInSubtractEmulation = false;
@@ -235,7 +239,13 @@ void DrawTargetSize(int* width, int* height) {
 }
 
 int SetBlendMode(int mode, int param) {
+  if (!engineStarted || mode < BLEND_NONE || mode > BLEND_MULTIPLY) return -1;
+  return SetEngineBlendMode(mode, param);
+}
+
+int SetEngineBlendMode(int mode, int param) {
   DrawStateRecord& s = gDrawState;
+  if (mode < 0 || mode >= BLEND_MODE_COUNT) return -1;
   param = Clamp255(param);
   if (mode == s.blendMode && param == s.blendParam) return 0;
   WaitForWindow();
@@ -248,6 +258,7 @@ int SetBlendMode(int mode, int param) {
 
 int SetDrawBrightness(int r, int g, int b) {
   DrawStateRecord& s = gDrawState;
+  if (!engineStarted) return -1;
   r = Clamp255(r), g = Clamp255(g), b = Clamp255(b);
   if (r == s.brightnessRed && g == s.brightnessGreen && b == s.brightnessBlue) return 0;
   const bool wasWhite = BrightnessWhite();
@@ -355,6 +366,23 @@ void ApplyWholeTargetViewport(void) {
   StateSetScissorRect(scissor);
 }
 
+int SetDrawArea(int left, int top, int right, int bottom) {
+  if (!engineStarted) return -1;
+  return SetClipArea(left, top, right, bottom);
+}
+
+int ResetDrawArea(void) {
+  if (!engineStarted) return -1;
+  int width, height;
+  DrawTargetSize(&width, &height);
+  return SetClipArea(0, 0, width, height);
+}
+
+int SetDrawFilter(int filter) {
+  if (!engineStarted || (filter != FILTER_NEAREST && filter != FILTER_BILINEAR)) return -1;
+  return SetSamplingFilter(filter);
+}
+
 int SetWaitVerticalSync(int on) {
   gGraphicsSettings.noVerticalSyncWait = on == 0;
   return 0;
@@ -432,16 +460,16 @@ int DrawWithSubtractEmulation(int left, int top, int right, int bottom, int (*dr
   // The destination becomes 1 − destination, the drawing is added to it, and
   // inverting again leaves destination − source × alpha.
   SetDrawBrightness(255, 255, 255);
-  SetBlendMode(3, 255);
+  SetEngineBlendMode(3, 255);
   DrawBoxShape(left, top, right, bottom, MakeColor(255, 255, 255));
   SetDrawBrightness(r, g, b);
-  SetBlendMode(5, param);
+  SetEngineBlendMode(5, param);
   const int result = draw(context);
   SetDrawBrightness(255, 255, 255);
-  SetBlendMode(3, 255);
+  SetEngineBlendMode(3, 255);
   DrawBoxShape(left, top, right, bottom, MakeColor(255, 255, 255));
   SetDrawBrightness(r, g, b);
-  SetBlendMode(3, param);
+  SetEngineBlendMode(3, param);
   gInSubtractEmulation = false;
   return result;
 }

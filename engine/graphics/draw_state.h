@@ -18,6 +18,8 @@
 
 #include <cstdint>
 
+#include "include/mirel.h"
+
 struct ClipArea {
   int left, top, right, bottom;
   float leftF, topF, rightF, bottomF;
@@ -70,14 +72,16 @@ void ApplyFixedDeviceStates(void);
 // The draw target's size (screen or render-target image).
 void DrawTargetSize(int* width, int* height);
 
-int SetBlendMode(int mode, int param);
-int SetDrawBrightness(int r, int g, int b);
+// Any row of the blend table (0..16), the modes of the engine's own drawing
+// included; -1 outside it. The public SetBlendMode takes the BLEND_* modes only.
+int SetEngineBlendMode(int mode, int param);
+// SetBlendMode, SetDrawBrightness, SetWaitVerticalSync, SetDrawArea, ResetDrawArea
+// and SetDrawFilter are public (include/mirel.h).
 int SetDrawBrightnessPacked(uint32_t color);
 int SetBlendImage(int handle, int param1, int param2);
 int SetAlphaTest(int mode, int ref);
 int SetSamplingFilter(int mode);
 int SetClipArea(int x1, int y1, int x2, int y2);
-int SetWaitVerticalSync(int on);
 
 // Whether the next draw with this texture and these flags needs PrepareDrawState.
 bool DrawNeedsPrepare(IDirect3DBaseTexture9* texture, int flags);

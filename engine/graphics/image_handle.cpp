@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/core/engine_state.h"
 #include "engine/core/log.h"
 #include "engine/core/memory.h"
 #include "engine/core/screen_mode.h"
@@ -305,6 +306,14 @@ int DeleteImageHandle(int handle) {
       HandleLookup(handle) == nullptr)
     return -1;
   return HandleRelease(handle);
+}
+
+int GetImageSize(int handle, int* width, int* height) {
+  const ImageHandleRecord* image = engineStarted ? LookupImage(handle) : nullptr;
+  if (image == nullptr) return -1;
+  if (width) *width = image->width;
+  if (height) *height = image->height;
+  return 0;
 }
 
 namespace {

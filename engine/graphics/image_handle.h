@@ -20,6 +20,7 @@
 #include "engine/core/handles.h"
 #include "engine/graphics/texture_plan.h"
 #include "engine/image/image_buffer.h"
+#include "include/mirel.h"
 
 struct ImageCreateSettings {
   uint32_t transparentColor;  // 0x000000 (SetTransparentColor)
@@ -98,7 +99,7 @@ ImageHandleRecord* LookupImage(int handle);
 int DeriveImageHandle(int x, int y, int width, int height, int source);
 // Makes the empty `handle` show the rectangle of `source` (LoadImageDivided's cut).
 int DeriveIntoHandle(int handle, int x, int y, int width, int height, int source);
-int DeleteImageHandle(int handle);
+// DeleteImageHandle and GetImageSize are public (include/mirel.h).
 int CreateImageFromBuffer(const ImageCreateSettings& settings, int handle, const ImageBuffer* picture,
                           const ImageBuffer* alphaPicture);
 int TransferImageToHandle(int handle, const ImageBuffer* picture, const ImageBuffer* alphaPicture, int sourceX,

@@ -54,6 +54,22 @@ int RunCircle(void* c) {
   return AppendCircleShape(a->x, a->y, a->r, a->color, a->fill);
 }
 
+struct BoxArgs {
+  int left, top, right, bottom, fill;
+  unsigned int color;
+};
+// A filled box, or the four one-pixel sides of its outline (rows first, so
+// the corners are not drawn twice under a blend).
+int RunBox(void* c) {
+  auto* a = static_cast<BoxArgs*>(c);
+  if (a->fill || a->right - a->left <= 2 || a->bottom - a->top <= 2)
+    return AppendBoxShape(a->left, a->top, a->right, a->bottom, a->color);
+  AppendBoxShape(a->left, a->top, a->right, a->top + 1, a->color);
+  AppendBoxShape(a->left, a->bottom - 1, a->right, a->bottom, a->color);
+  AppendBoxShape(a->left, a->top + 1, a->left + 1, a->bottom - 1, a->color);
+  return AppendBoxShape(a->right - 1, a->top + 1, a->right, a->bottom - 1, a->color);
+}
+
 // Collects circle vertices and sends them in groups.
 struct CircleBatch {
   Vertex2DColor vertices[CIRCLE_VERTICES];
@@ -222,10 +238,16 @@ int DrawLineShape(int x1, int y1, int x2, int y2, unsigned int color, int thickn
   return AppendLineShape(x1, y1, x2, y2, color, thickness);
 }
 
-int DrawBoxShape(int x1, int y1, int x2, int y2, unsigned int color) {
+int DrawBoxShape(int x1, int y1, int x2, int y2, unsigned int color, int fill) {
   const int entry = ShapeEntry();
   if (entry <= 0) return entry;
-  return AppendBoxShape(x1, y1, x2, y2, color);
+  BoxArgs a = {x1 < x2 ? x1 : x2, y1 < y2 ? y1 : y2, x1 < x2 ? x2 : x1, y1 < y2 ? y2 : y1, fill, color};
+  if (SubtractEmulated()) return DrawWithSubtractEmulation(a.left, a.top, a.right, a.bottom, RunBox, &a);
+  return RunBox(&a);
+}
+
+int DrawPixel(int x, int y, unsigned int color) {
+  return DrawBoxShape(x, y, x + 1, y + 1, color, 1);
 }
 
 int DrawCircleShape(int x, int y, int r, unsigned int color, int fill) {

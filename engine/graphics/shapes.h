@@ -7,8 +7,10 @@
 
 #include <cstdint>
 
-// DrawLineShape and DrawCircleShape are public (engine.h).
-int DrawBoxShape(int x1, int y1, int x2, int y2, unsigned int color);
+#include "include/mirel.h"
+
+// DrawLineShape, DrawCircleShape, DrawBoxShape and DrawPixel are public
+// (include/mirel.h).
 
 // The colour written into shape vertices: the colour value split with the
 // screen format, times the brightness, alpha of the current vertex colour.

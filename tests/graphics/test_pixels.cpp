@@ -200,7 +200,7 @@ TEST_F(PixelTest, ShadersAndFixedFunctionStagesGiveTheSamePictures) {
     ClearDrawTarget();
     int x = 0;
     for (int mode : {0, 1, 2, 4, 10, 11, 12, 13, 15}) {
-      SetBlendMode(mode, 160);
+      SetEngineBlendMode(mode, 160);
       DrawBoxShape(x, 0, x + 20, 40, MakeColor(40, 90, 200));
       SetDrawBrightness(200, 255, 120);
       DrawImage(x + 2, 2, image, 1);

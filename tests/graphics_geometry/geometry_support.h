@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/core/engine_state.h"
 #include "engine/graphics/device_state_cache.h"
 #include "engine/graphics/draw_state.h"
 #include "engine/graphics/image_handle.h"
@@ -69,7 +70,10 @@ struct FakeImage {
 
 class GeometryTest : public ::testing::Test {
  protected:
+  // The public draw-state setters refuse to work before start-up; these
+  // tests drive the draw state without a device, as a started engine would.
   void SetUp() override {
+    engineStarted = true;
     StateCacheReset();
     InitDrawState();
     SetVertexBatchObserver(BatchRecorder::Observe, &recorder);
@@ -77,6 +81,7 @@ class GeometryTest : public ::testing::Test {
   void TearDown() override {
     FlushVertexBatch();
     SetVertexBatchObserver(nullptr, nullptr);
+    engineStarted = false;
   }
   // The pending vertices, flushed to the recorder.
   void Flush() { FlushVertexBatch(); }
