@@ -80,9 +80,9 @@ if [ -n "$wid" ] && find_client "$wid"; then
     shot "$shots/first-stage.png"
     ok=1
   fi
-  # No window manager runs here: the window's own shortcut closes it.
-  xdotool windowfocus --sync "$wid" 2>/dev/null || true
-  xdotool key --window "$wid" alt+F4 || true
+  # No window manager runs here: the close a window manager would send (not
+  # Alt+F4, whose key releases would reach no window once it has gone).
+  python3 "$MIREL_ROOT/tests/e2e/wm_standin.py" close "$wid" || true
 fi
 status=0
 for _ in $(seq 300); do

@@ -175,12 +175,14 @@ void RunRequests(AsyncWorker& self) {
     }
     request->function(request);
     {
+      // Freed before it stops counting as pending: once PendingAsyncCount
+      // reads 0, nothing of any request is still held.
       PoolLock lock;
       RemoveRequest(request->number);
+      FreeAsyncRequest(request);
       self.busy = 0;
       self.current = nullptr;
     }
-    FreeAsyncRequest(request);
   }
 }
 

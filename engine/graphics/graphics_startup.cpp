@@ -68,7 +68,7 @@ void Reselect() {
   SelectDrawTarget(gDrawState.drawTargets[0]);
 }
 
-void InstallWindowHooks() {
+void InstallEngineEvents() {
   EngineEvents& h = gEngineEvents;
   h.checkGraphicsDevice = CheckDevice;
   h.restoreGraphicsDevice = RestoreHook;
@@ -131,7 +131,7 @@ int StartGraphics(void) {
     EndGraphicsDevice();
     return -1;
   }
-  InstallWindowHooks();
+  InstallEngineEvents();
   gGraphicsStarted = true;
   return 0;
 }

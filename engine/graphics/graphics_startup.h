@@ -1,7 +1,7 @@
-// The graphics steps of engine start-up and shut-down, and the hooks the
-// window layer calls (device checks after activation, repaints, mode
-// changes). Start-up: draw-state defaults, the device, the image kind, the
-// window hooks; then, once the engine counts as started, the draw target.
+// The graphics steps of engine start-up and shut-down, and the engine events
+// graphics answers (device checks after activation, repaints, mode changes).
+// Start-up: draw-state defaults, the device, the image kind, the events; then,
+// once the engine counts as started, the draw target.
 #pragma once
 
 // 0, or -1 when graphics cannot be set up (start-up then fails).

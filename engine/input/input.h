@@ -2,7 +2,7 @@
 //
 // StartInput (a start-up step) chooses DirectInput 7, else DirectInput 8,
 // else plain Win32 calls, creates the devices and installs the input entries
-// of the window hooks (the pump refreshes the key table and steps the pad
+// of the engine events (the pump refreshes the key table and steps the pad
 // vibrations, activation re-acquires the devices, a screen-mode change and a
 // device rebuild end input and start it again). The key-state table is
 // indexed by DirectInput key codes (DIK_*) on every path. The game reads it

@@ -69,7 +69,7 @@ int EndInputForRestart() {
   return running ? 1 : 0;
 }
 
-void InstallWindowHooks() {
+void InstallEngineEvents() {
   EngineEvents& h = gEngineEvents;
   h.reacquireInputDevices = ReacquireInputDevices;
   h.refreshKeyboardState = RefreshKeyboardState;
@@ -102,7 +102,7 @@ int StartInput(void) {
   ClearWin32MouseSnapshot();
   s.settingUp = true;
   s.newerWindows = WindowsIsVistaOrLater();
-  InstallWindowHooks();
+  InstallEngineEvents();
 
   if (!gInputSettings.withoutDirectInput) {
     LogWrite("DirectInput関係初期化処理\n");

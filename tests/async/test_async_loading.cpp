@@ -73,6 +73,19 @@ bool WaitForState(int request, int state, int limitMs = 20000) {
   return true;
 }
 
+// Waits until a worker has taken one of the requests, without carrying out
+// the steps workers hand the main thread: every load ends with such a step,
+// so a started load stays started and cannot finish unseen.
+bool WaitForAnyStarted(const std::vector<int>& requests, int limitMs = 20000) {
+  const DWORD start = GetTickCount();
+  for (;;) {
+    for (int r : requests)
+      if (AsyncRequestState(r) == 1) return true;
+    if (GetTickCount() - start > static_cast<DWORD>(limitMs)) return false;
+    Sleep(1);
+  }
+}
+
 int RequestOf(int handle) {
   HandleRecord* record = HandleLookup(handle);
   return record ? record->asyncRequest : -1;
@@ -313,7 +326,11 @@ TEST_F(AsyncLoading, DeletingWhileLoadingLeavesNothingBehind) {
     std::vector<int> running;
     loadAll(&running);
     const int last = running.back();
-    ASSERT_TRUE(WaitForState(RequestOf(running[round]), 1));
+    // The one worker takes one of them; without the main thread's help it
+    // cannot finish it, so the delete below meets a load that is running.
+    std::vector<int> roundRequests;
+    for (int h : running) roundRequests.push_back(RequestOf(h));
+    ASSERT_TRUE(WaitForAnyStarted(roundRequests));
     deleteAll(running);
     EXPECT_EQ(HandleLookup(last), nullptr);
   }

@@ -133,9 +133,9 @@ e2e_wait_title() {
 }
 
 # Closes the window as its close button would (WM_CLOSE through the window
-# manager protocol): with no window manager running, xdotool sends the
-# keyboard shortcut to the focused window.
+# manager protocol). Not the keyboard shortcut: the window goes at once on the
+# key press, its key releases reach no window, and Wine then keeps Alt and F4
+# down for the next program in the same Wine session.
 e2e_close_window() {
-  xdotool windowfocus --sync "$1" 2>/dev/null || true
-  xdotool key --window "$1" alt+F4 2>/dev/null || true
+  python3 "$MIREL_ROOT/tests/e2e/wm_standin.py" close "$1" 2>/dev/null || true
 }
