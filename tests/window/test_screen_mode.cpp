@@ -202,6 +202,29 @@ TEST_F(ScreenModeTest, ChangingNothingDoesNothing) {
   EXPECT_EQ(coretest::ReadFileBytes(logPath_), before);
 }
 
+// A full-screen start takes the foreground from the window that had it (the
+// test display has no 640 x 480 mode to start in full screen, so the step is
+// run on a windowed start).
+TEST_F(ScreenModeTest, ForegroundStepTakesTheForegroundFromAnotherWindow) {
+  Start("foreground");
+  HWND other = CreateWindowExA(0, "STATIC", "other program", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, nullptr, nullptr,
+                               GetModuleHandleA(nullptr), nullptr);
+  ASSERT_NE(other, nullptr);
+  // The engine's pump would wait while its window is inactive: plain dispatch.
+  auto dispatch = [] {
+    MSG message;
+    for (int i = 0; i < 200 && PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE); i++) DispatchMessageA(&message);
+  };
+  SetForegroundWindow(other);
+  dispatch();
+  ASSERT_EQ(GetForegroundWindow(), other);
+  BringMainWindowToForeground();
+  dispatch();
+  EXPECT_EQ(GetForegroundWindow(), MainWindowHandle());
+  DestroyWindow(other);
+  dispatch();
+}
+
 TEST_F(ScreenModeTest, SwitchingUseWhileRunningRestylesTheWindow) {
   Start("switch");
   HWND window = gMainWindow.mainWindow;
