@@ -192,8 +192,8 @@ int SetMouseCursorVisible(int visible);
 // Button bits of PadState::buttons (the positions of an Xbox-style pad).
 constexpr int PAD_BUTTON_A = 0x0001, PAD_BUTTON_B = 0x0002, PAD_BUTTON_X = 0x0004, PAD_BUTTON_Y = 0x0008,
               PAD_BUTTON_LB = 0x0010, PAD_BUTTON_RB = 0x0020, PAD_BUTTON_BACK = 0x0040, PAD_BUTTON_START = 0x0080,
-              PAD_BUTTON_LSTICK = 0x0100, PAD_BUTTON_RSTICK = 0x0200, PAD_BUTTON_UP = 0x0400,
-              PAD_BUTTON_DOWN = 0x0800, PAD_BUTTON_LEFT = 0x1000, PAD_BUTTON_RIGHT = 0x2000;
+              PAD_BUTTON_LSTICK = 0x0100, PAD_BUTTON_RSTICK = 0x0200, PAD_BUTTON_UP = 0x0400, PAD_BUTTON_DOWN = 0x0800,
+              PAD_BUTTON_LEFT = 0x1000, PAD_BUTTON_RIGHT = 0x2000;
 // One reading of a game pad. Sticks run -1000..1000 after the dead zone
 // (x positive right, y positive down); triggers 0..255.
 struct PadState {

@@ -167,8 +167,7 @@ int PresentFrame(void) {
       result = -1;
     // (Running in the background, which would wait for the blank here, is
     // not part of this engine: the pump holds the program while inactive.)
-    if (result == 0 && gGraphics.swapChain && !IsIconic(MainWindowHandle()) && FAILED(PresentSwapChain()))
-      result = -1;
+    if (result == 0 && gGraphics.swapChain && !IsIconic(MainWindowHandle()) && FAILED(PresentSwapChain())) result = -1;
   }
   if (result == 0) PaceFrame();
   gPresenting = false;

@@ -21,7 +21,8 @@ const ToolCommand kCommands[] = {
     {L"list", RunList, "list ARCHIVE [--key STRING]                        list its files: path, size, stored size"},
     {L"unpack", RunUnpack, "unpack ARCHIVE FOLDER [--key STRING]               extract every file into a folder"},
     {L"image", RunImage, "image FILE [--out OUT.bmp]                         decode a picture, print its layout"},
-    {L"sound", RunSound, "sound FILE [--out OUT.wav]                         decode a sound, print its format and length"},
+    {L"sound", RunSound,
+     "sound FILE [--out OUT.wav]                         decode a sound, print its format and length"},
 };
 
 int Usage() {
