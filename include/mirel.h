@@ -7,7 +7,10 @@
 #include <cstdint>
 
 // ---- Engine core: start-up, window and pump, modes, time, random numbers ----
+// Brings the engine up (window, input, sound, graphics, fonts), writing
+// Log.txt; 0, or -1 after undoing what was set up. A second call returns 0.
 int StartEngine(void);
+// Deletes every handle and takes the engine down; 0 (also when not started).
 int ShutdownEngine(void);
 int PumpMessages(void);                  // 0 while the program may go on, -1 when it must end
 int SetWindowedMode(int windowed);       // 1 windowed, 0 full screen
@@ -57,19 +60,33 @@ int SetArchiveKey(const char* key);
 // or the front buffer (drawn straight onto the window).
 constexpr int DRAW_TARGET_BACK = -2;
 constexpr int DRAW_TARGET_FRONT = -4;
+// Where drawing goes: DRAW_TARGET_BACK or DRAW_TARGET_FRONT.
 int SelectDrawTarget(int target);
+// Fills the draw target with the background colour (black).
 int ClearDrawTarget(void);
+// Shows the back buffer and paces the frame to the display's refresh.
 int PresentFrame(void);
+// A colour value (r, g, b 0..255) in the screen's pixel format, for shapes and texts.
 unsigned int MakeColor(int r, int g, int b);
 
 // ---- Graphics: image handles and drawing ----
+// The colour that pictures loaded afterwards treat as transparent (0..255 each).
 int SetTransparentColor(int r, int g, int b);
+// Loads a picture (BMP, JPEG, PNG, TGA, DDS) through the file layer; its handle or -1.
 int LoadImageHandle(const char* path, int notTexture = 0);
+// Cuts a picture into `count` cells of cellWidth × cellHeight, `columns` per row,
+// writing their handles to `handles`; 0 or -1.
 int LoadImageDivided(const char* path, int count, int columns, int rows, int cellWidth, int cellHeight, int* handles,
                      int notTexture = 0);
+// Draws a picture with its top left at (x, y); transparent 1 leaves out the
+// transparent colour.
 int DrawImage(int x, int y, int handle, int transparent);
+// Draws a picture centred on (x, y), scaled and rotated by `angle` radians;
+// turn 1 mirrors it left to right.
 int DrawImageRotated(int x, int y, double scale, double angle, int handle, int transparent, int turn);
+// A line from (x1, y1) to (x2, y2), `thickness` pixels wide.
 int DrawLineShape(int x1, int y1, int x2, int y2, unsigned int color, int thickness = 1);
+// A circle of radius r around (x, y); fill 0 draws its outline only.
 int DrawCircleShape(int x, int y, int r, unsigned int color, int fill = 1);
 
 // ---- Graphics: pictures, shapes, draw state and screenshots ----
@@ -129,10 +146,15 @@ enum : int {
 // CreateFontHandle takes FONT_DEFAULT (-1) for any argument to use its default:
 // size 16, thickness 6, font type normal, the engine's character set, edge 1.
 constexpr int FONT_DEFAULT = -1;
+// A font from a system face (engine text, code page 932) at `size` pixels;
+// handle -1 makes a new handle. Its handle or -1.
 int CreateFontHandle(const char* face, int size, int thickness, int fontType, int charSet, int edgeSize, int italic,
                      int handle);
+// Draws text with its top left at (x, y); edgeColor colours the edge of
+// edged font types; vertical 1 writes top to bottom.
 int DrawTextWithFont(int x, int y, const char* text, unsigned int color, int fontHandle, unsigned int edgeColor = 0,
                      int vertical = 0);
+// DrawTextWithFont of a printf-style text (cut at 2047 bytes).
 int DrawFormattedTextWithFont(int x, int y, unsigned int color, int fontHandle, const char* format, ...);
 
 // ---- Fonts and text: deletion and measuring ----
@@ -221,10 +243,16 @@ int StopPadVibration(int pad);
 // (pumping messages meanwhile); PLAY_BACK plays once and returns at once;
 // PLAY_LOOP loops until stopped and returns at once.
 constexpr int PLAY_NORMAL = 0, PLAY_BACK = 1, PLAY_LOOP = 3;
+// Loads a WAV, Ogg Vorbis or MP3 file; long and looped sounds are streamed.
+// bufferCount copies may play at once. Its handle or -1.
 int LoadSoundHandle(const char* path, int bufferCount = 3, int shareHandle = -1);
+// Plays with a PLAY_* type; restart 1 from the start, 0 from where it stopped.
 int PlaySoundHandle(int handle, int playType, int restart = 1);
+// Stops the sound where it is.
 int StopSoundHandle(int handle);
+// 1 while playing, 0 when not, -1 for a bad handle.
 int IsSoundPlaying(int handle);
+// Where a looping sound starts again, in milliseconds; -1 removes the loop start.
 int SetSoundLoopStart(int milliseconds, int handle);
 
 // ---- Sound: deletion, volume, pan, frequency, length and position ----
