@@ -60,9 +60,11 @@ int SetArchiveKey(const char* key);
 // or the front buffer (drawn straight onto the window).
 constexpr int DRAW_TARGET_BACK = -2;
 constexpr int DRAW_TARGET_FRONT = -4;
-// Where drawing goes: DRAW_TARGET_BACK or DRAW_TARGET_FRONT.
+// Where drawing goes: DRAW_TARGET_BACK, DRAW_TARGET_FRONT or a picture made by
+// MakeDrawableImage; the drawing area becomes the whole target. -1 for any other value.
 int SelectDrawTarget(int target);
-// Fills the draw target with the background colour (black).
+// Fills the draw target with the background colour (black); a drawable picture
+// with alpha becomes fully transparent.
 int ClearDrawTarget(void);
 // Shows the back buffer and paces the frame to the display's refresh.
 int PresentFrame(void);
@@ -129,6 +131,17 @@ int SetWaitVerticalSync(int on);
 // Writes what has been drawn so far to a file: BMP when the name ends in .bmp, PNG for
 // .png (24-bit colour, the screen's size); -1 for another ending or a file that cannot be written.
 int SaveScreenshot(const char* path);
+
+// ---- Graphics: off-screen (drawable) pictures ----
+// A picture that can be drawn into: select it with SelectDrawTarget, draw, select
+// DRAW_TARGET_BACK again, then draw it like any picture (not into itself: -1).
+// width and height 1 up to the device's largest texture; withAlpha 1 keeps an
+// alpha channel. Starts transparent black. Returns its handle, or -1.
+int MakeDrawableImage(int width, int height, int withAlpha);
+// A new graphics device (a screen-mode change, a lost device) empties every
+// drawable picture; `handler` is then called, so the game can draw them again.
+// null removes it. Returns 0.
+int SetDrawableImageResetHandler(void (*handler)(void));
 
 // ---- Fonts and text ----
 // Font types: bit 0 edge, bit 1 anti-aliasing; the 4X4 and 8X8 kinds are

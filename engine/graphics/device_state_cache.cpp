@@ -114,6 +114,11 @@ void StateSetScissorRect(const RECT& rect) {
   if (Device()) Device()->SetScissorRect(&rect);
 }
 
+void StateForgetViewport(void) {
+  gCache.viewportKnown = false;
+  gCache.scissorKnown = false;
+}
+
 void StateForgetObjects(void) {
   for (auto& texture : gCache.textures) texture = nullptr;
   gCache.pixelShader = nullptr;

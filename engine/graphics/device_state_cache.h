@@ -26,6 +26,8 @@ void StateSetScissorRect(const RECT& rect);
 
 // Forgets the bound textures and shaders (their objects are about to go).
 void StateForgetObjects(void);
+// Forgets the viewport and scissor rectangle (a new render target reset them).
+void StateForgetViewport(void);
 // Forgets everything: the next value of every state is sent.
 void StateCacheReset(void);
 // Sends every remembered value to the (new) device.

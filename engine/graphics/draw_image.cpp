@@ -3,11 +3,14 @@
 // calls and left to the viewport for the rotated one.
 #include "engine/graphics/draw_image.h"
 
+#include "engine/graphics/drawable_image.h"
+
 #include <cmath>
 
 #include "engine/core/window.h"
 #include "include/mirel.h"
 #include "engine/graphics/draw_state.h"
+#include "engine/graphics/drawable_image.h"
 #include "engine/graphics/graphics_device.h"
 #include "engine/graphics/vertex_batch.h"
 
@@ -101,6 +104,7 @@ int CommonEntry(int handle, ImageHandleRecord** image) {
   if (MainWindowHandle() != nullptr) ActiveWait();
   *image = LookupImage(handle);  // the wait may have run the pump
   if (*image == nullptr || (*image)->textures == nullptr) return -1;
+  if (IsCurrentDrawTarget(*image)) return -1;
   return 1;
 }
 

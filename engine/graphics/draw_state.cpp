@@ -235,6 +235,13 @@ void ApplyFixedDeviceStates(void) {
 }
 
 void DrawTargetSize(int* width, int* height) {
+  const int target = gDrawState.drawTargets[0];
+  const ImageHandleRecord* image = target >= 0 ? LookupImage(target) : nullptr;
+  if (image) {
+    *width = image->width;
+    *height = image->height;
+    return;
+  }
   GetScreenSize(width, height);
 }
 

@@ -9,6 +9,7 @@
 #include "include/mirel.h"
 #include "engine/graphics/device_state_cache.h"
 #include "engine/graphics/draw_state.h"
+#include "engine/graphics/drawable_image.h"
 #include "engine/graphics/frame.h"
 #include "engine/graphics/frame_pacing.h"
 #include "engine/graphics/graphics_device.h"
@@ -27,6 +28,12 @@ bool gFrontTimer = false;
 
 bool IsScreenTarget(int target) {
   return target >= -5 && target <= -2;
+}
+
+void BindScreenSurfaces() {
+  IDirect3DDevice9* device = gGraphics.device;
+  device->SetRenderTarget(0, gGraphics.subBackBuffer ? gGraphics.subBackBuffer : gGraphics.backBuffer);
+  device->SetDepthStencilSurface(gGraphics.depthSurface);
 }
 
 // Presentation waits when the display has a vertical blank we could time.
@@ -97,8 +104,14 @@ unsigned int MakeColor(int r, int g, int b) {
 int SelectDrawTarget(int target) {
   if (!gGraphics.initialised) return -1;
   if (MainWindowHandle() != nullptr) ActiveWait();
-  // Render-target images cannot be made in this engine: only the screen.
-  if (!IsScreenTarget(target)) return -1;
+  // Besides the screen, only a drawable picture (MakeDrawableImage) takes drawing.
+  IDirect3DSurface9* pictureSurface = nullptr;
+  if (!IsScreenTarget(target)) {
+    const ImageHandleRecord* image = LookupImage(target);
+    if (image == nullptr || !IsDrawableImage(image)) return -1;
+    pictureSurface = image->textures->pieces[0].surface;
+    if (GraphicsHardwareActive() && pictureSurface == nullptr) return -1;
+  }
 
   int oldWidth, oldHeight;
   DrawTargetSize(&oldWidth, &oldHeight);
@@ -111,7 +124,11 @@ int SelectDrawTarget(int target) {
       ForgetPreparedDraw();
     }
     IDirect3DDevice9* device = gGraphics.device;
-    if (target == DRAW_TARGET_FRONT && !IsWindowedUse() && gGraphics.subBackBuffer == nullptr) {
+    if (pictureSurface) {
+      // The screen's depth buffer may be smaller than the picture; 2D drawing needs none.
+      device->SetRenderTarget(0, pictureSurface);
+      device->SetDepthStencilSurface(nullptr);
+    } else if (target == DRAW_TARGET_FRONT && !IsWindowedUse() && gGraphics.subBackBuffer == nullptr) {
       int width, height;
       GetMainScreenSize(&width, &height);
       if (SUCCEEDED(device->CreateRenderTarget(width, height, gGraphics.backBufferFormat, D3DMULTISAMPLE_NONE, 0, FALSE,
@@ -122,8 +139,9 @@ int SelectDrawTarget(int target) {
         LogWrite("サブバックバッファの作成に失敗しました\n");
       }
     }
-    device->SetRenderTarget(0, gGraphics.subBackBuffer ? gGraphics.subBackBuffer : gGraphics.backBuffer);
-    device->SetDepthStencilSurface(gGraphics.depthSurface);
+    if (!pictureSurface) BindScreenSurfaces();
+    // Changing the render target resets the device's viewport and scissor rectangle.
+    StateForgetViewport();
   }
   if (target == DRAW_TARGET_FRONT && MainWindowHandle() != nullptr && !gFrontTimer) {
     gFrontTimer = SetTimer(MainWindowHandle(), FRONT_TIMER_ID, FRONT_TIMER_MS, FrontTimer) != 0;
@@ -146,8 +164,16 @@ int ClearDrawTarget(void) {
     FlushVertexBatch();
     EndScene();
     ApplyWholeTargetViewport();
-    gGraphics.device->Clear(0, nullptr, D3DCLEAR_TARGET, BackgroundColor(), 1.0f, 0);
-    if (gGraphics.depthSurface) gGraphics.device->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+    const int target = gDrawState.drawTargets[0];
+    if (IsScreenTarget(target)) {
+      gGraphics.device->Clear(0, nullptr, D3DCLEAR_TARGET, BackgroundColor(), 1.0f, 0);
+      if (gGraphics.depthSurface) gGraphics.device->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+    } else {
+      // A drawable picture with alpha clears to transparent, so that it can be laid over a scene.
+      const ImageHandleRecord* image = LookupImage(target);
+      const bool alpha = image && image->textures && TextureSetHasAlpha(image->textures);
+      gGraphics.device->Clear(0, nullptr, D3DCLEAR_TARGET, alpha ? 0 : BackgroundColor(), 1.0f, 0);
+    }
     ApplyClipViewport();
   }
   return 0;
@@ -186,6 +212,19 @@ void RepaintFromBackBuffer(HWND window) {
   (void)window;
   if (!GraphicsHardwareActive() || gGraphics.swapChain == nullptr || gGraphics.inScene || gPresenting) return;
   PresentSwapChain();
+}
+
+void ReturnToScreenTarget(void) {
+  gDrawState.drawTargets[0] = DRAW_TARGET_FRONT;
+  if (GraphicsHardwareActive()) {
+    FlushVertexBatch();
+    EndScene();
+    BindScreenSurfaces();
+    StateForgetViewport();
+  }
+  int width, height;
+  DrawTargetSize(&width, &height);
+  SetClipArea(0, 0, width, height);
 }
 
 void ResetFramePacing(void) {

@@ -10,6 +10,9 @@ int PresentingFrame(void);
 int DrawingToBackBuffer(void);
 // Shows the back buffer again (window paints between frames).
 void RepaintFromBackBuffer(HWND window);
+// Points drawing back at the screen (the drawable picture it went to is
+// going): DRAW_TARGET_FRONT, with the whole screen as the drawing area.
+void ReturnToScreenTarget(void);
 // Pacing starts over (a new device, a new mode).
 void ResetFramePacing(void);
 // Stops the timer that presents while drawing to the front buffer.

@@ -9,6 +9,7 @@
 #include "include/mirel.h"
 #include "engine/graphics/device_state_cache.h"
 #include "engine/graphics/draw_state.h"
+#include "engine/graphics/drawable_image.h"
 #include "engine/graphics/frame.h"
 #include "engine/graphics/graphics_device.h"
 #include "engine/graphics/image_handle.h"
@@ -113,12 +114,15 @@ int RestoreGraphicsDevice(const ScreenModeRequest* newMode) {
   }
   PrepareNewDevice();
   RecreateImageTextures();
+  ClearDrawableImages();
   SelectDrawTarget(target);
   ClearAndPresent();
   ClearAndPresent();
   RunImageRestore();
   RunDeviceRestoreSteps(DEVICE_RESTORE_AFTER);
   if (newMode == nullptr) SetClipArea(clip.left, clip.top, clip.right, clip.bottom);
+  // Last, so that the game redraws its pictures with fonts and all in place.
+  RunDrawableImageReset();
   return 0;
 }
 

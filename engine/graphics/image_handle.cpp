@@ -12,6 +12,7 @@
 #include "include/mirel.h"
 #include "engine/graphics/device_state_cache.h"
 #include "engine/graphics/draw_state.h"
+#include "engine/graphics/frame.h"
 #include "engine/graphics/graphics_device.h"
 #include "engine/graphics/vertex_batch.h"
 
@@ -25,6 +26,8 @@ ImageCreateSettings gImageCreateSettings = {
 namespace {
 
 bool gKindReady = false;
+
+constexpr const char* DRAWABLE_TOO_LARGE_FORMAT = "描画可能な画像の大きさ %d x %d が大きすぎます";
 
 void OnCreateImage(HandleRecord* record) {
   reinterpret_cast<ImageHandleRecord*>(record)->movie = -1;
@@ -55,6 +58,8 @@ void ReleaseTextureSet(SharedTextureSet* set) {
 int OnDeleteImage(HandleRecord* record) {
   auto* image = reinterpret_cast<ImageHandleRecord*>(record);
   // Movies and blend pictures are not part of this engine.
+  // The device must not go on drawing into a picture that is gone.
+  if (gDrawState.drawTargets[0] == record->handle) ReturnToScreenTarget();
   for (int i = 0; i < DRAW_TARGET_MAX; ++i) {
     if (gDrawState.drawTargets[i] == record->handle) gDrawState.drawTargets[i] = i == 0 ? DRAW_TARGET_FRONT : -1;
   }
@@ -98,11 +103,13 @@ int CreatePieceTextures(SharedTextureSet* set) {
   if (format == D3DFMT_UNKNOWN)
     return LogWrite("指定のフォーマットで作成できるテクスチャフォーマットがありませんでした\n");
   if (device == nullptr) return -1;
-  const bool managed = set->request.managedPool && !GraphicsIs9Ex();
+  // Drawable pictures are render targets, which live in the default pool.
+  const bool target = set->request.renderTarget != 0;
+  const bool managed = set->request.managedPool && !GraphicsIs9Ex() && !target;
   for (int i = 0; i < set->pieceCount; ++i) {
     TexturePiece& piece = set->pieces[i];
-    if (FAILED(device->CreateTexture(piece.width, piece.height, set->mipLevels, 0, format,
-                                     managed ? D3DPOOL_MANAGED : D3DPOOL_DEFAULT, &piece.texture, nullptr))) {
+    if (FAILED(device->CreateTexture(piece.width, piece.height, set->mipLevels, target ? D3DUSAGE_RENDERTARGET : 0,
+                                     format, managed ? D3DPOOL_MANAGED : D3DPOOL_DEFAULT, &piece.texture, nullptr))) {
       piece.texture = nullptr;
       return LogWrite("テクスチャの作成に失敗しました\n");
     }
@@ -229,18 +236,18 @@ int BuildDrawPieces(SharedTextureSet* set, int setX, int setY, int width, int he
   return count;
 }
 
-int CreateImageFromBuffer(const ImageCreateSettings& settings, int handle, const ImageBuffer* picture,
-                          const ImageBuffer* alphaPicture) {
-  if (picture == nullptr || picture->pixels == nullptr) return -1;
-  if (alphaPicture && (alphaPicture->width != picture->width || alphaPicture->height != picture->height)) return -1;
+int AttachNewTextureSet(int handle, const TextureFormatRequest& request, uint32_t keyColor, int width, int height) {
   ImageHandleRecord* image = LookupImage(handle);
   if (image == nullptr) return -1;
-  const int w = picture->width, h = picture->height;
-
   TexturePiece planned[256];
   const int pieceCount = PlanTexturePieces(gGraphics.maxTextureSize > 0 ? gGraphics.maxTextureSize : 256,
-                                           gGraphics.squareOnly, w, h, planned, 256);
-  const TextureFormatRequest request = RequestFor(settings, picture, alphaPicture);
+                                           gGraphics.squareOnly, width, height, planned, 256);
+  // A render target is one texture: the device draws into one surface at a time.
+  if (request.renderTarget && pieceCount != 1) {
+    LogWriteFormat(DRAWABLE_TOO_LARGE_FORMAT, width, height);
+    HandleRelease(handle);
+    return -1;
+  }
   const size_t setSize =
       sizeof(SharedTextureSet) + sizeof(TexturePiece) * static_cast<size_t>(std::max(pieceCount, 1) - 1);
   auto* set = pieceCount > 0 ? static_cast<SharedTextureSet*>(MEM_ALLOC_ZERO(setSize)) : nullptr;
@@ -252,21 +259,31 @@ int CreateImageFromBuffer(const ImageCreateSettings& settings, int handle, const
   set->refCount = 1;
   set->request = request;
   set->formatSlot = TextureFormatSlotFor(request);
-  set->keyColor = settings.transparentColor;
-  set->width = w;
-  set->height = h;
+  set->keyColor = keyColor;
+  set->width = width;
+  set->height = height;
   set->mipLevels = set->formatSlot >= SLOT_DXT1 && set->formatSlot <= SLOT_DXT5 ? 1 : request.mipLevels;
   set->pieceCount = pieceCount;
   std::memcpy(set->pieces, planned, sizeof(TexturePiece) * pieceCount);
   image->textures = set;
   image->setX = image->setY = 0;
-  image->width = w;
-  image->height = h;
+  image->width = width;
+  image->height = height;
 
   if (CreatePieceTextures(set) != 0 || AttachDrawPieces(handle) != 0) {
     HandleRelease(handle);
     return -1;
   }
+  return 0;
+}
+
+int CreateImageFromBuffer(const ImageCreateSettings& settings, int handle, const ImageBuffer* picture,
+                          const ImageBuffer* alphaPicture) {
+  if (picture == nullptr || picture->pixels == nullptr) return -1;
+  if (alphaPicture && (alphaPicture->width != picture->width || alphaPicture->height != picture->height)) return -1;
+  if (AttachNewTextureSet(handle, RequestFor(settings, picture, alphaPicture), settings.transparentColor,
+                          picture->width, picture->height) != 0)
+    return -1;
   return TransferImageToHandle(handle, picture, alphaPicture, 0, 0, 1);
 }
 

@@ -100,6 +100,10 @@ int DeriveImageHandle(int x, int y, int width, int height, int source);
 // Makes the empty `handle` show the rectangle of `source` (LoadImageDivided's cut).
 int DeriveIntoHandle(int handle, int x, int y, int width, int height, int source);
 // DeleteImageHandle and GetImageSize are public (include/mirel.h).
+// Gives the empty `handle` a new set of empty textures of width x height for
+// `request` (loaded and drawable pictures alike). On failure the handle is
+// released and -1 returned.
+int AttachNewTextureSet(int handle, const TextureFormatRequest& request, uint32_t keyColor, int width, int height);
 int CreateImageFromBuffer(const ImageCreateSettings& settings, int handle, const ImageBuffer* picture,
                           const ImageBuffer* alphaPicture);
 int TransferImageToHandle(int handle, const ImageBuffer* picture, const ImageBuffer* alphaPicture, int sourceX,
