@@ -6,8 +6,10 @@ set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 set(gtest_disable_pthreads OFF CACHE BOOL "" FORCE)
 add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 
-# A program links the engine unless its folder names the libraries it tests.
+# A program links the engine with its internal headers unless its folder names
+# the libraries it tests. public_api is written as a game is: the public header only.
 set(MIREL_TEST_LIBS_game kurumikko_rules)
+set(MIREL_TEST_LIBS_public_api mirel)
 
 file(GLOB MIREL_TEST_DIRS LIST_DIRECTORIES true CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/*)
 foreach(dir ${MIREL_TEST_DIRS})
@@ -20,7 +22,7 @@ foreach(dir ${MIREL_TEST_DIRS})
     continue()
   endif()
   add_executable(test_${name} ${sources})
-  set(libraries mirel)
+  set(libraries mirel_internals)
   if(DEFINED MIREL_TEST_LIBS_${name})
     set(libraries ${MIREL_TEST_LIBS_${name}})
   endif()

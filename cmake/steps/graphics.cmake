@@ -11,6 +11,7 @@ file(MAKE_DIRECTORY ${MIREL_SHADER_PSO_DIR})
 add_executable(shaderpack
   ${CMAKE_SOURCE_DIR}/tools/shaders/build_shaders.cpp
   ${CMAKE_SOURCE_DIR}/tools/shaders/shader_sources.cpp)
+target_include_directories(shaderpack PRIVATE ${CMAKE_SOURCE_DIR})
 target_link_libraries(shaderpack PRIVATE mirel_archive d3dx9)
 mirel_target_flags(shaderpack)
 
