@@ -125,9 +125,11 @@ int SelectDrawTarget(int target) {
     }
     IDirect3DDevice9* device = gGraphics.device;
     if (pictureSurface) {
-      // The screen's depth buffer may be smaller than the picture; 2D drawing needs none.
+      // The engine's depth buffer serves when it covers the picture's texture; 2D drawing needs none.
+      const TexturePiece& piece = LookupImage(target)->textures->pieces[0];
+      const bool depthCovers = gGraphics.depthWidth >= piece.width && gGraphics.depthHeight >= piece.height;
       device->SetRenderTarget(0, pictureSurface);
-      device->SetDepthStencilSurface(nullptr);
+      device->SetDepthStencilSurface(depthCovers ? gGraphics.depthSurface : nullptr);
     } else if (target == DRAW_TARGET_FRONT && !IsWindowedUse() && gGraphics.subBackBuffer == nullptr) {
       int width, height;
       GetMainScreenSize(&width, &height);
