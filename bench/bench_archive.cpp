@@ -130,21 +130,25 @@ void CompareDecoders(const char* label, const std::vector<std::vector<uint8_t>>&
       blockSpeed / zlibSpeed, ok ? "" : " (A DECODE FAILED)");
 }
 
-// Best of several timed runs of `decode` over `bytes` output bytes, in MB/s:
-// on a busy machine the best run is the one least disturbed.
-template <typename Decode>
-double BestSpeed(size_t bytes, Decode decode) {
-  double best = 0;
-  for (int trial = 0; trial < 7; ++trial) {
+// Times two decoders over `bytes` output bytes in turns of a tenth of a
+// second each and keeps each one's best turn, in MB/s: on a busy machine the
+// best turn is the least disturbed, and taking turns exposes both to the same load.
+template <typename DecodeA, typename DecodeB>
+void BestSpeeds(size_t bytes, DecodeA a, DecodeB b, double* speedA, double* speedB) {
+  auto turn = [bytes](auto decode) {
     long long rounds = 0;
     double start = bench::Now();
     do {
       decode();
       ++rounds;
     } while (SecondsSince(start) < 0.1);
-    best = std::max(best, static_cast<double>(bytes) * rounds / SecondsSince(start) / 1e6);
+    return static_cast<double>(bytes) * rounds / SecondsSince(start) / 1e6;
+  };
+  *speedA = *speedB = 0;
+  for (int trial = 0; trial < 10; ++trial) {
+    *speedA = std::max(*speedA, turn(a));
+    *speedB = std::max(*speedB, turn(b));
   }
-  return best;
 }
 
 // DecompressBlock against LZ4's safe decoder on the same text, each on its own
@@ -166,9 +170,10 @@ void CompareWithLz4(const std::vector<uint8_t>& text) {
   out.assign(out.size(), 0);
   ok &= LZ4_decompress_safe(lz4.data(), reinterpret_cast<char*>(out.data()), lz4Size, size) == size && out == text;
 
-  double ours = BestSpeed(text.size(), [&] { DecompressBlock(block.data(), out.data()); });
-  double theirs = BestSpeed(
-      text.size(), [&] { LZ4_decompress_safe(lz4.data(), reinterpret_cast<char*>(out.data()), lz4Size, size); });
+  double ours = 0, theirs = 0;
+  BestSpeeds(
+      text.size(), [&] { DecompressBlock(block.data(), out.data()); },
+      [&] { LZ4_decompress_safe(lz4.data(), reinterpret_cast<char*>(out.data()), lz4Size, size); }, &ours, &theirs);
   double ratio = ours / theirs;
   printf(
       "archive decompress vs LZ4 (%.2f MB of text): DecompressBlock %.0f MB/s (stored %.1f%%), LZ4_decompress_safe "
@@ -185,7 +190,7 @@ void CompareWithLz4(const std::vector<uint8_t>& text) {
 void BenchOpenDepth() {
   constexpr double kLevelGoalUs = 10.0;
   constexpr int kDepths[] = {1, 4, 10};
-  constexpr int kOpens = 300;
+  constexpr int kOpens = 1000;
   char base[FILE_PATH_MAX];
   if (FileGetDirectory(base) != 0) return;
   std::string folder = std::string(base) + "\\bench-open";
@@ -200,24 +205,30 @@ void BenchOpenDepth() {
   }
   int baseLevels = 0;
   for (const char* c = base; *c; ++c) baseLevels += *c == '\\';
-  // Each time per open is the best of a few runs: a busy machine only adds.
-  auto timeOpens = [](const std::string& path, FileHandle (*open)(const char*, int, int, int)) {
-    double best = 1e30;
-    for (int trial = 0; trial < 5; ++trial) {
-      double start = bench::Now();
-      for (int n = 0; n < kOpens; ++n) FileClose(open(path.c_str(), 0, 1, 0));
-      best = std::min(best, SecondsSince(start) * 1e6 / kOpens);
-    }
-    return best;
+  // Each open is timed alone, the archive-aware and the plain one in turns;
+  // medians keep the machine's other work out of the figures.
+  auto median = [](std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+  };
+  auto timeOne = [](const std::string& path, FileHandle (*open)(const char*, int, int, int)) {
+    double start = bench::Now();
+    FileClose(open(path.c_str(), 0, 1, 0));
+    return SecondsSince(start) * 1e6;
   };
   double worst = 0;
   for (int depth : kDepths) {
     std::string path = folders[static_cast<size_t>(depth - 1)] + "\\f.bin";
     FileClose(FileOpen(path.c_str(), 0, 1, 0));  // the first open looks and remembers
-    double withArchives = timeOpens(path, FileOpen);
-    double plain = timeOpens(path, FileDiskFunctions.Open);
+    std::vector<double> archiveTimes, plainTimes, extra;
+    for (int n = 0; n < kOpens; ++n) {
+      archiveTimes.push_back(timeOne(path, FileOpen));
+      plainTimes.push_back(timeOne(path, FileDiskFunctions.Open));
+      extra.push_back(archiveTimes.back() - plainTimes.back());
+    }
+    double withArchives = median(archiveTimes), plain = median(plainTimes);
     int levels = baseLevels + 2 + depth;  // one archive name per separator of the path
-    double perLevel = (withArchives - plain) / levels;
+    double perLevel = median(extra) / levels;
     worst = std::max(worst, perLevel);
     printf(
         "archive lookup: open+close %d folders below the working folder (%2d levels): %7.1f us, disk only %7.1f us: "
