@@ -149,7 +149,7 @@ int DecodeFast(DecodeState* state, const uint8_t* inEnd, uint8_t* destination, u
       break;
     }
     const uint8_t* source = out - distance;
-    if (distance >= 16 && length <= kShortCopy) {
+    if (((distance >= 16) & (length <= kShortCopy)) != 0) {  // one branch, not two
       // The output margin leaves room for 48 bytes; a later part reads what
       // an earlier one has just written when the distance is below 48.
       Copy16(out, source);
