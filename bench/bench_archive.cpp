@@ -1,14 +1,16 @@
 // The archive section of mirelbench: DecompressBlock throughput and the
 // block format's compression ratio on the game's data and on a large text
-// (the project's own sources), next to zlib's inflate on the same data; and
-// what opening a file that lies in no archive costs per folder level of its
-// path (one archive name is tried per level). BenchArchive is called from
+// (the project's own sources), next to zlib's inflate on the same data and
+// against LZ4's decoder on the text; and what opening a file that lies in no
+// archive costs per folder level of its path. BenchArchive is called from
 // mirelbench.cpp's main.
 #include <windows.h>
 
+#include <lz4.h>
 #include <zlib.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -128,42 +130,116 @@ void CompareDecoders(const char* label, const std::vector<std::vector<uint8_t>>&
       blockSpeed / zlibSpeed, ok ? "" : " (A DECODE FAILED)");
 }
 
-// FileOpen + FileClose of a file that lies in no archive, at growing depth.
+// Times two decoders over `bytes` output bytes in turns of a tenth of a
+// second each and keeps each one's best turn, in MB/s: on a busy machine the
+// best turn is the least disturbed, and taking turns exposes both to the same load.
+template <typename DecodeA, typename DecodeB>
+void BestSpeeds(size_t bytes, DecodeA a, DecodeB b, double* speedA, double* speedB) {
+  auto turn = [bytes](auto decode) {
+    long long rounds = 0;
+    double start = bench::Now();
+    do {
+      decode();
+      ++rounds;
+    } while (SecondsSince(start) < 0.1);
+    return static_cast<double>(bytes) * rounds / SecondsSince(start) / 1e6;
+  };
+  *speedA = *speedB = 0;
+  for (int trial = 0; trial < 10; ++trial) {
+    *speedA = std::max(*speedA, turn(a));
+    *speedB = std::max(*speedB, turn(b));
+  }
+}
+
+// DecompressBlock against LZ4's safe decoder on the same text, each on its own
+// compressor's output. The goal: at least kLz4Goal of LZ4's speed.
+void CompareWithLz4(const std::vector<uint8_t>& text) {
+  constexpr double kLz4Goal = 0.6;
+  if (text.empty() || text.size() > static_cast<size_t>(LZ4_MAX_INPUT_SIZE)) {
+    printf("archive decompress vs LZ4: no text found\n");
+    return;
+  }
+  const int size = static_cast<int>(text.size());
+  std::vector<uint8_t> block = CompressBlock(text.data(), text.size());
+  std::vector<char> lz4(static_cast<size_t>(LZ4_compressBound(size)));
+  int lz4Size =
+      LZ4_compress_default(reinterpret_cast<const char*>(text.data()), lz4.data(), size, static_cast<int>(lz4.size()));
+  std::vector<uint8_t> out(text.size());
+  bool ok = lz4Size > 0;
+  ok &= DecompressBlock(block.data(), out.data()) == size && out == text;
+  out.assign(out.size(), 0);
+  ok &= LZ4_decompress_safe(lz4.data(), reinterpret_cast<char*>(out.data()), lz4Size, size) == size && out == text;
+
+  double ours = 0, theirs = 0;
+  BestSpeeds(
+      text.size(), [&] { DecompressBlock(block.data(), out.data()); },
+      [&] { LZ4_decompress_safe(lz4.data(), reinterpret_cast<char*>(out.data()), lz4Size, size); }, &ours, &theirs);
+  double ratio = ours / theirs;
+  printf(
+      "archive decompress vs LZ4 (%.2f MB of text): DecompressBlock %.0f MB/s (stored %.1f%%), LZ4_decompress_safe "
+      "%.0f MB/s (stored %.1f%%): %.2fx LZ4, goal >= %.1fx: %s%s\n",
+      text.size() / 1e6, ours, 100.0 * block.size() / text.size(), theirs, 100.0 * lz4Size / text.size(), ratio,
+      kLz4Goal, ratio >= kLz4Goal ? "met" : "NOT MET", ok ? "" : " (A DECODE FAILED)");
+}
+
+// FileOpen + FileClose of a file that lies in no archive, next to the plain
+// disk open of the same file, with 1, 4 and 10 folders below the working
+// folder. The goal: the archive lookup adds at most kLevelGoalUs per folder
+// level of the path (after the first open, which looks at the disk once per
+// level and remembers what is missing).
 void BenchOpenDepth() {
+  constexpr double kLevelGoalUs = 10.0;
+  constexpr int kDepths[] = {1, 4, 10};
+  constexpr int kOpens = 1000;
   char base[FILE_PATH_MAX];
   if (FileGetDirectory(base) != 0) return;
   std::string folder = std::string(base) + "\\bench-open";
   CreateDirectoryA(folder.c_str(), nullptr);
-  std::vector<std::string> files;
-  for (int depth = 1; depth <= 8; ++depth) {
+  std::vector<std::string> folders;
+  for (int depth = 1; depth <= kDepths[2]; ++depth) {
     folder += "\\level" + std::to_string(depth);
     CreateDirectoryA(folder.c_str(), nullptr);
-    std::string path = folder + "\\f.bin";
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    HANDLE file = CreateFileA((folder + "\\f.bin").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
     CloseHandle(file);
-    files.push_back(path);
+    folders.push_back(folder);
   }
   int baseLevels = 0;
   for (const char* c = base; *c; ++c) baseLevels += *c == '\\';
-  constexpr int kOpens = 300;
-  double first = 0, last = 0, plainFirst = 0;
-  for (size_t i = 0; i < files.size(); ++i) {
+  // Each open is timed alone, the archive-aware and the plain one in turns;
+  // medians keep the machine's other work out of the figures.
+  auto median = [](std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+  };
+  auto timeOne = [](const std::string& path, FileHandle (*open)(const char*, int, int, int)) {
     double start = bench::Now();
-    for (int n = 0; n < kOpens; ++n) FileClose(FileOpen(files[i].c_str(), 0, 1, 0));
-    double withArchives = SecondsSince(start) * 1e6 / kOpens;
-    start = bench::Now();
-    for (int n = 0; n < kOpens; ++n) FileClose(FileDiskFunctions.Open(files[i].c_str(), 0, 1, 0));
-    double plain = SecondsSince(start) * 1e6 / kOpens;
-    if (i == 0) first = withArchives, plainFirst = plain;
-    last = withArchives;
-    printf("archive lookup: open+close at %2d folder levels: %7.1f us (disk only %6.1f us)\n",
-           baseLevels + 2 + static_cast<int>(i), withArchives, plain);
+    FileClose(open(path.c_str(), 0, 1, 0));
+    return SecondsSince(start) * 1e6;
+  };
+  double worst = 0;
+  for (int depth : kDepths) {
+    std::string path = folders[static_cast<size_t>(depth - 1)] + "\\f.bin";
+    FileClose(FileOpen(path.c_str(), 0, 1, 0));  // the first open looks and remembers
+    std::vector<double> archiveTimes, plainTimes, extra;
+    for (int n = 0; n < kOpens; ++n) {
+      archiveTimes.push_back(timeOne(path, FileOpen));
+      plainTimes.push_back(timeOne(path, FileDiskFunctions.Open));
+      extra.push_back(archiveTimes.back() - plainTimes.back());
+    }
+    double withArchives = median(archiveTimes), plain = median(plainTimes);
+    int levels = baseLevels + 2 + depth;  // one archive name per separator of the path
+    double perLevel = median(extra) / levels;
+    worst = std::max(worst, perLevel);
+    printf(
+        "archive lookup: open+close %d folders below the working folder (%2d levels): %7.1f us, disk only %7.1f us: "
+        "%+.2f us per level\n",
+        depth, levels, withArchives, plain, perLevel);
   }
-  printf("archive lookup: each folder level adds %.1f us to an open outside any archive (%.1f us without lookup)\n",
-         (last - first) / static_cast<double>(files.size() - 1), plainFirst);
-  for (size_t i = files.size(); i-- > 0;) {
-    DeleteFileA(files[i].c_str());
-    RemoveDirectoryA(files[i].substr(0, files[i].rfind('\\')).c_str());
+  printf("archive lookup: an open outside any archive adds at most %.2f us per folder level, goal <= %.0f us: %s\n",
+         worst, kLevelGoalUs, worst <= kLevelGoalUs ? "met" : "NOT MET");
+  for (size_t i = folders.size(); i-- > 0;) {
+    DeleteFileA((folders[i] + "\\f.bin").c_str());
+    RemoveDirectoryA(folders[i].c_str());
   }
   RemoveDirectoryA((std::string(base) + "\\bench-open").c_str());
 }
@@ -186,6 +262,7 @@ void BenchArchive() {
   }
   CompareDecoders("game data in file/", game);
   CompareDecoders("the project's sources as one text", text);
+  if (!text.empty()) CompareWithLz4(text[0]);
   BenchOpenDepth();
   ArchiveSweep();
 }

@@ -54,6 +54,10 @@ int GetPendingAsyncCount(void);
 // longer than MAX_ARCHIVE_KEY_BYTES bytes are refused.
 constexpr int MAX_ARCHIVE_KEY_BYTES = 255;
 int SetArchiveKey(const char* key);
+// File opens remember which archive names were missing and which archives they
+// found; this forgets it, so archives created, replaced or removed since are
+// seen (a change of current directory does the same). May be called before StartEngine.
+int ForgetArchiveProbes(void);
 
 // ---- Graphics: draw target, clear, present, colours ----
 // Draw targets of SelectDrawTarget: the back buffer (shown by PresentFrame)

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Cross-builds zlib, libpng, libjpeg-turbo, libogg and libvorbis as static
+# Cross-builds zlib, libpng, libjpeg-turbo, libogg, libvorbis and lz4 as static
 # libraries for x86_64-w64-mingw32 from Debian's source packages (with Debian's
 # patches applied), into a cache folder keyed by the pinned versions.
 set -euo pipefail
@@ -12,7 +12,7 @@ cd "$work"
 
 # apt-get source drops privileges to _apt when it can; let it write here.
 chown _apt "$work" 2>/dev/null || true
-apt-get source --download-only zlib libpng1.6 libjpeg-turbo libogg libvorbis >/dev/null
+apt-get source --download-only zlib libpng1.6 libjpeg-turbo libogg libvorbis lz4 >/dev/null
 
 unpack() { # package upstream-version -> directory
   local pkg=$1 ver=$2 dsc
@@ -54,7 +54,12 @@ cmake_build "$src" -DBUILD_SHARED_LIBS=OFF -DINSTALL_DOCS=OFF
 src=$(unpack libvorbis "$DEP_VORBIS")
 cmake_build "$src" -DBUILD_SHARED_LIBS=OFF -DOGG_ROOT="$DEPS_PREFIX"
 
-for lib in libz.a libpng16.a libjpeg.a libogg.a libvorbis.a libvorbisfile.a; do
+# LZ4 is linked by mirelbench alone, to measure the archive decoder against.
+src=$(unpack lz4 "$DEP_LZ4")
+( cd "$src/lib" && x86_64-w64-mingw32-gcc-posix -O3 -c lz4.c -o lz4.o &&
+  x86_64-w64-mingw32-ar rcs "$DEPS_PREFIX/lib/liblz4.a" lz4.o && cp lz4.h "$DEPS_PREFIX/include/" )
+
+for lib in libz.a libpng16.a libjpeg.a libogg.a libvorbis.a libvorbisfile.a liblz4.a; do
   [ -f "$DEPS_PREFIX/lib/$lib" ] || { echo "build-deps: $lib missing after build" >&2; exit 1; }
 done
 cd "$MIREL_CACHE" && rm -rf "$work"

@@ -10,7 +10,9 @@ DEP_PNG=1.6.39
 DEP_JPEG=2.1.5
 DEP_OGG=1.3.5
 DEP_VORBIS=1.3.7
-DEPS_KEY="zlib${DEP_ZLIB}-png${DEP_PNG}-jpeg${DEP_JPEG}-ogg${DEP_OGG}-vorbis${DEP_VORBIS}"
+# LZ4 is only the benchmark's yardstick for the archive decoder; nothing ships it.
+DEP_LZ4=1.9.4
+DEPS_KEY="zlib${DEP_ZLIB}-png${DEP_PNG}-jpeg${DEP_JPEG}-ogg${DEP_OGG}-vorbis${DEP_VORBIS}-lz4${DEP_LZ4}"
 DEPS_PREFIX="$MIREL_CACHE/deps-$DEPS_KEY"
 
 BUILD_DIR="${MIREL_BUILD_DIR:-$MIREL_ROOT/build}"

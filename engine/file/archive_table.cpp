@@ -4,6 +4,7 @@
 
 #include "engine/core/codepage.h"
 #include "engine/core/memory.h"
+#include "engine/file/archive_probes.h"
 #include "engine/file/file_layer_lock.h"
 #include "engine/file/path_resolve.h"
 #include "engine/file/path_text.h"
@@ -57,14 +58,15 @@ int ArchiveOpenCount(void) {
 }
 
 int ArchiveAcquire(int hint, const char* archivePath) {
-  if (hint >= 0 && hint < ARCHIVE_TABLE_MAX && gArchives.entries[hint] != nullptr &&
+  if (hint >= 0 && hint < ARCHIVE_TABLE_MAX && gArchives.entries[hint] != nullptr && !gArchives.entries[hint]->stale &&
       strcmp(gArchives.entries[hint]->path, archivePath) == 0) {
     ++gArchives.entries[hint]->referenceCount;
     return hint;
   }
   if (gArchives.count > 0) {
     for (int i = 0; i < ARCHIVE_TABLE_MAX; ++i) {
-      if (gArchives.entries[i] != nullptr && strcmp(gArchives.entries[i]->path, archivePath) == 0) {
+      if (gArchives.entries[i] != nullptr && !gArchives.entries[i]->stale &&
+          strcmp(gArchives.entries[i]->path, archivePath) == 0) {
         ++gArchives.entries[i]->referenceCount;
         return i;
       }
@@ -78,6 +80,7 @@ int ArchiveAcquire(int hint, const char* archivePath) {
   auto* entry = static_cast<ArchiveTableEntry*>(MEM_ALLOC_ZERO(sizeof(ArchiveTableEntry)));
   if (entry == nullptr) return -1;
   if (ArchiveOpenFromFile(&entry->record, archivePath, KeyString()) != 0) {
+    ArchiveProbeRememberMissing(archivePath);
     MemFree(entry);
     return -1;
   }
@@ -134,7 +137,7 @@ int ArchiveLocate(const char* path, ArchiveLocation* location) {
     memcpy(candidate, full, prefix);
     candidate[prefix] = '.';
     memcpy(candidate + prefix + 1, gArchiveSettings.extension, extension + 1);
-    int index = ArchiveAcquire(-1, candidate);
+    int index = ArchiveProbeKnownMissing(candidate) ? -1 : ArchiveAcquire(-1, candidate);
     if (index >= 0) {
       strcpy(gLastArchive.path, candidate);
       gLastArchive.folderLength = static_cast<int>(prefix);
@@ -147,12 +150,26 @@ int ArchiveLocate(const char* path, ArchiveLocation* location) {
   }
 }
 
+void ArchiveForgetLookups(void) {
+  ArchiveProbesForget();
+  for (int i = 0; i < ARCHIVE_TABLE_MAX; ++i) {
+    if (gArchives.entries[i] != nullptr) gArchives.entries[i]->stale = true;
+  }
+  ArchiveSweep();
+  ForgetLastArchive();
+}
+
+int ForgetArchiveProbes(void) {
+  std::lock_guard<std::mutex> lock(FileLayerLock());
+  ArchiveForgetLookups();
+  return 0;
+}
+
 void ArchiveSetExtension(const char* extension) {
   std::lock_guard<std::mutex> lock(FileLayerLock());
   CopyPathCut(gArchiveSettings.extension, sizeof(gArchiveSettings.extension),
               extension ? extension : ARCHIVE_DEFAULT_EXTENSION, CodePageScheme);
-  ArchiveSweep();
-  ForgetLastArchive();
+  ArchiveForgetLookups();
 }
 
 int SetArchiveKey(const char* key) {
@@ -165,6 +182,5 @@ void ArchiveSetKeyString(const char* keyString) {
   std::lock_guard<std::mutex> lock(FileLayerLock());
   CopyPathCut(gArchiveSettings.keyString, sizeof(gArchiveSettings.keyString), keyString ? keyString : "",
               CodePageScheme);
-  ArchiveSweep();
-  ForgetLastArchive();
+  ArchiveForgetLookups();
 }

@@ -4,14 +4,16 @@
 // An archive FOLDER.MRA stands for the folder FOLDER beside it. ArchiveLocate
 // makes the path absolute and upper case, then tries one archive per folder
 // level from the drive down (C:.MRA, C:\GAME.MRA, ...); the first that opens
-// wins. The archive found last is remembered, so files in it skip the walk.
+// wins. The archive found last is remembered, so files in it skip the walk,
+// and so are the names found missing (archive_probes.h), so a file outside
+// any archive costs one disk open, not one more per folder level.
 // Each archive counts the open files and searches using it; one whose count
 // falls to 0 stays open until ArchiveSweep (when the table is full, and at
 // file-layer start and end). All of this runs under the file-layer lock.
 //
 // Settings, with their defaults: extension "MRA" (ArchiveSetExtension, as
 // written, no dot), key string none (ArchiveSetKeyString). Changing either
-// sweeps the archives no file uses and forgets the last archive.
+// forgets what the walks found (ArchiveForgetLookups).
 #pragma once
 
 #include "engine/file/archive_reader.h"
@@ -23,6 +25,7 @@ constexpr int ARCHIVE_KEY_STRING_MAX = 256;
 
 struct ArchiveTableEntry {
   int referenceCount;
+  bool stale;  // forgotten while files were open in it: no new file opens in it
   ArchiveRecord record;
   char path[FILE_PATH_MAX];  // upper case, with the extension
 };
@@ -43,6 +46,10 @@ int ArchiveAcquire(int hint, const char* archivePath);
 void ArchiveRelease(int index);
 // Closes every archive whose count is 0.
 void ArchiveSweep(void);
+// Forgets what earlier walks found, so the next one looks at the disk again:
+// the missing names, the last archive; archives no file uses are closed and
+// those still in use take no new files. The caller holds the file-layer lock.
+void ArchiveForgetLookups(void);
 ArchiveRecord* ArchiveRecordAt(int index);
 int ArchiveOpenCount(void);
 

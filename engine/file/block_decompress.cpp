@@ -1,6 +1,9 @@
 #include "engine/file/block_decompress.h"
 
+#include <emmintrin.h>
+
 #include <climits>
+#include <cstddef>
 #include <cstring>
 
 #include "engine/file/archive_format.h"
@@ -16,6 +19,11 @@ uint32_t BlockStoredSize(const void* block) {
 
 namespace {
 
+inline uint32_t Load32(const uint8_t* p) {
+  uint32_t value;
+  memcpy(&value, p, 4);
+  return value;
+}
 inline uint64_t Load64(const uint8_t* p) {
   uint64_t value;
   memcpy(&value, p, 8);
@@ -24,33 +32,164 @@ inline uint64_t Load64(const uint8_t* p) {
 inline void Store64(uint8_t* p, uint64_t value) {
   memcpy(p, &value, 8);
 }
+inline void Copy16(uint8_t* to, const uint8_t* from) {
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
+}
 
-constexpr uint64_t kOnes = 0x0101010101010101ull;
-constexpr uint64_t kHighs = 0x8080808080808080ull;
+// The fast loop runs while this many token bytes and output bytes are left:
+// the 64 bytes the escape search looks at, and a 48-byte copy after up to 15
+// plain bytes, always fit; inside it only copies that reach back too far or
+// run long need checking.
+constexpr ptrdiff_t kFastInputMargin = 80;
+constexpr ptrdiff_t kFastOutputMargin = 64;
+constexpr uint32_t kShortCopy = 48;
+// The escape search's window is renewed once the position is this far into it,
+// so at least 16 bytes of it always lie ahead.
+constexpr ptrdiff_t kWindowRenew = 48;
+
+// Distance bytes per low two bits of the code.
+constexpr uint8_t kDistanceBytes[4] = {1, 2, 3, 0};
+// For an overlapping copy with distance d < 8: the smallest multiple of d
+// that is at least 8, so an 8-byte word read that far back is already
+// written and continues the period.
+constexpr uint8_t kPeriodStep[8] = {0, 8, 8, 9, 8, 10, 12, 14};
+
+struct DecodeState {
+  const uint8_t* in;
+  uint8_t* out;
+  uint32_t previousDistance;
+};
+
+// A copy of `length` bytes from `distance` back, with at least length + 16
+// bytes of output room: whole words, the last of which may run past the
+// copy (later tokens write over that, and it stays inside the output).
+inline void WideCopy(uint8_t* out, uint32_t distance, uint32_t length) {
+  const uint8_t* source = out - distance;
+  uint8_t* const end = out + length;
+  if (distance >= 16) {
+    do {
+      Copy16(out, source);
+      out += 16;
+      source += 16;
+    } while (out < end);
+  } else if (distance >= 8) {
+    do {
+      Store64(out, Load64(source));
+      out += 8;
+      source += 8;
+    } while (out < end);
+  } else {
+    // The first eight bytes one by one set up the period, then each word
+    // repeats what lies kPeriodStep[distance] back.
+    for (int i = 0; i < 8; ++i) out[i] = source[i];
+    const uint32_t step = kPeriodStep[distance];
+    for (out += 8; out < end; out += 8) Store64(out, Load64(out - step));
+  }
+}
+
+// One bit per byte of p[0..63] that equals the escape.
+inline uint64_t EscapeBits(const uint8_t* p, __m128i escapes) {
+  uint64_t bits = 0;
+  for (int i = 0; i < 4; ++i) {
+    __m128i word = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+    bits |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(word, escapes)))) << (16 * i);
+  }
+  return bits;
+}
+
+// Decodes while both sides have their margins; stops at a token boundary.
+// -1 for a copy that reaches before the output or past its end.
+int DecodeFast(DecodeState* state, const uint8_t* inEnd, uint8_t* destination, uint8_t* outEnd, uint8_t escape) {
+  const uint8_t* in = state->in;
+  uint8_t* out = state->out;
+  uint32_t previousDistance = state->previousDistance;
+  const __m128i escapes = _mm_set1_epi8(static_cast<char>(escape));
+  int result = 0;
+  const uint8_t* window = in;
+  uint64_t escapeBits = inEnd - in >= kFastInputMargin ? EscapeBits(in, escapes) : 0;
+
+  while (inEnd - in >= kFastInputMargin && outEnd - out >= kFastOutputMargin) {
+    // Where the next token starts comes from a bit mask of the escape bytes
+    // in a 64-byte window, made ahead of time: a shift and a bit count,
+    // instead of a search that waits on a load of the bytes themselves.
+    if (in - window >= kWindowRenew) {
+      window = in;
+      escapeBits = EscapeBits(in, escapes);
+    }
+    uint64_t ahead = escapeBits >> (in - window);
+    // Sixteen plain bytes are stored at once; the first escape among them
+    // (if any) says how many of them count.
+    Copy16(out, in);
+    unsigned run = static_cast<unsigned>(__builtin_ctzll(ahead | (uint64_t{1} << 16)));
+    in += run;
+    out += run;
+    if (run == 16) continue;
+
+    uint32_t code = in[1];
+    if (code == escape) {
+      in += 2;
+      *out++ = escape;
+      continue;
+    }
+    // The token is taken apart without branches on its kind: which kinds
+    // follow each other in real data is too irregular to predict.
+    uint32_t k = code - (code > escape ? 1u : 0u);
+    uint32_t extended = (k >> 2) & 1;
+    uint32_t length = (k >> 3) + BLOCK_MIN_COPY + ((static_cast<uint32_t>(in[2]) << 5) & (0u - extended));
+    in += 2 + extended;
+    uint32_t form = k & 3;
+    uint32_t distanceBytes = (form + 1) & 3;  // 1, 2, 3, and none for the repeat code
+    uint32_t distance = (Load32(in) & ((1u << (distanceBytes * 8)) - 1)) + 1;
+    in += distanceBytes;
+    distance = form == 3 ? previousDistance + 1 : distance;
+    previousDistance = distance;
+
+    if (distance > static_cast<size_t>(out - destination)) {
+      result = -1;
+      break;
+    }
+    const uint8_t* source = out - distance;
+    if (((distance >= 16) & (length <= kShortCopy)) != 0) {  // one branch, not two
+      // The output margin leaves room for 48 bytes; a later part reads what
+      // an earlier one has just written when the distance is below 48.
+      Copy16(out, source);
+      Copy16(out + 16, source + 16);
+      Copy16(out + 32, source + 32);
+      out += length;
+      continue;
+    }
+    size_t room = static_cast<size_t>(outEnd - out);
+    if (length > room) {
+      result = -1;
+      break;
+    }
+    if (length + 16 <= room) {
+      WideCopy(out, distance, length);
+    } else {
+      // Near the end of the output: byte by byte, exactly.
+      for (uint32_t i = 0; i < length; ++i) out[i] = source[i];
+    }
+    out += length;
+  }
+  state->in = in;
+  state->out = out;
+  state->previousDistance = previousDistance;
+  return result;
+}
 
 int Decode(const uint8_t* block, uint32_t blockSize, uint8_t* destination, uint32_t decodedSize) {
   const uint8_t escape = block[8];
-  const uint64_t escapes = kOnes * escape;
-  const uint8_t* in = block + ARCHIVE_BLOCK_HEADER_SIZE;
   const uint8_t* const inEnd = block + blockSize;
-  uint8_t* out = destination;
   uint8_t* const outEnd = destination + decodedSize;
-  uint32_t previousDistance = 0;
+  DecodeState state = {block + ARCHIVE_BLOCK_HEADER_SIZE, destination, 0};
+  if (DecodeFast(&state, inEnd, destination, outEnd, escape) != 0) return -1;
 
+  // The rest, with every read and write checked.
+  const uint8_t* in = state.in;
+  uint8_t* out = state.out;
+  uint32_t previousDistance = state.previousDistance;
   while (in < inEnd) {
-    // Plain bytes, eight at a time while both sides have room: the first
-    // escape byte among them is found by the zero-byte test of (word ^ E).
     if (*in != escape) {
-      if (inEnd - in >= 8 && outEnd - out >= 8) {
-        uint64_t word = Load64(in);
-        uint64_t x = word ^ escapes;
-        uint64_t found = (x - kOnes) & ~x & kHighs;
-        Store64(out, word);
-        size_t run = found ? static_cast<size_t>(__builtin_ctzll(found) >> 3) : 8;
-        in += run;
-        out += run;
-        continue;
-      }
       if (out == outEnd) return -1;
       *out++ = *in++;
       continue;
@@ -71,61 +210,26 @@ int Decode(const uint8_t* block, uint32_t blockSize, uint8_t* destination, uint3
       length |= static_cast<uint32_t>(*in++) << 5;
     }
     length += BLOCK_MIN_COPY;
-    uint32_t distance;
-    switch (k & 3) {
-      case 0:
-        if (inEnd - in < 1) return -1;
-        distance = in[0];
-        in += 1;
-        break;
-      case 1:
-        if (inEnd - in < 2) return -1;
-        distance = in[0] | (static_cast<uint32_t>(in[1]) << 8);
-        in += 2;
-        break;
-      case 2:
-        if (inEnd - in < 3) return -1;
-        distance = in[0] | (static_cast<uint32_t>(in[1]) << 8) | (static_cast<uint32_t>(in[2]) << 16);
-        in += 3;
-        break;
-      default:
-        distance = previousDistance;
-        break;
+    uint32_t form = k & 3;
+    uint32_t distance = previousDistance;
+    if (form != 3) {
+      if (inEnd - in < kDistanceBytes[form]) return -1;
+      distance = in[0];
+      if (form >= 1) distance |= static_cast<uint32_t>(in[1]) << 8;
+      if (form == 2) distance |= static_cast<uint32_t>(in[2]) << 16;
+      in += kDistanceBytes[form];
     }
     distance += 1;
     previousDistance = distance;
     if (distance > static_cast<size_t>(out - destination) || length > static_cast<size_t>(outEnd - out)) return -1;
 
     const uint8_t* source = out - distance;
-    if (distance >= 8 && static_cast<size_t>(outEnd - out) >= length + 8) {
-      // Eight bytes at a time; each word read lies at least eight bytes
-      // back, so it is already written. The last word may run past the copy
-      // (never past the output), and later tokens write over that.
-      uint8_t* end = out + length;
-      do {
-        Store64(out, Load64(source));
-        out += 8;
-        source += 8;
-      } while (out < end);
-      out = end;
-    } else if (distance >= length) {
-      memcpy(out, source, length);
-      out += length;
-    } else if (distance == 1) {
-      memset(out, *source, length);
-      out += length;
+    if (length + 16 <= static_cast<size_t>(outEnd - out)) {
+      WideCopy(out, distance, length);
     } else {
-      // Overlapping: what is already copied repeats with period `distance`,
-      // so each pass can take twice as much as the one before.
-      uint32_t remaining = length;
-      while (remaining > 0) {
-        uint32_t chunk = static_cast<uint32_t>(out - source);
-        if (chunk > remaining) chunk = remaining;
-        memcpy(out, source, chunk);
-        out += chunk;
-        remaining -= chunk;
-      }
+      for (uint32_t i = 0; i < length; ++i) out[i] = source[i];
     }
+    out += length;
   }
   return out == outEnd ? static_cast<int>(decodedSize) : -1;
 }

@@ -209,7 +209,12 @@ int FileIsIdle(FileHandle file) {
 }
 
 int FileSetDirectory(const char* path) {
-  return OsSetCurrentDirectory(path) ? 0 : -1;
+  if (!OsSetCurrentDirectory(path)) return -1;
+  // A change of folder is where a game may expect archives created, replaced
+  // or removed meanwhile to be seen.
+  std::lock_guard<std::mutex> lock(FileLayerLock());
+  ArchiveForgetLookups();
+  return 0;
 }
 
 int FileGetDirectory(char* buffer) {

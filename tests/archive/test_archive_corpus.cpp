@@ -14,6 +14,7 @@
 #include "engine/file/archive_stream.h"
 #include "engine/file/archive_table.h"
 #include "engine/file/file_layer.h"
+#include "include/mirel.h"
 
 namespace {
 
@@ -96,6 +97,8 @@ bool ExerciseInMemory(const std::vector<uint8_t>& bytes, int* filesRead = nullpt
 std::vector<uint8_t> ReadThroughFileOpen(const std::string& folder, const std::vector<uint8_t>& bytes,
                                          const char* inner) {
   EXPECT_TRUE(filetest::WriteBytes(folder + "\\x.MRA", bytes));
+  // A new archive in place of the last one: the engine is told to look again.
+  ForgetArchiveProbes();
   FileHandle file = FileOpen((folder + "\\x\\" + inner).c_str(), 0, 1, 0);
   std::vector<uint8_t> out;
   if (file != 0) {

@@ -12,6 +12,7 @@
 #include "tests/archive/archive_test_support.h"
 #include "engine/file/archive_table.h"
 #include "engine/file/file_layer.h"
+#include "include/mirel.h"
 
 namespace {
 
@@ -192,6 +193,9 @@ TEST_F(ArchiveLookupTest, TheLastArchiveFoundIsUsedFirst) {
       "", {archivetest::Dir("data", {archivetest::File("TEXT.txt", {7})}), archivetest::File("other.txt", {8})});
   ASSERT_TRUE(archivetest::PackTo(folder_ + "\\game.MRA", outer, archivetest::Options(5)));
   EXPECT_EQ(ReadWhole(Path("TEXT.txt")), filetest::TextBytes(200000, 2));
+  // GAME.MRA was found missing before: it is looked for again once forgotten.
+  EXPECT_EQ(ReadWhole(folder_ + "\\game\\other.txt"), (std::vector<uint8_t>{0xDE, 0xAD}));
+  ASSERT_EQ(ForgetArchiveProbes(), 0);
   EXPECT_EQ(ReadWhole(folder_ + "\\game\\other.txt"), (std::vector<uint8_t>{8}));
   EXPECT_EQ(ReadWhole(Path("TEXT.txt")), (std::vector<uint8_t>{7}));
 }
@@ -215,6 +219,7 @@ TEST_F(ArchiveLookupTest, AnotherExtension) {
   ArchiveSetExtension("PAK");
   EXPECT_EQ(ReadWhole(Path("TEXT.txt")), (std::vector<uint8_t>{4, 5, 6}));
   ASSERT_TRUE(archivetest::PackTo(folder_ + "\\game\\data.PAK", archivetest::SampleTree(), archivetest::Options(3)));
+  ASSERT_EQ(ForgetArchiveProbes(), 0);
   EXPECT_EQ(ReadWhole(Path("x")), (std::vector<uint8_t>{0x7F}));
 }
 

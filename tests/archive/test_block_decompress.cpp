@@ -14,13 +14,19 @@ namespace {
 
 using filetest::GuardedBuffer;
 
-std::vector<uint8_t> Block(uint32_t decoded, uint8_t escape, std::initializer_list<int> tokens) {
+std::vector<uint8_t> BlockOf(uint32_t decoded, uint8_t escape, const std::vector<uint8_t>& tokens) {
   std::vector<uint8_t> block(ARCHIVE_BLOCK_HEADER_SIZE);
-  for (int token : tokens) block.push_back(static_cast<uint8_t>(token));
+  block.insert(block.end(), tokens.begin(), tokens.end());
   WriteLE32(block.data(), decoded);
   WriteLE32(block.data() + 4, static_cast<uint32_t>(block.size()));
   block[8] = escape;
   return block;
+}
+
+std::vector<uint8_t> Block(uint32_t decoded, uint8_t escape, std::initializer_list<int> tokens) {
+  std::vector<uint8_t> bytes;
+  for (int token : tokens) bytes.push_back(static_cast<uint8_t>(token));
+  return BlockOf(decoded, escape, bytes);
 }
 
 // Decodes with both buffers guarded; -2 when the result differs between the
@@ -278,6 +284,89 @@ TEST(DecompressBlock, MutatedBlocksNeverReadOrWriteOutOfBounds) {
       EXPECT_EQ(result, static_cast<int>(decoded));
   }
   EXPECT_GT(refused, 0);
+}
+
+// Plain bytes that are never the escape 0xFF.
+void PushLiterals(std::vector<uint8_t>* tokens, size_t count, uint32_t seed) {
+  for (size_t i = 0; i < count; ++i) tokens->push_back(static_cast<uint8_t>((i * 37 + seed * 11) % 200 + 1));
+}
+
+// A copy with escape 0xFF and one or two distance bytes.
+void PushCopy(std::vector<uint8_t>* tokens, uint32_t length, uint32_t distance) {
+  uint32_t extra = length - BLOCK_MIN_COPY;
+  uint32_t form = distance <= 0x100 ? 0 : 1;
+  uint32_t code = (extra & 31) << 3 | form | (extra >= 32 ? 4 : 0);
+  tokens->push_back(0xFF);
+  tokens->push_back(static_cast<uint8_t>(code));
+  if (extra >= 32) tokens->push_back(static_cast<uint8_t>(extra >> 5));
+  tokens->push_back(static_cast<uint8_t>(distance - 1));
+  if (form == 1) tokens->push_back(static_cast<uint8_t>((distance - 1) >> 8));
+}
+
+TEST(DecompressBlock, CopiesAtEveryShortDistanceAndNearTheEndOfTheOutput) {
+  // Overlapping copies (distance below the length) at distances 1..20, of
+  // lengths around the decoder's word sizes, followed by 0..48 plain bytes so
+  // the copy ends exactly at the end of the output, just before it, or well
+  // inside; the block ends with those plain bytes.
+  int cases = 0;
+  for (uint32_t distance = 1; distance <= 20; ++distance) {
+    for (uint32_t length : {4u, 5u, 7u, 8u, 9u, 15u, 16u, 17u, 24u, 31u, 33u, 100u, 1000u}) {
+      for (size_t tail : {0, 1, 7, 8, 15, 16, 17, 31, 32, 33, 48}) {
+        for (size_t lead : {static_cast<size_t>(distance), size_t{40}}) {
+          std::vector<uint8_t> tokens;
+          PushLiterals(&tokens, lead, distance);
+          PushCopy(&tokens, length, distance);
+          PushLiterals(&tokens, tail, length);
+          std::vector<uint8_t> block = BlockOf(static_cast<uint32_t>(lead + length + tail), 0xFF, tokens);
+          TokenCounts counts;
+          std::vector<uint8_t> expect = ReferenceDecode(block, &counts);
+          std::vector<uint8_t> out;
+          int result = Decode(block, &out);
+          if (result != static_cast<int>(expect.size()) || out != expect) {
+            ADD_FAILURE() << "distance " << distance << " length " << length << " tail " << tail << " lead " << lead;
+            return;
+          }
+          ++cases;
+        }
+      }
+    }
+  }
+  EXPECT_EQ(cases, 20 * 13 * 11 * 2);
+}
+
+TEST(DecompressBlock, PlainRunsEndingAtTheEndOfTheBlock) {
+  for (size_t count = 0; count <= 80; ++count) {
+    std::vector<uint8_t> tokens;
+    PushLiterals(&tokens, count, 3);
+    std::vector<uint8_t> out;
+    ASSERT_EQ(Decode(BlockOf(static_cast<uint32_t>(count), 0xFF, tokens), &out), static_cast<int>(count));
+    EXPECT_EQ(out, tokens);
+    // One byte more claimed than there is.
+    EXPECT_EQ(Decode(BlockOf(static_cast<uint32_t>(count + 1), 0xFF, tokens), nullptr), -1);
+  }
+}
+
+TEST(DecompressBlock, EveryTruncationOfASmallBlockIsRefused) {
+  std::vector<uint8_t> data = filetest::TextBytes(400, 9);
+  std::vector<uint8_t> repeats(60, 'x');
+  data.insert(data.begin() + 100, repeats.begin(), repeats.end());
+  data.insert(data.end(), data.begin(), data.begin() + 50);
+  std::vector<uint8_t> block = CompressBlock(data.data(), data.size());
+  ASSERT_EQ(Decode(block, nullptr), static_cast<int>(data.size()));
+  for (size_t length = 0; length < block.size(); ++length) {
+    SCOPED_TRACE(length);
+    std::vector<uint8_t> cut(block.begin(), block.begin() + static_cast<ptrdiff_t>(length));
+    GuardedBuffer out(data.size());
+    // The header still claims the whole block: more than may be read.
+    GuardedBuffer in(cut);
+    EXPECT_EQ(DecompressBlockChecked(in.data(), in.size(), out.data(), out.size()), -1);
+    // The header claims the cut size: the tokens run out early.
+    if (length >= 8) {
+      WriteLE32(cut.data() + 4, static_cast<uint32_t>(length));
+      GuardedBuffer claimed(cut);
+      EXPECT_EQ(DecompressBlockChecked(claimed.data(), claimed.size(), out.data(), out.size()), -1);
+    }
+  }
 }
 
 }  // namespace
