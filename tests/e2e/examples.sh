@@ -1,0 +1,91 @@
+#!/usr/bin/env bash
+# Every example program runs in a folder of its own with its data beside it,
+# draws a still frame (its --shot mode), saves it and ends by itself. The saved
+# picture must match the example's reviewed reference picture, its log must
+# report no file that failed to load, and each example's own log lines must
+# be there. The examples' compiler must see no include folder but include/.
+# Usage: examples.sh BUILD_DIR [NAME...]   (names limit the run to those examples;
+# MIREL_UPDATE_REFERENCE=1 writes the shots as the new reference pictures, to be
+# looked at before committing them).
+source "$(dirname "$0")/lib.sh" "$1"
+shift
+examples_dir="$E2E_BUILD_DIR/examples"
+reference_dir="$MIREL_ROOT/tests/e2e/reference/examples"
+
+# A display with no 640 × 480 mode (the virtual display of the tests has only
+# its own size) refuses full screen: the example must then say so and go on.
+refused="the display refused full screen, staying in a window"
+# name, differing pixels allowed, log lines that must be there (extended
+# regular expressions, ; between lines).
+table=(
+  "sprites 100"
+  "text 100"
+  "input 100"
+  "sound 100 sound example: loaded shout.wav, fire.mp3 and music.mp3;sound example: playing music and shout"
+  "archive 100 archive example: every picture read from packed.MRA"
+  "sprite_bench 100 sprite bench: [1-9][0-9]* sprites at 60 fps"
+  "window_modes 100 window modes example: (now full screen|$refused);window modes example: (now in a window|$refused)"
+  "async_loading 100 async loading example: every picture loaded"
+)
+
+# The box of the bench's count, which differs from run to run: blanked in both
+# pictures before they are compared.
+masks_sprite_bench="0,55 640,95"
+
+[ "$(grep -v '^$' "$examples_dir/include_dirs.txt")" = "$MIREL_ROOT/include" ] ||
+  e2e_fail "the examples see include folders other than include/: $(tr '\n' ' ' <"$examples_dir/include_dirs.txt")"
+
+# Differing pixels between two pictures, after blanking the box $3 ("x0,y0 x1,y1")
+# in both; $4 names the files in between.
+differing() {
+  local a="$4.a.png" b="$4.b.png" draw=""
+  [ -n "$3" ] && draw="rectangle $3"
+  convert "$1" -fill black ${draw:+-draw "$draw"} "$a" && convert "$2" -fill black ${draw:+-draw "$draw"} "$b" ||
+    { echo 999999; return; }
+  compare -metric AE -fuzz 3% "$a" "$b" null: 2>&1 | awk '{ printf "%d", $1 }' || true
+}
+
+run_example() {
+  local name=$1 allowed=$2 expected=$3 dir status shot reference diff mask line
+  dir=$(e2e_workdir "example-$name")
+  ln -s "$examples_dir/file" "$dir/file"
+  ln -s "$examples_dir/packed.MRA" "$dir/packed.MRA"
+  shot="$dir/shot.png"
+  # The window opens centred on the display: the pointer in the middle of the
+  # display reads about (320, 240) in the input example, the same every run.
+  xdotool mousemove "$(( $(xdpyinfo | awk '/dimensions:/ { split($2, d, "x"); print d[1] }') / 2 ))" \
+    "$(( $(xdpyinfo | awk '/dimensions:/ { split($2, d, "x"); print d[2] }') / 2 ))"
+  status=0
+  (cd "$dir" && timeout 240 "$MIREL_ROOT/tools/wine.sh" "$examples_dir/example_$name.exe" --shot shot.png) \
+    >"$dir/wine.out" 2>&1 || status=$?
+  [ "$status" = 0 ] || e2e_fail "$name: exit status $status (see $dir)"
+  [ -s "$shot" ] || e2e_fail "$name: no shot was saved"
+  failures=$(e2e_load_failures "$dir")
+  [ -z "$failures" ] || e2e_fail "$name: files failed to load: $failures"
+  if e2e_log_text "$dir" | grep -q "フォントハンドル値が異常です\|フォントの作成に失敗しました"; then
+    e2e_fail "$name: font failures in the log"
+  fi
+  if [ -n "$expected" ]; then
+    IFS=';' read -ra lines <<<"$expected"
+    for line in "${lines[@]}"; do
+      e2e_log_text "$dir" | tr -d "\r" | grep -qE "^[0-9]+:$line\$" || e2e_fail "$name: the log lacks \"$line\""
+    done
+  fi
+  reference="$reference_dir/$name.png"
+  if [ "${MIREL_UPDATE_REFERENCE:-}" = 1 ]; then
+    mkdir -p "$reference_dir"
+    cp "$shot" "$reference"
+  fi
+  [ -f "$reference" ] || e2e_fail "$name: no reference picture $reference"
+  mask_var="masks_$name"
+  diff=$(differing "$shot" "$reference" "${!mask_var:-}" "$dir/compare")
+  [ "$diff" -le "$allowed" ] || e2e_fail "$name: the shot differs from the reference in $diff pixels (see $shot)"
+  echo "$name: ok ($diff pixels differ)"
+}
+
+for row in "${table[@]}"; do
+  read -r name allowed expected <<<"$row"
+  if [ $# -gt 0 ] && ! printf '%s\n' "$@" | grep -qx "$name"; then continue; fi
+  run_example "$name" "$allowed" "$expected"
+done
+echo "examples: ok"
