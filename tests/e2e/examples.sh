@@ -26,6 +26,7 @@ table=(
   "sprite_bench 100 sprite bench: [1-9][0-9]* sprites at 60 fps"
   "window_modes 100 window modes example: (now full screen|$refused);window modes example: (now in a window|$refused)"
   "async_loading 100 async loading example: every picture loaded"
+  "first_game 100"
 )
 
 # The box of the bench's count, which differs from run to run: blanked in both
@@ -45,16 +46,34 @@ differing() {
   compare -metric AE -fuzz 3% "$a" "$b" null: 2>&1 | awk '{ printf "%d", $1 }' || true
 }
 
+# The window opens centred on the display: the pointer in the middle of the
+# display reads the same position in the input example every run. (A busy
+# display now and then refuses a client: a few tries.)
+pointer_to_middle() {
+  local size
+  for _ in $(seq 10); do
+    size=$(xdpyinfo 2>/dev/null | awk '/dimensions:/ { print $2 }') &&
+      [ -n "$size" ] && xdotool mousemove "$((${size%x*} / 2))" "$((${size#*x} / 2))" 2>/dev/null && return 0
+    sleep 0.5
+  done
+  e2e_fail "the pointer could not be moved"
+}
+
+# Runs example $1 in its shot mode and checks it (see the table). With
+# "shipped" as $4 its folder holds file.MRA, packed from the examples' data by
+# the built mireltool, instead of the file/ folder, as a game is shipped.
 run_example() {
-  local name=$1 allowed=$2 expected=$3 dir status shot reference diff mask line
-  dir=$(e2e_workdir "example-$name")
-  ln -s "$examples_dir/file" "$dir/file"
-  ln -s "$examples_dir/packed.MRA" "$dir/packed.MRA"
+  local name=$1 allowed=$2 expected=$3 dir status shot reference diff line mask_var
+  dir=$(e2e_workdir "example-$name${4:+-$4}")
+  if [ "${4:-}" = shipped ]; then
+    "$MIREL_ROOT/tools/wine.sh" "$E2E_BUILD_DIR/mireltool.exe" pack "$examples_dir/file" "$dir/file.MRA" \
+      >"$dir/pack.out" 2>&1 || e2e_fail "$name: mireltool pack failed (see $dir/pack.out)"
+  else
+    ln -s "$examples_dir/file" "$dir/file"
+    ln -s "$examples_dir/packed.MRA" "$dir/packed.MRA"
+  fi
   shot="$dir/shot.png"
-  # The window opens centred on the display: the pointer in the middle of the
-  # display reads about (320, 240) in the input example, the same every run.
-  xdotool mousemove "$(( $(xdpyinfo | awk '/dimensions:/ { split($2, d, "x"); print d[1] }') / 2 ))" \
-    "$(( $(xdpyinfo | awk '/dimensions:/ { split($2, d, "x"); print d[2] }') / 2 ))"
+  [ "$name" = input ] && pointer_to_middle
   status=0
   (cd "$dir" && timeout 240 "$MIREL_ROOT/tools/wine.sh" "$examples_dir/example_$name.exe" --shot shot.png) \
     >"$dir/wine.out" 2>&1 || status=$?
@@ -72,7 +91,7 @@ run_example() {
     done
   fi
   reference="$reference_dir/$name.png"
-  if [ "${MIREL_UPDATE_REFERENCE:-}" = 1 ]; then
+  if [ "${MIREL_UPDATE_REFERENCE:-}" = 1 ] && [ -z "${4:-}" ]; then
     mkdir -p "$reference_dir"
     cp "$shot" "$reference"
   fi
@@ -80,12 +99,15 @@ run_example() {
   mask_var="masks_$name"
   diff=$(differing "$shot" "$reference" "${!mask_var:-}" "$dir/compare")
   [ "$diff" -le "$allowed" ] || e2e_fail "$name: the shot differs from the reference in $diff pixels (see $shot)"
-  echo "$name: ok ($diff pixels differ)"
+  echo "$name${4:+ ($4)}: ok ($diff pixels differ)"
 }
 
 for row in "${table[@]}"; do
   read -r name allowed expected <<<"$row"
   if [ $# -gt 0 ] && ! printf '%s\n' "$@" | grep -qx "$name"; then continue; fi
   run_example "$name" "$allowed" "$expected"
+  # The first game of the getting-started guide, shipped with its data in an
+  # archive, must look the same.
+  if [ "$name" = first_game ]; then run_example "$name" "$allowed" "$expected" shipped; fi
 done
 echo "examples: ok"
