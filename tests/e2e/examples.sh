@@ -36,6 +36,14 @@ masks_sprite_bench="0,55 640,95"
 [ "$(grep -v '^$' "$examples_dir/include_dirs.txt")" = "$MIREL_ROOT/include" ] ||
   e2e_fail "the examples see include folders other than include/: $(tr '\n' ' ' <"$examples_dir/include_dirs.txt")"
 
+# Every line of the getting-started guide's code is a line of an example
+# (all but the "// ..." lines that stand for what the guide leaves out).
+while IFS= read -r line; do
+  trimmed="$(echo "$line" | sed 's/^ *//')"
+  [ -z "$trimmed" ] || [[ "$trimmed" == "// ..."* ]] && continue
+  grep -qF -- "$trimmed" "$MIREL_ROOT"/examples/*.cpp || e2e_fail "getting-started: no example has the line: $trimmed"
+done < <(awk '/^```cpp/ { code = 1; next } /^```/ { code = 0 } code' "$MIREL_ROOT/docs/getting-started.md")
+
 # Differing pixels between two pictures, after blanking the box $3 ("x0,y0 x1,y1")
 # in both; $4 names the files in between.
 differing() {
