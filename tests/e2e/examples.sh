@@ -110,12 +110,45 @@ run_example() {
   echo "$name${4:+ ($4)}: ok ($diff pixels differ)"
 }
 
+# Run as a person runs it (no --shot), the first game ends with status 0 when
+# its window is closed as a window manager closes it.
+check_closing() {
+  local dir wid="" status_file
+  dir=$(e2e_workdir "example-first_game-close")
+  ln -s "$examples_dir/file" "$dir/file"
+  status_file="$dir/exit-status"
+  (
+    status=0
+    cd "$dir" && "$MIREL_ROOT/tools/wine.sh" "$examples_dir/example_first_game.exe" || status=$?
+    echo "$status" >"$status_file"
+  ) &
+  E2E_PID=$!
+  E2E_STARTED+=("$E2E_PID")
+  e2e_wait_started "$dir" 120 || e2e_fail "first_game: the engine did not start"
+  for _ in $(seq 600); do
+    wid=$(xdotool search --name '^My first Mirel game$' 2>/dev/null | head -n1 || true)
+    [ -n "$wid" ] && break
+    sleep 0.1
+  done
+  [ -n "$wid" ] || e2e_fail "first_game: no window"
+  e2e_close_window "$wid"
+  for _ in $(seq 600); do
+    [ -s "$status_file" ] && break
+    sleep 0.1
+  done
+  [ "$(cat "$status_file" 2>/dev/null)" = 0 ] || e2e_fail "first_game: exit status $(cat "$status_file" 2>/dev/null || echo none) after closing its window"
+  echo "first_game (closed): ok"
+}
+
 for row in "${table[@]}"; do
   read -r name allowed expected <<<"$row"
   if [ $# -gt 0 ] && ! printf '%s\n' "$@" | grep -qx "$name"; then continue; fi
   run_example "$name" "$allowed" "$expected"
   # The first game of the getting-started guide, shipped with its data in an
   # archive, must look the same.
-  if [ "$name" = first_game ]; then run_example "$name" "$allowed" "$expected" shipped; fi
+  if [ "$name" = first_game ]; then
+    run_example "$name" "$allowed" "$expected" shipped
+    check_closing
+  fi
 done
 echo "examples: ok"
