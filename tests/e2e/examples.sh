@@ -29,9 +29,9 @@ table=(
   "first_game 100"
 )
 
-# The box of the bench's count, which differs from run to run: blanked in both
-# pictures before they are compared.
-masks_sprite_bench="0,55 640,95"
+# The box blanked in both pictures before they are compared: the bench's
+# count, which differs from run to run.
+mask_of() { [ "$1" = sprite_bench ] && echo "0,55 640,95" || true; }
 
 [ "$(grep -v '^$' "$examples_dir/include_dirs.txt")" = "$MIREL_ROOT/include" ] ||
   e2e_fail "the examples see include folders other than include/: $(tr '\n' ' ' <"$examples_dir/include_dirs.txt")"
@@ -39,7 +39,7 @@ masks_sprite_bench="0,55 640,95"
 # Every line of the getting-started guide's code is a line of an example
 # (all but the "// ..." lines that stand for what the guide leaves out).
 while IFS= read -r line; do
-  trimmed="$(echo "$line" | sed 's/^ *//')"
+  trimmed="${line#"${line%%[! ]*}"}"
   [ -z "$trimmed" ] || [[ "$trimmed" == "// ..."* ]] && continue
   grep -qF -- "$trimmed" "$MIREL_ROOT"/examples/*.cpp || e2e_fail "getting-started: no example has the line: $trimmed"
 done < <(awk '/^```cpp/ { code = 1; next } /^```/ { code = 0 } code' "$MIREL_ROOT/docs/getting-started.md")
@@ -71,7 +71,7 @@ pointer_to_middle() {
 # "shipped" as $4 its folder holds file.MRA, packed from the examples' data by
 # the built mireltool, instead of the file/ folder, as a game is shipped.
 run_example() {
-  local name=$1 allowed=$2 expected=$3 dir status shot reference diff line mask_var
+  local name=$1 allowed=$2 expected=$3 dir status shot reference diff line
   dir=$(e2e_workdir "example-$name${4:+-$4}")
   if [ "${4:-}" = shipped ]; then
     "$MIREL_ROOT/tools/wine.sh" "$E2E_BUILD_DIR/mireltool.exe" pack "$examples_dir/file" "$dir/file.MRA" \
@@ -104,8 +104,7 @@ run_example() {
     cp "$shot" "$reference"
   fi
   [ -f "$reference" ] || e2e_fail "$name: no reference picture $reference"
-  mask_var="masks_$name"
-  diff=$(differing "$shot" "$reference" "${!mask_var:-}" "$dir/compare")
+  diff=$(differing "$shot" "$reference" "$(mask_of "$name")" "$dir/compare")
   [ "$diff" -le "$allowed" ] || e2e_fail "$name: the shot differs from the reference in $diff pixels (see $shot)"
   echo "$name${4:+ ($4)}: ok ($diff pixels differ)"
 }
