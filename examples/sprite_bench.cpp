@@ -19,6 +19,9 @@ int main(int argc, char** argv) {
 
   SetWindowedMode(1);
   SetWindowTitle("Mirel example: sprite bench");
+  // Frames are not held back to the display's rate, so a frame takes what its
+  // drawing costs: the rate stays above 60 until the sprites cost 1/60 s.
+  SetWaitVerticalSync(0);
   if (StartEngine() == -1) return 1;
   SelectDrawTarget(DRAW_TARGET_BACK);
   SetTransparentColor(255, 255, 255);
@@ -75,7 +78,7 @@ int main(int argc, char** argv) {
         windowStart = GetTimeMicroseconds();
       }
     } else {
-      // The result: the count reached, over a row of the sprites used.
+      // The result: the count reached, over the cells of the sheet.
       for (int i = 0; i < 13; i++) DrawImage(8 + i * 48, 300, player[i], 1);  // cell 11 is empty
       DrawTextWithFont(20, 20, "sprites drawn at 60 frames a second:", white, font, black);
       DrawFormattedTextWithFont(20, 60, white, font, "%d", held);
