@@ -4,7 +4,9 @@
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 bash "$MIREL_ROOT/tools/setup.sh"
-if [ ! -f "$BUILD_DIR/build.ninja" ]; then
+# Configured anew when the pinned libraries changed (their prefix names the versions).
+if [ ! -f "$BUILD_DIR/build.ninja" ] ||
+  ! grep -qxF "MIREL_DEPS_PREFIX:PATH=$DEPS_PREFIX" "$BUILD_DIR/CMakeCache.txt" 2>/dev/null; then
   cmake -S "$MIREL_ROOT" -B "$BUILD_DIR" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$MIREL_ROOT/cmake/mingw-w64-x86_64.cmake" \
     -DMIREL_DEPS_PREFIX="$DEPS_PREFIX" \

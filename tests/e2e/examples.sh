@@ -26,6 +26,7 @@ table=(
   "sprite_bench 100 sprite bench: [1-9][0-9]* sprites at 60 fps"
   "window_modes 100 window modes example: (now full screen|$refused);window modes example: (now in a window|$refused)"
   "async_loading 100 async loading example: every picture loaded"
+  "transition 100 [[:space:]]*transition example: scenes drawn again after a new device"
   "first_game 100"
 )
 
