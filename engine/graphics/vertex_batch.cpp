@@ -13,6 +13,7 @@ namespace {
 alignas(16) uint8_t gArrays[4][VERTEX_ARRAY_BYTES];  // types 0, 1, 2, and 3/4 sharing one
 VertexBatchObserver gObserver = nullptr;
 void* gObserverContext = nullptr;
+bool gDeviceSkipped = false;
 
 int PrimitiveCountOf(D3DPRIMITIVETYPE primitive, int count) {
   switch (primitive) {
@@ -86,6 +87,7 @@ void VertexBatchCommit(int vertices) {
 int SubmitVertices(D3DPRIMITIVETYPE primitive, int primitiveCount, int type, const void* vertices, int vertexCount) {
   if (primitiveCount <= 0) return 0;
   if (gObserver) gObserver(primitive, primitiveCount, type, vertices, vertexCount, gObserverContext);
+  if (gDeviceSkipped) return 0;
   IDirect3DDevice9* device = gGraphics.device;
   if (device == nullptr) return -1;
   EnsureScene();
@@ -125,4 +127,8 @@ void EndScene(void) {
 void SetVertexBatchObserver(VertexBatchObserver observer, void* context) {
   gObserver = observer;
   gObserverContext = context;
+}
+
+void SetVertexBatchDeviceSkipped(bool skipped) {
+  gDeviceSkipped = skipped;
 }

@@ -5,8 +5,9 @@
 //
 // Inspection seam: an observer, when installed, sees every submission (the
 // batch's flushes and the shapes' own small batches) before the device does,
-// also when there is no device. Tests and the benchmark use it; the engine
-// never installs one.
+// also when there is no device; it can also stand in for the device's draw
+// call, so that the engine's own cost is timed without the device's. Tests and
+// the benchmark use it; the engine never installs one.
 #pragma once
 
 #include <d3d9.h>
@@ -91,3 +92,5 @@ int SubmitVertices(D3DPRIMITIVETYPE primitive, int primitiveCount, int type, con
 using VertexBatchObserver = void (*)(D3DPRIMITIVETYPE primitive, int primitiveCount, int type, const void* vertices,
                                      int vertexCount, void* context);
 void SetVertexBatchObserver(VertexBatchObserver observer, void* context);
+// True: submissions end at the observer and never reach the device.
+void SetVertexBatchDeviceSkipped(bool skipped);
