@@ -105,15 +105,11 @@ void DrawPrebuilt(const std::vector<Vertex2DTextured>& vertices) {
   }
 }
 
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
-
 enum SpriteWay { ENGINE_ONLY, DEVICE_FLOOR, BATCH_AND_DEVICE };
 
-// Nanoseconds per sprite: the median over frames of the submission time
-// (performance counter; the presentation is not counted).
+// Nanoseconds per sprite: the fastest frame's submission time (performance
+// counter; the presentation is not counted). Other programs on a busy machine
+// only ever add time, so the fastest of many frames is the cost itself.
 double TimeSprites(SpriteWay way, int count, const int* cells) {
   const int frames = way == ENGINE_ONLY ? 2000000 / count + 5 : count >= 50000 ? 7 : count >= 10000 ? 15 : 41;
   std::vector<Vertex2DTextured> prebuilt;
@@ -122,7 +118,7 @@ double TimeSprites(SpriteWay way, int count, const int* cells) {
     SetVertexBatchObserver(IgnoreSubmission, nullptr);
     SetVertexBatchDeviceSkipped(true);
   }
-  std::vector<double> perSprite;
+  double best = 1e300;
   for (int frame = 0; frame < frames; ++frame) {
     if (way != ENGINE_ONLY) ClearDrawTarget();
     // The sheet's states are set before the clock starts (the floor relies on them).
@@ -135,16 +131,16 @@ double TimeSprites(SpriteWay way, int count, const int* cells) {
       DrawBatched(count, cells);
       FlushVertexBatch();
     }
-    perSprite.push_back((WallMicroseconds() - start) * 1000.0 / count);
+    best = std::min(best, (WallMicroseconds() - start) * 1000.0 / count);
     if (way != ENGINE_ONLY) PresentFrame();
   }
   SetVertexBatchDeviceSkipped(false);
   SetVertexBatchObserver(nullptr, nullptr);
-  return Median(perSprite);
+  return best;
 }
 
 void BenchSprites(const int* cells) {
-  std::printf("graphics: sprites of one sheet cell, ns per sprite (median frame, submission only):\n");
+  std::printf("graphics: sprites of one sheet cell, ns per sprite (fastest frame, submission only):\n");
   for (int count : {1000, 10000, 50000}) {
     const double own = TimeSprites(ENGINE_ONLY, count, cells);
     const double floor = TimeSprites(DEVICE_FLOOR, count, cells);

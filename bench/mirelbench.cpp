@@ -126,10 +126,10 @@ int main(int argc, char** argv) {
     const char* name;
     void (*run)();
   };
-  const Section sections[] = {{"allocator", BenchAllocator}, {"handles", BenchHandles},
-                              {"sound_decode", BenchSoundDecode}, {"sound", BenchSoundThread},
-                              {"graphics", BenchGraphics}, {"frames", BenchFrames},
-                              {"image", BenchImage},         {"archive", BenchArchive}};
+  const Section sections[] = {
+      {"allocator", BenchAllocator}, {"handles", BenchHandles},   {"sound_decode", BenchSoundDecode},
+      {"sound", BenchSoundThread},   {"graphics", BenchGraphics}, {"frames", BenchFrames},
+      {"image", BenchImage},         {"archive", BenchArchive}};
   for (const Section& section : sections) {
     bool chosen = argc < 2;
     for (int i = 1; i < argc; ++i) chosen = chosen || std::strcmp(argv[i], section.name) == 0;

@@ -53,8 +53,16 @@ constexpr DWORD FVF_2D_BLEND = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_SPECULAR 
 constexpr DWORD FVF_3D_COLOR = D3DFVF_XYZ | D3DFVF_DIFFUSE;
 constexpr DWORD FVF_3D_TEXTURED = D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1;
 
-int VertexSize(int type);
-int VertexCapacity(int type);  // vertices of the type in its array
+constexpr int VERTEX_SIZES[] = {sizeof(Vertex2DColor), sizeof(Vertex2DTextured), sizeof(Vertex2DBlend),
+                                sizeof(Vertex3DColor), sizeof(Vertex3DTextured)};
+
+inline int VertexSize(int type) {
+  return type >= 0 && type <= 4 ? VERTEX_SIZES[type] : static_cast<int>(sizeof(Vertex2DTextured));
+}
+// Vertices of the type in its array.
+inline int VertexCapacity(int type) {
+  return VERTEX_ARRAY_BYTES / VertexSize(type);
+}
 DWORD VertexFvf(int type);
 
 struct VertexBatch {
@@ -75,8 +83,19 @@ uint8_t* VertexArray(int type);
 // Makes room for `vertices` more of `type` as `primitive`: flushes first when
 // the batch holds something else or would reach its capacity. Returns where
 // to write them; the caller advances with VertexBatchCommit.
-uint8_t* VertexBatchReserve(int type, D3DPRIMITIVETYPE primitive, int vertices);
-void VertexBatchCommit(int vertices);
+// Every sprite passes here: only a batch that must change leaves the header.
+uint8_t* VertexBatchRestart(int type, D3DPRIMITIVETYPE primitive);
+inline uint8_t* VertexBatchReserve(int type, D3DPRIMITIVETYPE primitive, int vertices) {
+  const VertexBatch& b = gVertexBatch;
+  if (b.is3D || b.primitiveType != primitive || b.vertexType != type || b.count + vertices >= VertexCapacity(type) ||
+      b.write == nullptr)
+    return VertexBatchRestart(type, primitive);
+  return b.write;
+}
+inline void VertexBatchCommit(int vertices) {
+  gVertexBatch.count += vertices;
+  gVertexBatch.write += vertices * VertexSize(gVertexBatch.vertexType);
+}
 
 // 0, or -1 without a device (the batch is emptied either way).
 int FlushVertexBatch(void);
