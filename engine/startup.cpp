@@ -14,6 +14,7 @@
 #include "engine/core/process_setup.h"
 #include "engine/core/random.h"
 #include "engine/core/screen_mode.h"
+#include "engine/core/startup_timing.h"
 #include "engine/core/system_libraries.h"
 #include "engine/core/system_report.h"
 #include "engine/core/window.h"
@@ -86,6 +87,7 @@ void FatalShutdown() {
 int StartEngineInner(void) {
   if (engineStarted) return 0;
   engineStarting = true;
+  StartupTimingBegin();
   SetFatalShutdown(FatalShutdown);
 
   LoadSystemLibraries();
@@ -99,6 +101,7 @@ int StartEngineInner(void) {
   if (!OsGetCurrentDirectory(startDirectory, sizeof(startDirectory))) startDirectory[0] = 0;
   if (gLog.logDirectory[0] == 0) LogSetDirectory(startDirectory);
   LogOpen();
+  StartupTimingMark("libraries, files, log");
 
   CheckFullScreenSetting();
 
@@ -113,19 +116,25 @@ int StartEngineInner(void) {
   useHighResCounter = QueryPerformanceFrequency(&frequency) && frequency.QuadPart != 0;
 
   WriteSystemReport();
+  StartupTimingMark("system report");
 
   InitCom();
+  StartupTimingMark("COM");
 
   if (StartWindowStep() != 0) return -1;
   FileHandleKindInit();
+  StartupTimingMark("window");
   if (StartInput() != 0) return -1;
+  StartupTimingMark("input");
 
   // Sound-file conversion comes before sound output; neither stops the start-up.
   StartSoundConversion();
   if (!SoundOutputDisabled()) StartSoundOutput();
+  StartupTimingMark("sound");
 
   if (StartGraphics() != 0) return -1;
   if (StartFonts() != 0) return -1;
+  StartupTimingMark("fonts");
 
   LogWrite("文字コードバッファの初期化を行います... ");
   LogWrite("完了しました\n");
@@ -133,6 +142,7 @@ int StartEngineInner(void) {
   engineStarted = true;
   if (!IsWindowedUse()) BringMainWindowToForeground();
   SelectStartupDrawTargets();
+  StartupTimingMark("draw targets");
   engineStarting = false;
   return 0;
 }

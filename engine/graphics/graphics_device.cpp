@@ -8,6 +8,7 @@
 #include "engine/core/clock.h"
 #include "engine/core/log.h"
 #include "engine/core/screen_mode.h"
+#include "engine/core/startup_timing.h"
 #include "engine/core/system_libraries.h"
 #include "engine/core/window.h"
 #include "engine/graphics/device_state_cache.h"
@@ -436,7 +437,9 @@ int ProbeDeviceFormats() {
     }
   }
 
+  StartupTimingMark("device");
   MeasureRefreshPeriod();
+  StartupTimingMark("refresh period");
 
   IDirect3DDevice9* device = gGraphics.device;
   device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &gGraphics.backBuffer);
@@ -487,6 +490,7 @@ int ProbeDeviceFormats() {
   }
   LogWriteFormat("ピクセルシェーダーバージョンコード：%x", static_cast<unsigned>(caps.PixelShaderVersion));
 
+  StartupTimingMark("caps and formats");
   int width, height;
   ScreenSize(&width, &height);
   int side = 256;
@@ -503,6 +507,7 @@ int ProbeDeviceFormats() {
     LogWrite(gGraphics.preferBackBufferLock ? "バックバッファロックを使用します\n"
                                             : "バックバッファロックを使用しません\n");
   }
+  StartupTimingMark("back-buffer reads");
   return 0;
 }
 
@@ -590,6 +595,7 @@ int StartGraphicsDevice(void) {
     LogWrite("d3d9.dll の読み込みに失敗しました\n");
     return LogWrite(NO_DEVICE_TEXT);
   }
+  StartupTimingMark("d3d9.dll");
   if (CreateVblankObject() != 0) {
     FreeLibrary(gGraphics.library);
     gGraphics.library = nullptr;
@@ -599,7 +605,11 @@ int StartGraphicsDevice(void) {
 
   bool made = true;
   if (!Windowed() && IsVistaOrLater() && ScreenEmulates320()) made = ChangeDisplayMode() == 0;
-  made = made && CreateDirect3DObject() == 0 && ProbeDeviceFormats() == 0 && CreateDepthBuffer() == 0;
+  StartupTimingMark("DirectDraw object");
+  made = made && CreateDirect3DObject() == 0;
+  StartupTimingMark("Direct3D object");
+  made = made && ProbeDeviceFormats() == 0 && CreateDepthBuffer() == 0;
+  StartupTimingMark("depth buffer");
   if (!made) {
     // Nothing could be drawn: better no start than a black window.
     LogWrite(NO_DEVICE_TEXT);
@@ -608,6 +618,7 @@ int StartGraphicsDevice(void) {
   }
   gGraphics.hardwareInUse = true;
   SetupShaders();
+  StartupTimingMark("shaders");
   // The 3D renderer's vertex declarations and the hue volume texture of
   // the image filters are not part of this engine.
   gGraphics.initialised = true;

@@ -4,6 +4,7 @@
 
 #include "engine/core/device_restore_steps.h"
 #include "engine/core/screen_mode.h"
+#include "engine/core/startup_timing.h"
 #include "engine/core/window.h"
 #include "engine/core/engine_events.h"
 #include "include/mirel.h"
@@ -125,12 +126,14 @@ int RestoreGraphicsDevice(const ScreenModeRequest* newMode) {
 int StartGraphics(void) {
   StateCacheReset();
   InitDrawState();
+  StartupTimingMark("draw state");
   if (StartGraphicsDevice() != 0) return -1;
   PrepareNewDevice();
   if (StartImageHandles() != 0) {
     EndGraphicsDevice();
     return -1;
   }
+  StartupTimingMark("image handles");
   InstallEngineEvents();
   gGraphicsStarted = true;
   return 0;
