@@ -172,6 +172,30 @@ double ProcessSeconds() {
   return static_cast<double>(value(kernel) + value(user)) / 1e7;
 }
 
+// How late a high-resolution timer's 5 ms sleeps wake up: what the frame
+// wait must leave for yielding.
+void BenchTimerLateness() {
+  HANDLE timer =
+      CreateWaitableTimerExW(nullptr, nullptr, 2 /* CREATE_WAITABLE_TIMER_HIGH_RESOLUTION */, TIMER_ALL_ACCESS);
+  if (timer == nullptr) {
+    std::printf("frames: no high-resolution waitable timer\n");
+    return;
+  }
+  std::vector<double> late;
+  for (int i = 0; i < 200; ++i) {
+    LARGE_INTEGER due;
+    due.QuadPart = -50000 - (i % 10) * 1000;  // 5.0 to 5.9 ms, relative
+    const double start = bench::Now();
+    SetWaitableTimer(timer, &due, 0, nullptr, nullptr, FALSE);
+    WaitForSingleObject(timer, INFINITE);
+    late.push_back((bench::Now() - start) * 1e6 + due.QuadPart / 10.0);
+  }
+  CloseHandle(timer);
+  std::sort(late.begin(), late.end());
+  std::printf("frames: timer wake-up lateness (us): min %.0f  median %.0f  90%% %.0f  99%% %.0f  max %.0f\n", late[0],
+              late[100], late[180], late[198], late[199]);
+}
+
 void BenchIdle() {
   SetWindowedMode(1);
   if (StartEngine() != 0 || SelectDrawTarget(DRAW_TARGET_BACK) != 0) {
@@ -179,6 +203,15 @@ void BenchIdle() {
     ShutdownEngine();
     return;
   }
+  // The frame's own work (mostly the device's) without pacing.
+  SetWaitVerticalSync(0);
+  const double workThreadStart = ThreadSeconds(), workStart = bench::Now();
+  for (int i = 0; i < IDLE_FRAMES; ++i) {
+    ClearDrawTarget();
+    PresentFrame();
+  }
+  const double workMs = (ThreadSeconds() - workThreadStart) * 1000.0 / IDLE_FRAMES;
+  const double unpacedMs = (bench::Now() - workStart) * 1000.0 / IDLE_FRAMES;
   SetWaitVerticalSync(1);
   // The pacer takes up its rhythm first.
   for (int i = 0; i < 30; ++i) {
@@ -208,6 +241,10 @@ void BenchIdle() {
   std::sort(frameMs.begin(), frameMs.end());
   const double p99 = frameMs[frameMs.size() * 99 / 100];
   std::printf(
+      "frames: quiet frame unpaced: %.2f ms wall, %.2f ms of this thread's processor time (clear and presentation, "
+      "mostly the device's; %.1f%% of a core at the paced rate)\n",
+      unpacedMs, workMs, workMs / mean * 100.0);
+  std::printf(
       "frames: idle (%d quiet frames)  engine thread %.1f%% of a core (goal <= %.0f%%)  whole process %.1f%%  frame "
       "%.2f ms mean, %.2f ms standard deviation, %.2f ms 99th percentile\n",
       IDLE_FRAMES, threadShare, IDLE_GOAL_PERCENT, processShare, mean, deviation, p99);
@@ -230,7 +267,11 @@ bool RunStartupChild(int argc, char** argv, int* exitCode) {
   return false;
 }
 
-void BenchFrames() {
+void BenchStartupSection() {
   BenchStartup();
+}
+
+void BenchIdleSection() {
+  BenchTimerLateness();
   BenchIdle();
 }

@@ -109,17 +109,18 @@ void BenchHandles() {
 
 }  // namespace
 
-void BenchSoundDecode();  // bench_sound_decode.cpp
-void BenchSoundThread();  // bench_sound.cpp
-void BenchGraphics();     // bench_graphics.cpp
-void BenchImage();        // bench_image.cpp
-void BenchArchive();      // bench_archive.cpp
-void BenchFrames();       // bench_frames.cpp
+void BenchSoundDecode();     // bench_sound_decode.cpp
+void BenchSoundThread();     // bench_sound.cpp
+void BenchGraphics();        // bench_graphics.cpp
+void BenchImage();           // bench_image.cpp
+void BenchArchive();         // bench_archive.cpp
+void BenchStartupSection();  // bench_frames.cpp
+void BenchIdleSection();     // bench_frames.cpp
 // bench_frames.cpp: true when this process is one of the start-up runs the
 // frames section starts, with its exit code.
 bool RunStartupChild(int argc, char** argv, int* exitCode);
 
-// Sections named on the command line run alone (mirelbench graphics frames).
+// Sections named on the command line run alone (mirelbench graphics idle).
 int main(int argc, char** argv) {
   if (int code = 0; RunStartupChild(argc, argv, &code)) return code;
   struct Section {
@@ -128,8 +129,8 @@ int main(int argc, char** argv) {
   };
   const Section sections[] = {
       {"allocator", BenchAllocator}, {"handles", BenchHandles},   {"sound_decode", BenchSoundDecode},
-      {"sound", BenchSoundThread},   {"graphics", BenchGraphics}, {"frames", BenchFrames},
-      {"image", BenchImage},         {"archive", BenchArchive}};
+      {"sound", BenchSoundThread},   {"graphics", BenchGraphics}, {"startup", BenchStartupSection},
+      {"idle", BenchIdleSection},    {"image", BenchImage},       {"archive", BenchArchive}};
   for (const Section& section : sections) {
     bool chosen = argc < 2;
     for (int i = 1; i < argc; ++i) chosen = chosen || std::strcmp(argv[i], section.name) == 0;

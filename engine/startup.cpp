@@ -60,7 +60,9 @@ int StartWindowStep() {
   SeedRandom(static_cast<uint32_t>(NowMilliseconds()));
   SwitchScreenSaverOff();
   CodePageScheme = CodePageSchemeFor(GetOEMCP());
+  StartupTimingMark("window settings");
   if (CreateMainWindow() != 0) return -1;
+  StartupTimingMark("main window");
   if (StartAsyncLoading(logicalProcessors) != 0) {
     LogWrite("非同期読み込み処理を行うスレッドの立ち上げに失敗しました\n");
     SetQuitRequested();
@@ -91,6 +93,7 @@ int StartEngineInner(void) {
   SetFatalShutdown(FatalShutdown);
 
   LoadSystemLibraries();
+  StartupTimingMark("system libraries");
 
   // The archive and file layers come up before anything is read.
   FileLayerStart();
@@ -101,7 +104,7 @@ int StartEngineInner(void) {
   if (!OsGetCurrentDirectory(startDirectory, sizeof(startDirectory))) startDirectory[0] = 0;
   if (gLog.logDirectory[0] == 0) LogSetDirectory(startDirectory);
   LogOpen();
-  StartupTimingMark("libraries, files, log");
+  StartupTimingMark("files, log");
 
   CheckFullScreenSetting();
 
@@ -123,7 +126,7 @@ int StartEngineInner(void) {
 
   if (StartWindowStep() != 0) return -1;
   FileHandleKindInit();
-  StartupTimingMark("window");
+  StartupTimingMark("loading pool");
   if (StartInput() != 0) return -1;
   StartupTimingMark("input");
 

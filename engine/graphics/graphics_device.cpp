@@ -39,6 +39,11 @@ constexpr int BLANK_INTERVALS_NEEDED = 10;
 // A wait for the vertical blank that returns sooner than this did not wait
 // for anything (no blank to time frames by).
 constexpr int64_t BLANK_WAIT_MIN_US = 1000;
+// So many waits in a row that did not wait end the measurement: there is no
+// blank (the measurement would run all its rounds of sleeps to find that out).
+constexpr int BLANK_IDLE_WAITS_TO_GIVE_UP = 3;
+// Passes of the back-buffer read timing: the first pays for first use.
+constexpr int BACK_BUFFER_READ_PASSES = 2;
 
 template <typename T>
 void Release(T*& object) {
@@ -496,7 +501,7 @@ int ProbeDeviceFormats() {
   int side = 256;
   while (side > width || side > height) side /= 2;
   int64_t lockTime = -1, copyTime = -1;
-  for (int pass = 0; pass < 3; ++pass) TimeBackBufferReads(side, &lockTime, &copyTime);
+  for (int pass = 0; pass < BACK_BUFFER_READ_PASSES; ++pass) TimeBackBufferReads(side, &lockTime, &copyTime);
   gGraphics.preferBackBufferLock = false;
   if (lockTime == -1 || copyTime == -1) {
     LogWrite("バックバッファロックはロックできません\n");
@@ -555,6 +560,7 @@ void MeasureRefreshPeriod() {
       }
       lastInterval = interval;
       if (count == BLANK_INTERVALS_NEEDED) break;
+      if (blockingWaits == 0 && waits >= BLANK_IDLE_WAITS_TO_GIVE_UP) break;
       Sleep(5);
     }
     // Intervals timed by waits that did not wait measure only the sleeps

@@ -11,6 +11,7 @@
 #include "engine/graphics/device_state_cache.h"
 #include "engine/graphics/draw_state.h"
 #include "engine/graphics/frame.h"
+#include "engine/graphics/frame_wait.h"
 #include "engine/graphics/graphics_device.h"
 #include "engine/graphics/image_handle.h"
 #include "engine/graphics/shaders.h"
@@ -147,6 +148,7 @@ void SelectStartupDrawTargets(void) {
 void EndGraphics(void) {
   gGraphicsStarted = false;
   StopFrontTimer();
+  FrameWaitEnd();
   FlushVertexBatch();
   EndImageHandles();
   ReleaseStagingTextures();
