@@ -11,7 +11,7 @@
 // a millisecond late on a quiet machine; beyond that the lateness is other
 // programs' load, which a longer yield does not cure (it is preempted too).
 constexpr int FRAME_WAIT_MARGIN_MIN_US = 200;
-constexpr int FRAME_WAIT_MARGIN_MAX_US = 1500;
+constexpr int FRAME_WAIT_MARGIN_MAX_US = 1000;
 
 // Returns when NowMicroseconds reaches `until`.
 void FrameWaitUntil(int64_t until);

@@ -541,6 +541,7 @@ void MeasureRefreshPeriod() {
   gGraphics.blankWaitBlocks = false;
   if (gGraphics.vblankObject) {
     int64_t waited = WaitForBlank();
+    const bool firstWaited = waited >= BLANK_WAIT_MIN_US;
     int64_t previous = NowMicroseconds();
     int64_t lastInterval = -1, sum = 0;
     int count = 0, blockingWaits = 0, waits = 0;
@@ -560,7 +561,7 @@ void MeasureRefreshPeriod() {
       }
       lastInterval = interval;
       if (count == BLANK_INTERVALS_NEEDED) break;
-      if (blockingWaits == 0 && waits >= BLANK_IDLE_WAITS_TO_GIVE_UP) break;
+      if (!firstWaited && blockingWaits == 0 && waits + 1 >= BLANK_IDLE_WAITS_TO_GIVE_UP) break;
       Sleep(5);
     }
     // Intervals timed by waits that did not wait measure only the sleeps
