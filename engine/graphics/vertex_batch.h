@@ -80,11 +80,12 @@ extern VertexBatch gVertexBatch;
 void InitVertexArrays(void);
 uint8_t* VertexArray(int type);
 
+// Flushes what the batch holds and starts it anew for `type` and `primitive`.
+uint8_t* VertexBatchRestart(int type, D3DPRIMITIVETYPE primitive);
 // Makes room for `vertices` more of `type` as `primitive`: flushes first when
 // the batch holds something else or would reach its capacity. Returns where
-// to write them; the caller advances with VertexBatchCommit.
-// Every sprite passes here: only a batch that must change leaves the header.
-uint8_t* VertexBatchRestart(int type, D3DPRIMITIVETYPE primitive);
+// to write them; the caller advances with VertexBatchCommit. Every sprite
+// passes here: only a batch that must change leaves the header.
 inline uint8_t* VertexBatchReserve(int type, D3DPRIMITIVETYPE primitive, int vertices) {
   const VertexBatch& b = gVertexBatch;
   if (b.is3D || b.primitiveType != primitive || b.vertexType != type || b.count + vertices >= VertexCapacity(type) ||
