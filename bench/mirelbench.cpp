@@ -117,7 +117,7 @@ void BenchArchive();         // bench_archive.cpp
 void BenchStartupSection();  // bench_frames.cpp
 void BenchIdleSection();     // bench_frames.cpp
 // bench_frames.cpp: true when this process is one of the start-up runs the
-// frames section starts, with its exit code.
+// startup section starts, with its exit code.
 bool RunStartupChild(int argc, char** argv, int* exitCode);
 
 // Sections named on the command line run alone (mirelbench graphics idle).
