@@ -1,13 +1,18 @@
-// Graphics figures: sprites from one sheet per frame through the engine's
-// vertex batch next to one DrawPrimitiveUP per sprite, and the frame of the
-// game's heaviest scene (the model stage). Processor time is this thread's
-// (the device rasterizes on threads of its own), frames per second are wall
-// clock with vertical sync off.
+// Graphics figures: sprites from one sheet per frame, split into the
+// engine's own share (the batch with the device's draw call left out), the
+// device's floor (prebuilt vertices, one call per batch-sized array) and the
+// two together; and the frame of the game's heaviest scene (the model stage).
+// Sprite times are wall clock by the performance counter with vertical sync
+// off; processor time is this thread's (the device rasterizes on threads of
+// its own).
 #include <windows.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
+#include "bench/bench_support.h"
 #include "engine/core/byte_order.h"
 #include "include/mirel.h"
 #include "game/stage_rules.h"
@@ -18,7 +23,8 @@
 
 namespace {
 
-// This thread's processor time in microseconds.
+// This thread's processor time in microseconds (10 ms steps under Wine:
+// only sums over many frames mean anything).
 double ThreadMicroseconds() {
   FILETIME creation, exit, kernel, user;
   GetThreadTimes(GetCurrentThread(), &creation, &exit, &kernel, &user);
@@ -27,10 +33,7 @@ double ThreadMicroseconds() {
 }
 
 double WallMicroseconds() {
-  LARGE_INTEGER counter, frequency;
-  QueryPerformanceCounter(&counter);
-  QueryPerformanceFrequency(&frequency);
-  return static_cast<double>(counter.QuadPart) * 1e6 / static_cast<double>(frequency.QuadPart);
+  return bench::Now() * 1e6;
 }
 
 // A 192 × 192 sheet of 16 cells of 48 × 48, written as a BMP.
@@ -57,66 +60,95 @@ bool WriteSheet(const char* path) {
   return true;
 }
 
-struct NaiveVertex {
-  float x, y, z, rhw;
-  DWORD color;
-  float u, v;
-};
+// The engine's own share of a sprite may cost this much (ns).
+constexpr double SPRITE_GOAL_NS = 40.0;
 
-// The same sprites sent one DrawPrimitiveUP each, straight to the device.
-void DrawNaive(int count, const int* cells) {
-  IDirect3DDevice9* device = gGraphics.device;
-  EnsureScene();
-  for (int i = 0; i < count; ++i) {
-    const ImageHandleRecord* cell = LookupImage(cells[i % 16]);
-    const DrawPiece& piece = cell->pieces[0];
-    const float x = static_cast<float>((i * 37) % 592) - 0.5f, y = static_cast<float>((i * 53) % 432) - 0.5f;
-    NaiveVertex quad[4];
-    for (int k = 0; k < 4; ++k)
-      quad[k] = {x + piece.vertices[k].x, y + piece.vertices[k].y, 0.2f, 1.0f, 0xFFFFFFFF,
-                 piece.vertices[k].u,     piece.vertices[k].v};
-    device->SetTexture(0, piece.piece->texture);
-    device->SetFVF(FVF_2D_TEXTURED);
-    device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(NaiveVertex));
-  }
+// Where sprite i of a frame goes, the same for every way of drawing it.
+int SpriteX(int i) {
+  return (i * 37) % 592;
+}
+int SpriteY(int i) {
+  return (i * 53) % 432;
 }
 
 void DrawBatched(int count, const int* cells) {
-  for (int i = 0; i < count; ++i) DrawImage((i * 37) % 592, (i * 53) % 432, cells[i % 16], 1);
+  for (int i = 0; i < count; ++i) DrawImage(SpriteX(i), SpriteY(i), cells[i % 16], 1);
+}
+
+void IgnoreSubmission(D3DPRIMITIVETYPE, int, int, const void*, int, void*) {}
+
+// The vertices the batch would make for the frame, built once: what is left
+// is the device's own cost of taking them.
+std::vector<Vertex2DTextured> PrebuiltSprites(int count, const int* cells) {
+  std::vector<Vertex2DTextured> vertices(static_cast<size_t>(count) * 6);
+  static const int order[6] = {0, 1, 2, 3, 2, 1};
+  for (int i = 0; i < count; ++i) {
+    const DrawPiece& piece = LookupImage(cells[i % 16])->pieces[0];
+    const float x = static_cast<float>(SpriteX(i)) - 0.5f, y = static_cast<float>(SpriteY(i)) - 0.5f;
+    for (int k = 0; k < 6; ++k) {
+      const DrawPieceVertex& p = piece.vertices[order[k]];
+      vertices[i * 6 + k] = {x + p.x, y + p.y, gDrawState.drawZ, 1.0f, gDrawState.vertexColor, p.u, p.v};
+    }
+  }
+  return vertices;
+}
+
+// One DrawPrimitiveUP per batch-sized run of the prebuilt vertices, with the
+// states the engine prepared for the sheet.
+void DrawPrebuilt(const std::vector<Vertex2DTextured>& vertices) {
+  IDirect3DDevice9* device = gGraphics.device;
+  const int perCall = (VertexCapacity(VERTEX_2D_TEXTURED) - 1) / 6 * 6;
+  const int total = static_cast<int>(vertices.size());
+  for (int first = 0; first < total; first += perCall) {
+    const int n = total - first < perCall ? total - first : perCall;
+    device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, n / 3, &vertices[first], sizeof(Vertex2DTextured));
+  }
+}
+
+enum SpriteWay { ENGINE_ONLY, DEVICE_FLOOR, BATCH_AND_DEVICE };
+
+// Nanoseconds per sprite: the fastest frame's submission time (performance
+// counter; the presentation is not counted). Other programs on a busy machine
+// only ever add time, so the fastest of many frames is the cost itself.
+double TimeSprites(SpriteWay way, int count, const int* cells) {
+  const int frames = way == ENGINE_ONLY ? 2000000 / count + 5 : count >= 50000 ? 7 : count >= 10000 ? 15 : 41;
+  std::vector<Vertex2DTextured> prebuilt;
+  if (way == DEVICE_FLOOR) prebuilt = PrebuiltSprites(count, cells);
+  if (way == ENGINE_ONLY) {
+    SetVertexBatchObserver(IgnoreSubmission, nullptr);
+    SetVertexBatchDeviceSkipped(true);
+  }
+  double best = 1e300;
+  for (int frame = 0; frame < frames; ++frame) {
+    if (way != ENGINE_ONLY) ClearDrawTarget();
+    // The sheet's states are set before the clock starts (the floor relies on them).
+    DrawImage(0, 0, cells[0], 1);
+    FlushVertexBatch();
+    const double start = WallMicroseconds();
+    if (way == DEVICE_FLOOR) {
+      DrawPrebuilt(prebuilt);
+    } else {
+      DrawBatched(count, cells);
+      FlushVertexBatch();
+    }
+    best = std::min(best, (WallMicroseconds() - start) * 1000.0 / count);
+    if (way != ENGINE_ONLY) PresentFrame();
+  }
+  SetVertexBatchDeviceSkipped(false);
+  SetVertexBatchObserver(nullptr, nullptr);
+  return best;
 }
 
 void BenchSprites(const int* cells) {
+  std::printf("graphics: sprites of one sheet cell, ns per sprite (fastest frame, submission only):\n");
   for (int count : {1000, 10000, 50000}) {
-    for (int naive = 0; naive < 2; ++naive) {
-      // One draw call per sprite costs the device far more: fewer frames.
-      const int frames = naive ? (count >= 10000 ? 1 : 3) : count >= 50000 ? 5 : count >= 10000 ? 10 : 30;
-      double cpu = 0, best = 1e300;
-      const double wallStart = WallMicroseconds();
-      for (int frame = 0; frame < frames; ++frame) {
-        ClearDrawTarget();
-        const double start = ThreadMicroseconds(), startWall = WallMicroseconds();
-        if (naive) {
-          DrawNaive(count, cells);
-          // The engine's cached states no longer match the device.
-          ForgetPreparedDraw();
-          gDrawState.dirty = true;
-        } else {
-          DrawBatched(count, cells);
-          FlushVertexBatch();
-        }
-        const double wall = WallMicroseconds() - startWall;
-        if (wall < best) best = wall;
-        cpu += ThreadMicroseconds() - start;
-        PresentFrame();
-      }
-      const double wall = WallMicroseconds() - wallStart;
-      // The best frame's submission time is the least disturbed by other
-      // programs (thread times under Wine come in ticks too coarse for a
-      // figure per sprite).
-      (void)cpu;
-      std::printf("graphics: %5d sprites/frame  %-24s %8.1f ns/sprite submission (best frame)  %7.1f frames/s\n", count,
-                  naive ? "one DrawPrimitiveUP each" : "vertex batch", best * 1000.0 / count, frames * 1e6 / wall);
-    }
+    const double own = TimeSprites(ENGINE_ONLY, count, cells);
+    const double floor = TimeSprites(DEVICE_FLOOR, count, cells);
+    const double both = TimeSprites(BATCH_AND_DEVICE, count, cells);
+    std::printf(
+        "graphics: %5d sprites  engine alone %6.1f  device floor %7.1f  batch+device %7.1f  engine/goal(%.0f ns) "
+        "%.2f\n",
+        count, own, floor, both, SPRITE_GOAL_NS, own / SPRITE_GOAL_NS);
   }
 }
 

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "engine/core/handles.h"
@@ -108,19 +109,32 @@ void BenchHandles() {
 
 }  // namespace
 
-void BenchSoundDecode();  // bench_sound_decode.cpp
-void BenchSoundThread();  // bench_sound.cpp
-void BenchGraphics();     // bench_graphics.cpp
-void BenchImage();        // bench_image.cpp
-void BenchArchive();      // bench_archive.cpp
+void BenchSoundDecode();     // bench_sound_decode.cpp
+void BenchSoundThread();     // bench_sound.cpp
+void BenchGraphics();        // bench_graphics.cpp
+void BenchImage();           // bench_image.cpp
+void BenchArchive();         // bench_archive.cpp
+void BenchStartupSection();  // bench_frames.cpp
+void BenchIdleSection();     // bench_frames.cpp
+// bench_frames.cpp: true when this process is one of the start-up runs the
+// startup section starts, with its exit code.
+bool RunStartupChild(int argc, char** argv, int* exitCode);
 
-int main() {
-  BenchAllocator();
-  BenchHandles();
-  BenchSoundDecode();
-  BenchSoundThread();
-  BenchGraphics();
-  BenchImage();
-  BenchArchive();
+// Sections named on the command line run alone (mirelbench graphics idle).
+int main(int argc, char** argv) {
+  if (int code = 0; RunStartupChild(argc, argv, &code)) return code;
+  struct Section {
+    const char* name;
+    void (*run)();
+  };
+  const Section sections[] = {
+      {"allocator", BenchAllocator}, {"handles", BenchHandles},   {"sound_decode", BenchSoundDecode},
+      {"sound", BenchSoundThread},   {"graphics", BenchGraphics}, {"startup", BenchStartupSection},
+      {"idle", BenchIdleSection},    {"image", BenchImage},       {"archive", BenchArchive}};
+  for (const Section& section : sections) {
+    bool chosen = argc < 2;
+    for (int i = 1; i < argc; ++i) chosen = chosen || std::strcmp(argv[i], section.name) == 0;
+    if (chosen) section.run();
+  }
   return 0;
 }

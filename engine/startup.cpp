@@ -14,6 +14,7 @@
 #include "engine/core/process_setup.h"
 #include "engine/core/random.h"
 #include "engine/core/screen_mode.h"
+#include "engine/core/startup_timing.h"
 #include "engine/core/system_libraries.h"
 #include "engine/core/system_report.h"
 #include "engine/core/window.h"
@@ -59,7 +60,9 @@ int StartWindowStep() {
   SeedRandom(static_cast<uint32_t>(NowMilliseconds()));
   SwitchScreenSaverOff();
   CodePageScheme = CodePageSchemeFor(GetOEMCP());
+  StartupTimingMark("window settings");
   if (CreateMainWindow() != 0) return -1;
+  StartupTimingMark("main window");
   if (StartAsyncLoading(logicalProcessors) != 0) {
     LogWrite("非同期読み込み処理を行うスレッドの立ち上げに失敗しました\n");
     SetQuitRequested();
@@ -86,9 +89,11 @@ void FatalShutdown() {
 int StartEngineInner(void) {
   if (engineStarted) return 0;
   engineStarting = true;
+  StartupTimingBegin();
   SetFatalShutdown(FatalShutdown);
 
   LoadSystemLibraries();
+  StartupTimingMark("system libraries");
 
   // The archive and file layers come up before anything is read.
   FileLayerStart();
@@ -99,6 +104,7 @@ int StartEngineInner(void) {
   if (!OsGetCurrentDirectory(startDirectory, sizeof(startDirectory))) startDirectory[0] = 0;
   if (gLog.logDirectory[0] == 0) LogSetDirectory(startDirectory);
   LogOpen();
+  StartupTimingMark("files, log");
 
   CheckFullScreenSetting();
 
@@ -113,19 +119,25 @@ int StartEngineInner(void) {
   useHighResCounter = QueryPerformanceFrequency(&frequency) && frequency.QuadPart != 0;
 
   WriteSystemReport();
+  StartupTimingMark("system report");
 
   InitCom();
+  StartupTimingMark("COM");
 
   if (StartWindowStep() != 0) return -1;
   FileHandleKindInit();
+  StartupTimingMark("loading pool");
   if (StartInput() != 0) return -1;
+  StartupTimingMark("input");
 
   // Sound-file conversion comes before sound output; neither stops the start-up.
   StartSoundConversion();
   if (!SoundOutputDisabled()) StartSoundOutput();
+  StartupTimingMark("sound");
 
   if (StartGraphics() != 0) return -1;
   if (StartFonts() != 0) return -1;
+  StartupTimingMark("fonts");
 
   LogWrite("文字コードバッファの初期化を行います... ");
   LogWrite("完了しました\n");
@@ -133,6 +145,7 @@ int StartEngineInner(void) {
   engineStarted = true;
   if (!IsWindowedUse()) BringMainWindowToForeground();
   SelectStartupDrawTargets();
+  StartupTimingMark("draw targets");
   engineStarting = false;
   return 0;
 }

@@ -14,6 +14,9 @@
 
 namespace {
 
+// The time-stamp counter is timed over this long for the processor speed line.
+constexpr int CPU_SPEED_INTERVAL_MS = 10;
+
 UINT gTimerPeriod = 0;  // the period given to timeBeginPeriod, 0 when none
 
 struct CpuInfo {
@@ -137,13 +140,19 @@ void WriteSystemReport(void) {
   cpuLevel = !cpu.hasCpuid ? 0 : !cpu.mmx ? 1 : !cpu.sse ? 3 : !cpu.sse2 ? 4 : 5;
 
   cpuSpeedMHz = 0;
-  if (cpu.hasTsc && NowMilliseconds() >= 0) {
+  LARGE_INTEGER frequency, start, now;
+  if (cpu.hasTsc && QueryPerformanceFrequency(&frequency) && frequency.QuadPart > 0) {
+    // Timed by the performance counter rather than the millisecond clock, a
+    // short interval gives the same figure: start-up does not wait 100 ms for it.
+    const LONGLONG interval = frequency.QuadPart * CPU_SPEED_INTERVAL_MS / 1000;
+    QueryPerformanceCounter(&start);
     const unsigned long long startTicks = __rdtsc();
-    const int start = NowMilliseconds();
-    while (NowMilliseconds() - start < 100) {
-    }
+    do {
+      QueryPerformanceCounter(&now);
+    } while (now.QuadPart - start.QuadPart < interval);
     const unsigned long long ticks = __rdtsc() - startTicks;
-    cpuSpeedMHz = static_cast<int>(ticks / 100000);
+    const double seconds = static_cast<double>(now.QuadPart - start.QuadPart) / static_cast<double>(frequency.QuadPart);
+    cpuSpeedMHz = static_cast<int>(static_cast<double>(ticks) / seconds / 1e6);
     LogWriteFormat("ＣＰＵ動作速度：大体%.2fGHz", cpuSpeedMHz / 1000.0);
   }
 

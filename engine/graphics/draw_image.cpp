@@ -100,10 +100,15 @@ int RunSubtractDraw(void* context) {
 int CommonEntry(int handle, ImageHandleRecord** image) {
   if (!gGraphics.initialised) return -1;
   if (gDrawState.drawingSuspended) return LookupImage(handle) ? 0 : -1;
-  if (LookupImage(handle) == nullptr) return -1;
-  if (MainWindowHandle() != nullptr) ActiveWait();
-  *image = LookupImage(handle);  // the wait may have run the pump
-  if (*image == nullptr || (*image)->textures == nullptr) return -1;
+  *image = LookupImage(handle);
+  if (*image == nullptr) return -1;
+  if (MainWindowHandle() != nullptr && NeedActiveWait()) {
+    ActiveWait();
+    *image = LookupImage(handle);  // the wait may have run the pump
+    if (*image == nullptr) return -1;
+  }
+  if ((*image)->textures == nullptr) return -1;
+  // A picture cannot be drawn into itself (a screen target settles this at once).
   if (IsCurrentDrawTarget(*image)) return -1;
   return 1;
 }

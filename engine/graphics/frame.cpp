@@ -12,6 +12,7 @@
 #include "engine/graphics/drawable_image.h"
 #include "engine/graphics/frame.h"
 #include "engine/graphics/frame_pacing.h"
+#include "engine/graphics/frame_wait.h"
 #include "engine/graphics/graphics_device.h"
 #include "engine/graphics/image_handle.h"
 #include "engine/graphics/texture_plan.h"
@@ -41,16 +42,6 @@ bool PresentationWaits() {
   return gGraphics.blankWaitBlocks && gGraphicsSettings.refreshPeriodUs > 0;
 }
 
-// Waits until NowMicroseconds reaches `until`: sleeps while more than two
-// milliseconds are left, then yields.
-void WaitUntil(int64_t until) {
-  for (;;) {
-    const int64_t left = until - NowMicroseconds();
-    if (left <= 0) return;
-    Sleep(left > 2000 ? 1 : 0);
-  }
-}
-
 void PaceFrame() {
   if (gGraphicsSettings.noVerticalSyncWait) {
     gPacer = FramePacer{};
@@ -58,7 +49,7 @@ void PaceFrame() {
   }
   const int64_t until = PaceAfterPresent(&gPacer, NowMicroseconds(), PacePeriod(gGraphicsSettings.refreshPeriodUs),
                                          PresentationWaits() && gGraphics.swapChain != nullptr);
-  if (until > 0) WaitUntil(until);
+  if (until > 0) FrameWaitUntil(until);
 }
 
 void CALLBACK FrontTimer(HWND window, UINT, UINT_PTR id, DWORD) {

@@ -8,6 +8,7 @@
 #include "engine/core/clock.h"
 #include "engine/core/log.h"
 #include "engine/core/screen_mode.h"
+#include "engine/core/startup_timing.h"
 #include "engine/core/system_libraries.h"
 #include "engine/core/window.h"
 #include "engine/graphics/device_state_cache.h"
@@ -38,6 +39,11 @@ constexpr int BLANK_INTERVALS_NEEDED = 10;
 // A wait for the vertical blank that returns sooner than this did not wait
 // for anything (no blank to time frames by).
 constexpr int64_t BLANK_WAIT_MIN_US = 1000;
+// So many waits in a row that did not wait end the measurement: there is no
+// blank (the measurement would run all its rounds of sleeps to find that out).
+constexpr int BLANK_IDLE_WAITS_TO_GIVE_UP = 3;
+// Passes of the back-buffer read timing: the first pays for first use.
+constexpr int BACK_BUFFER_READ_PASSES = 2;
 
 template <typename T>
 void Release(T*& object) {
@@ -436,7 +442,9 @@ int ProbeDeviceFormats() {
     }
   }
 
+  StartupTimingMark("device");
   MeasureRefreshPeriod();
+  StartupTimingMark("refresh period");
 
   IDirect3DDevice9* device = gGraphics.device;
   device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &gGraphics.backBuffer);
@@ -487,12 +495,13 @@ int ProbeDeviceFormats() {
   }
   LogWriteFormat("ピクセルシェーダーバージョンコード：%x", static_cast<unsigned>(caps.PixelShaderVersion));
 
+  StartupTimingMark("caps and formats");
   int width, height;
   ScreenSize(&width, &height);
   int side = 256;
   while (side > width || side > height) side /= 2;
   int64_t lockTime = -1, copyTime = -1;
-  for (int pass = 0; pass < 3; ++pass) TimeBackBufferReads(side, &lockTime, &copyTime);
+  for (int pass = 0; pass < BACK_BUFFER_READ_PASSES; ++pass) TimeBackBufferReads(side, &lockTime, &copyTime);
   gGraphics.preferBackBufferLock = false;
   if (lockTime == -1 || copyTime == -1) {
     LogWrite("バックバッファロックはロックできません\n");
@@ -503,6 +512,7 @@ int ProbeDeviceFormats() {
     LogWrite(gGraphics.preferBackBufferLock ? "バックバッファロックを使用します\n"
                                             : "バックバッファロックを使用しません\n");
   }
+  StartupTimingMark("back-buffer reads");
   return 0;
 }
 
@@ -531,6 +541,7 @@ void MeasureRefreshPeriod() {
   gGraphics.blankWaitBlocks = false;
   if (gGraphics.vblankObject) {
     int64_t waited = WaitForBlank();
+    const bool firstWaited = waited >= BLANK_WAIT_MIN_US;
     int64_t previous = NowMicroseconds();
     int64_t lastInterval = -1, sum = 0;
     int count = 0, blockingWaits = 0, waits = 0;
@@ -550,6 +561,7 @@ void MeasureRefreshPeriod() {
       }
       lastInterval = interval;
       if (count == BLANK_INTERVALS_NEEDED) break;
+      if (!firstWaited && blockingWaits == 0 && waits + 1 >= BLANK_IDLE_WAITS_TO_GIVE_UP) break;
       Sleep(5);
     }
     // Intervals timed by waits that did not wait measure only the sleeps
@@ -590,6 +602,7 @@ int StartGraphicsDevice(void) {
     LogWrite("d3d9.dll の読み込みに失敗しました\n");
     return LogWrite(NO_DEVICE_TEXT);
   }
+  StartupTimingMark("d3d9.dll");
   if (CreateVblankObject() != 0) {
     FreeLibrary(gGraphics.library);
     gGraphics.library = nullptr;
@@ -599,7 +612,11 @@ int StartGraphicsDevice(void) {
 
   bool made = true;
   if (!Windowed() && IsVistaOrLater() && ScreenEmulates320()) made = ChangeDisplayMode() == 0;
-  made = made && CreateDirect3DObject() == 0 && ProbeDeviceFormats() == 0 && CreateDepthBuffer() == 0;
+  StartupTimingMark("DirectDraw object");
+  made = made && CreateDirect3DObject() == 0;
+  StartupTimingMark("Direct3D object");
+  made = made && ProbeDeviceFormats() == 0 && CreateDepthBuffer() == 0;
+  StartupTimingMark("depth buffer");
   if (!made) {
     // Nothing could be drawn: better no start than a black window.
     LogWrite(NO_DEVICE_TEXT);
@@ -608,6 +625,7 @@ int StartGraphicsDevice(void) {
   }
   gGraphics.hardwareInUse = true;
   SetupShaders();
+  StartupTimingMark("shaders");
   // The 3D renderer's vertex declarations and the hue volume texture of
   // the image filters are not part of this engine.
   gGraphics.initialised = true;

@@ -4,6 +4,7 @@
 
 #include "engine/core/device_restore_steps.h"
 #include "engine/core/screen_mode.h"
+#include "engine/core/startup_timing.h"
 #include "engine/core/window.h"
 #include "engine/core/engine_events.h"
 #include "include/mirel.h"
@@ -11,6 +12,7 @@
 #include "engine/graphics/draw_state.h"
 #include "engine/graphics/drawable_image.h"
 #include "engine/graphics/frame.h"
+#include "engine/graphics/frame_wait.h"
 #include "engine/graphics/graphics_device.h"
 #include "engine/graphics/image_handle.h"
 #include "engine/graphics/shaders.h"
@@ -129,12 +131,14 @@ int RestoreGraphicsDevice(const ScreenModeRequest* newMode) {
 int StartGraphics(void) {
   StateCacheReset();
   InitDrawState();
+  StartupTimingMark("draw state");
   if (StartGraphicsDevice() != 0) return -1;
   PrepareNewDevice();
   if (StartImageHandles() != 0) {
     EndGraphicsDevice();
     return -1;
   }
+  StartupTimingMark("image handles");
   InstallEngineEvents();
   gGraphicsStarted = true;
   return 0;
@@ -148,6 +152,7 @@ void SelectStartupDrawTargets(void) {
 void EndGraphics(void) {
   gGraphicsStarted = false;
   StopFrontTimer();
+  FrameWaitEnd();
   FlushVertexBatch();
   EndImageHandles();
   ReleaseStagingTextures();

@@ -13,6 +13,7 @@ namespace {
 alignas(16) uint8_t gArrays[4][VERTEX_ARRAY_BYTES];  // types 0, 1, 2, and 3/4 sharing one
 VertexBatchObserver gObserver = nullptr;
 void* gObserverContext = nullptr;
+bool gDeviceSkipped = false;
 
 int PrimitiveCountOf(D3DPRIMITIVETYPE primitive, int count) {
   switch (primitive) {
@@ -30,16 +31,6 @@ int PrimitiveCountOf(D3DPRIMITIVETYPE primitive, int count) {
 }
 
 }  // namespace
-
-int VertexSize(int type) {
-  static const int sizes[] = {sizeof(Vertex2DColor), sizeof(Vertex2DTextured), sizeof(Vertex2DBlend),
-                              sizeof(Vertex3DColor), sizeof(Vertex3DTextured)};
-  return type >= 0 && type <= 4 ? sizes[type] : sizeof(Vertex2DTextured);
-}
-
-int VertexCapacity(int type) {
-  return VERTEX_ARRAY_BYTES / VertexSize(type);
-}
 
 DWORD VertexFvf(int type) {
   static const DWORD fvfs[] = {FVF_2D_COLOR, FVF_2D_TEXTURED, FVF_2D_BLEND, FVF_3D_COLOR, FVF_3D_TEXTURED};
@@ -64,28 +55,23 @@ void InitVertexArrays(void) {
   gVertexBatch.write = VertexArray(gVertexBatch.vertexType);
 }
 
-uint8_t* VertexBatchReserve(int type, D3DPRIMITIVETYPE primitive, int vertices) {
+uint8_t* VertexBatchRestart(int type, D3DPRIMITIVETYPE primitive) {
   VertexBatch& b = gVertexBatch;
-  if (b.is3D || b.primitiveType != primitive || b.vertexType != type || b.count + vertices >= VertexCapacity(type)) {
+  if (b.is3D || b.primitiveType != primitive || b.vertexType != type || b.count > 0) {
     FlushVertexBatch();
     b.vertexType = type;
     b.primitiveType = primitive;
     b.is3D = false;
     b.count = 0;
-    b.write = VertexArray(type);
   }
-  if (b.write == nullptr) b.write = VertexArray(type);
+  b.write = VertexArray(type);
   return b.write;
-}
-
-void VertexBatchCommit(int vertices) {
-  gVertexBatch.count += vertices;
-  gVertexBatch.write += vertices * VertexSize(gVertexBatch.vertexType);
 }
 
 int SubmitVertices(D3DPRIMITIVETYPE primitive, int primitiveCount, int type, const void* vertices, int vertexCount) {
   if (primitiveCount <= 0) return 0;
   if (gObserver) gObserver(primitive, primitiveCount, type, vertices, vertexCount, gObserverContext);
+  if (gDeviceSkipped) return 0;
   IDirect3DDevice9* device = gGraphics.device;
   if (device == nullptr) return -1;
   EnsureScene();
@@ -125,4 +111,8 @@ void EndScene(void) {
 void SetVertexBatchObserver(VertexBatchObserver observer, void* context) {
   gObserver = observer;
   gObserverContext = context;
+}
+
+void SetVertexBatchDeviceSkipped(bool skipped) {
+  gDeviceSkipped = skipped;
 }

@@ -5,8 +5,9 @@
 //
 // Inspection seam: an observer, when installed, sees every submission (the
 // batch's flushes and the shapes' own small batches) before the device does,
-// also when there is no device. Tests and the benchmark use it; the engine
-// never installs one.
+// also when there is no device; it can also stand in for the device's draw
+// call, so that the engine's own cost is timed without the device's. Tests and
+// the benchmark use it; the engine never installs one.
 #pragma once
 
 #include <d3d9.h>
@@ -52,8 +53,16 @@ constexpr DWORD FVF_2D_BLEND = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_SPECULAR 
 constexpr DWORD FVF_3D_COLOR = D3DFVF_XYZ | D3DFVF_DIFFUSE;
 constexpr DWORD FVF_3D_TEXTURED = D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1;
 
-int VertexSize(int type);
-int VertexCapacity(int type);  // vertices of the type in its array
+constexpr int VERTEX_SIZES[] = {sizeof(Vertex2DColor), sizeof(Vertex2DTextured), sizeof(Vertex2DBlend),
+                                sizeof(Vertex3DColor), sizeof(Vertex3DTextured)};
+
+inline int VertexSize(int type) {
+  return type >= 0 && type <= 4 ? VERTEX_SIZES[type] : static_cast<int>(sizeof(Vertex2DTextured));
+}
+// Vertices of the type in its array.
+inline int VertexCapacity(int type) {
+  return VERTEX_ARRAY_BYTES / VertexSize(type);
+}
 DWORD VertexFvf(int type);
 
 struct VertexBatch {
@@ -71,11 +80,23 @@ extern VertexBatch gVertexBatch;
 void InitVertexArrays(void);
 uint8_t* VertexArray(int type);
 
+// Flushes what the batch holds and starts it anew for `type` and `primitive`.
+uint8_t* VertexBatchRestart(int type, D3DPRIMITIVETYPE primitive);
 // Makes room for `vertices` more of `type` as `primitive`: flushes first when
 // the batch holds something else or would reach its capacity. Returns where
-// to write them; the caller advances with VertexBatchCommit.
-uint8_t* VertexBatchReserve(int type, D3DPRIMITIVETYPE primitive, int vertices);
-void VertexBatchCommit(int vertices);
+// to write them; the caller advances with VertexBatchCommit. Every sprite
+// passes here: only a batch that must change leaves the header.
+inline uint8_t* VertexBatchReserve(int type, D3DPRIMITIVETYPE primitive, int vertices) {
+  const VertexBatch& b = gVertexBatch;
+  if (b.is3D || b.primitiveType != primitive || b.vertexType != type || b.count + vertices >= VertexCapacity(type) ||
+      b.write == nullptr)
+    return VertexBatchRestart(type, primitive);
+  return b.write;
+}
+inline void VertexBatchCommit(int vertices) {
+  gVertexBatch.count += vertices;
+  gVertexBatch.write += vertices * VertexSize(gVertexBatch.vertexType);
+}
 
 // 0, or -1 without a device (the batch is emptied either way).
 int FlushVertexBatch(void);
@@ -91,3 +112,5 @@ int SubmitVertices(D3DPRIMITIVETYPE primitive, int primitiveCount, int type, con
 using VertexBatchObserver = void (*)(D3DPRIMITIVETYPE primitive, int primitiveCount, int type, const void* vertices,
                                      int vertexCount, void* context);
 void SetVertexBatchObserver(VertexBatchObserver observer, void* context);
+// True: submissions end at the observer and never reach the device.
+void SetVertexBatchDeviceSkipped(bool skipped);

@@ -9,12 +9,15 @@
 #include <sstream>
 #include <string>
 
+#include "engine/core/clock.h"
+#include "engine/core/engine_state.h"
 #include "engine/core/log.h"
 #include "engine/core/screen_mode.h"
 #include "engine/core/system_libraries.h"
 #include "include/mirel.h"
 #include "engine/graphics/format_table.h"
 #include "engine/graphics/frame_pacing.h"
+#include "engine/graphics/frame_wait.h"
 
 namespace {
 
@@ -64,6 +67,37 @@ TEST(FramePacing, PeriodFallsBackTo60Hz) {
   EXPECT_EQ(PacePeriod(-1), 16667);
   EXPECT_EQ(PacePeriod(0), 16667);
   EXPECT_EQ(PacePeriod(13333), 13333);
+}
+
+TEST(FrameWait, MarginFollowsRecentLatenessWithinItsBounds) {
+  struct Case {
+    int64_t estimateBefore, late;
+    int64_t estimateAfter;
+    int margin;
+  } cases[] = {
+      {0, 0, 0, FRAME_WAIT_MARGIN_MIN_US},          // punctual sleeps: the least yielding
+      {0, 900, 900, 1000},                          // a late wake-up is remembered at once
+      {880, 0, 825, 925},                           // and forgotten a sixteenth per frame
+      {0, 50000, 50000, FRAME_WAIT_MARGIN_MAX_US},  // a loaded machine: yielding longer would not help
+      {800, 400, 750, 850},                         // a smaller lateness does not hide a larger one
+  };
+  for (const Case& c : cases) {
+    int64_t estimate = c.estimateBefore;
+    EXPECT_EQ(FrameWaitMargin(c.late, &estimate), c.margin) << c.estimateBefore << " " << c.late;
+    EXPECT_EQ(estimate, c.estimateAfter) << c.estimateBefore << " " << c.late;
+  }
+}
+
+TEST(FrameWait, ReturnsAtTheDeadlineNotBefore) {
+  const bool saved = useHighResCounter;
+  useHighResCounter = true;
+  for (int64_t wait : {0, 500, 3000, 12000}) {
+    const int64_t until = NowMicroseconds() + wait;
+    FrameWaitUntil(until);
+    EXPECT_GE(NowMicroseconds(), until) << wait;
+  }
+  FrameWaitEnd();
+  useHighResCounter = saved;
 }
 
 TEST(MakeColorTest, ScreenFormatOfTheColourDepth) {
