@@ -188,11 +188,16 @@ void RunRequests(AsyncWorker& self) {
 
 DWORD WINAPI WorkerMain(void* argument) {
   AsyncWorker& self = gPool.workers[reinterpret_cast<intptr_t>(argument)];
-  // Sound decoding may go through COM objects.
-  const bool com = gSystemLibraries.CoInitializeEx != nullptr &&
-                   SUCCEEDED(gSystemLibraries.CoInitializeEx(nullptr, COINIT_MULTITHREADED));
+  bool com = false, comTried = false;
   SuspendThread(GetCurrentThread());
   while (!gPool.ending) {
+    // Sound decoding may go through COM objects. COM is set up with the first
+    // work, not at start: 32 threads setting it up at once slowed start-up.
+    if (!comTried) {
+      comTried = true;
+      com = gSystemLibraries.CoInitializeEx != nullptr &&
+            SUCCEEDED(gSystemLibraries.CoInitializeEx(nullptr, COINIT_MULTITHREADED));
+    }
     RunRequests(self);
     // Nothing left to start: hand the processor to a worker that can go on
     // with an interrupted request. Idle workers are left asleep; waking them
