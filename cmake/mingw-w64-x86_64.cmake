@@ -9,3 +9,10 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+# Installed with the Mirel kit (KIT/cmake/), the kit is one more root, so that
+# find_package(Mirel) finds KIT/lib/cmake/Mirel while packages are looked for
+# under the roots only.
+if(EXISTS ${CMAKE_CURRENT_LIST_DIR}/../lib/cmake/Mirel/MirelConfig.cmake)
+  get_filename_component(MIREL_KIT_ROOT ${CMAKE_CURRENT_LIST_DIR}/.. ABSOLUTE)
+  list(APPEND CMAKE_FIND_ROOT_PATH ${MIREL_KIT_ROOT})
+endif()

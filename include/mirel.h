@@ -1,155 +1,196 @@
-// Mirel: the operations a game calls, grouped by subsystem.
-// Every operation returns 0 on success and -1 on failure unless said otherwise;
-// those that create an object return its handle or -1. Handles of the wrong
-// kind, stale handles and -1 are refused with -1.
+/// @file
+/// Mirel: the operations a game calls, grouped by subsystem.
+/// Every operation returns 0 on success and -1 on failure unless said otherwise;
+/// those that create an object return its handle or -1. Handles of the wrong
+/// kind, stale handles and -1 are refused with -1.
+///
+/// A game includes "mirel.h" and links Mirel::mirel. It offers the engine core
+/// (start-up, window, message pump, clocks, random numbers, log, settings),
+/// graphics (draw targets, pictures, shapes, blending, screenshots), fonts and
+/// text, input (keyboard, mouse, game pads) and sound.
 #pragma once
 
 #include <cstdint>
 
-// ---- Engine core: start-up, window and pump, modes, time, random numbers ----
-// Brings the engine up (window, input, sound, graphics, fonts), writing
-// Log.txt; 0, or -1 after undoing what was set up. A second call returns 0.
+/// @defgroup engine_core_start Engine core: start-up, window and pump, modes, time, random numbers
+/// @{
+
+/// Brings the engine up (window, input, sound, graphics, fonts), writing
+/// Log.txt; 0, or -1 after undoing what was set up. A second call returns 0.
 int StartEngine(void);
-// Deletes every handle and takes the engine down; 0 (also when not started).
+/// Deletes every handle and takes the engine down; 0 (also when not started).
 int ShutdownEngine(void);
-int PumpMessages(void);                  // 0 while the program may go on, -1 when it must end
-int SetWindowedMode(int windowed);       // 1 windowed, 0 full screen
-int WaitMilliseconds(int milliseconds);  // keeps the window responsive
-int RandomInt(int maximum);              // 0 .. maximum inclusive
+int PumpMessages(void);                  ///< 0 while the program may go on, -1 when it must end
+int SetWindowedMode(int windowed);       ///< 1 windowed, 0 full screen
+int WaitMilliseconds(int milliseconds);  ///< keeps the window responsive
+int RandomInt(int maximum);              ///< 0 .. maximum inclusive
 
-// ---- Core: modes, window title, clocks, random seed, log, loading settings ----
-// Settings that may be changed before StartEngine (they are stored and used at
-// start-up): windowed mode, screen size, colour depth, window title, random
-// seed, asynchronous loading and the archive key. Their getters answer before
-// start-up too, with the stored values.
+/// @}
 
-// 1 windowed, 0 full screen.
+/// @defgroup core_modes_window Core: modes, window title, clocks, random seed, log, loading settings
+/// Settings that may be changed before StartEngine (they are stored and used at
+/// start-up): windowed mode, screen size, colour depth, window title, random
+/// seed, asynchronous loading and the archive key. Their getters answer before
+/// start-up too, with the stored values.
+/// @{
+
+/// 1 windowed, 0 full screen.
 int GetWindowedMode(void);
-// The size the program draws on, in pixels (both > 0; default 640 × 480).
-// After start-up the screen is made again; -1 when the size cannot be shown.
+/// The size the program draws on, in pixels (both > 0; default 640 × 480).
+/// After start-up the screen is made again; -1 when the size cannot be shown.
 int SetScreenSize(int width, int height);
-int GetScreenSize(int* width, int* height);  // either pointer may be null
-// Colour depth in bits: 8, 16 or 32 (default 16); other values are refused.
+int GetScreenSize(int* width, int* height);  ///< either pointer may be null
+/// Colour depth in bits: 8, 16 or 32 (default 16); other values are refused.
 int SetColorDepth(int bits);
-int GetColorDepth(void);  // the depth in bits
-// The window's caption, narrow text (code page 932) of at most
-// MAX_WINDOW_TITLE_BYTES bytes ("" gives back the engine's own caption);
-// longer texts, texts that are not valid in the code page and null are refused.
+int GetColorDepth(void);  ///< the depth in bits
+/// The window's caption, narrow text (code page 932) of at most
+/// MAX_WINDOW_TITLE_BYTES bytes ("" gives back the engine's own caption);
+/// longer texts, texts that are not valid in the code page and null are refused.
 constexpr int MAX_WINDOW_TITLE_BYTES = 63;
-int SetWindowTitle(const char* title);
-// The engine clock: milliseconds (0 .. 0x7FFFFFFF, wrapping) and microseconds
-// from an arbitrary origin; -1 before start-up.
+int SetWindowTitle(const char* title);  ///< @copydoc MAX_WINDOW_TITLE_BYTES
+/// The engine clock: milliseconds (0 .. 0x7FFFFFFF, wrapping) and microseconds
+/// from an arbitrary origin; -1 before start-up.
 int GetTimeMilliseconds(void);
-int64_t GetTimeMicroseconds(void);
-// Seeds the generator of RandomInt; the same seed gives the same numbers.
+int64_t GetTimeMicroseconds(void);  ///< @copydoc GetTimeMilliseconds
+/// Seeds the generator of RandomInt; the same seed gives the same numbers.
 int SetRandomSeed(unsigned int seed);
-// Writes `text` as one line into Log.txt (a line feed is added; very long
-// texts are cut). -1 for null or before start-up.
+/// Writes `text` as one line into Log.txt (a line feed is added; very long
+/// texts are cut). -1 for null or before start-up.
 int WriteLogLine(const char* text);
-// 1: loading operations queue their work and return the handle at once; 0 off (default).
+/// 1: loading operations queue their work and return the handle at once; 0 off (default).
 int SetAsyncLoading(int on);
-// Loads queued and not yet finished; -1 before start-up.
+/// Loads queued and not yet finished; -1 before start-up.
 int GetPendingAsyncCount(void);
-// The key of the archives files are read from; null or "" for none. Keys
-// longer than MAX_ARCHIVE_KEY_BYTES bytes are refused.
+/// The key of the archives files are read from; null or "" for none. Keys
+/// longer than MAX_ARCHIVE_KEY_BYTES bytes are refused.
 constexpr int MAX_ARCHIVE_KEY_BYTES = 255;
-int SetArchiveKey(const char* key);
-// File opens remember which archive names were missing and which archives they
-// found; this forgets it, so archives created, replaced or removed since are
-// seen (a change of current directory does the same). May be called before StartEngine.
+int SetArchiveKey(const char* key);  ///< @copydoc MAX_ARCHIVE_KEY_BYTES
+/// File opens remember which archive names were missing and which archives they
+/// found; this forgets it, so archives created, replaced or removed since are
+/// seen (a change of current directory does the same). May be called before StartEngine.
 int ForgetArchiveProbes(void);
 
-// ---- Graphics: draw target, clear, present, colours ----
-// Draw targets of SelectDrawTarget: the back buffer (shown by PresentFrame)
-// or the front buffer (drawn straight onto the window).
+/// @}
+
+/// @defgroup graphics_draw_target Graphics: draw target, clear, present, colours
+/// @{
+
+/// Draw targets of SelectDrawTarget: the back buffer (shown by PresentFrame)
+/// or the front buffer (drawn straight onto the window).
 constexpr int DRAW_TARGET_BACK = -2;
-constexpr int DRAW_TARGET_FRONT = -4;
-// Where drawing goes: DRAW_TARGET_BACK, DRAW_TARGET_FRONT or a picture made by
-// MakeDrawableImage; the drawing area becomes the whole target. -1 for any other value.
+constexpr int DRAW_TARGET_FRONT = -4;  ///< @copydoc DRAW_TARGET_BACK
+/// Where drawing goes: DRAW_TARGET_BACK, DRAW_TARGET_FRONT or a picture made by
+/// MakeDrawableImage; the drawing area becomes the whole target. -1 for any other value.
 int SelectDrawTarget(int target);
-// Fills the draw target with the background colour (black); a drawable picture
-// with alpha becomes fully transparent.
+/// Fills the draw target with the background colour (black); a drawable picture
+/// with alpha becomes fully transparent.
 int ClearDrawTarget(void);
-// Shows the back buffer and paces the frame to the display's refresh.
+/// Shows the back buffer and paces the frame to the display's refresh.
 int PresentFrame(void);
-// A colour value (r, g, b 0..255) in the screen's pixel format, for shapes and texts.
+/// A colour value (r, g, b 0..255) in the screen's pixel format, for shapes and texts.
 unsigned int MakeColor(int r, int g, int b);
 
-// ---- Graphics: image handles and drawing ----
-// The colour that pictures loaded afterwards treat as transparent (0..255 each).
+/// @}
+
+/// @defgroup graphics_image_handles Graphics: image handles and drawing
+/// @{
+
+/// The colour that pictures loaded afterwards treat as transparent (0..255 each).
 int SetTransparentColor(int r, int g, int b);
-// Loads a picture (BMP, JPEG, PNG, TGA, DDS) through the file layer; its handle or -1.
+/// Loads a picture (BMP, JPEG, PNG, TGA, DDS) through the file layer; its handle or -1.
 int LoadImageHandle(const char* path, int notTexture = 0);
-// Cuts a picture into `count` cells of cellWidth × cellHeight, `columns` per row,
-// writing their handles to `handles`; 0 or -1.
+/// Cuts a picture into `count` cells of cellWidth × cellHeight, `columns` per row,
+/// writing their handles to `handles`; 0 or -1.
 int LoadImageDivided(const char* path, int count, int columns, int rows, int cellWidth, int cellHeight, int* handles,
                      int notTexture = 0);
-// Draws a picture with its top left at (x, y); transparent 1 leaves out the
-// transparent colour.
+/// Draws a picture with its top left at (x, y); transparent 1 leaves out the
+/// transparent colour.
 int DrawImage(int x, int y, int handle, int transparent);
-// Draws a picture centred on (x, y), scaled and rotated by `angle` radians;
-// turn 1 mirrors it left to right.
+/// Draws a picture centred on (x, y), scaled and rotated by `angle` radians;
+/// turn 1 mirrors it left to right.
 int DrawImageRotated(int x, int y, double scale, double angle, int handle, int transparent, int turn);
-// A line from (x1, y1) to (x2, y2), `thickness` pixels wide.
+/// A line from (x1, y1) to (x2, y2), `thickness` pixels wide.
 int DrawLineShape(int x1, int y1, int x2, int y2, unsigned int color, int thickness = 1);
-// A circle of radius r around (x, y); fill 0 draws its outline only.
+/// A circle of radius r around (x, y); fill 0 draws its outline only.
 int DrawCircleShape(int x, int y, int r, unsigned int color, int fill = 1);
 
-// ---- Graphics: pictures, shapes, draw state and screenshots ----
-// Coordinates are screen pixels; a rectangle's right and bottom are exclusive.
-// Frees an image handle (its texture goes with the last handle that shows it).
+/// @}
+
+/// @defgroup graphics_pictures_shapes Graphics: pictures, shapes, draw state and screenshots
+/// Coordinates are screen pixels; a rectangle's right and bottom are exclusive.
+/// @{
+
+/// Frees an image handle (its texture goes with the last handle that shows it).
 int DeleteImageHandle(int handle);
-// The picture's size in pixels into *width and *height (either may be null).
+/// The picture's size in pixels into *width and *height (either may be null).
 int GetImageSize(int handle, int* width, int* height);
-// Draws the width × height part at (srcX, srcY) of the picture with its top-left
-// corner at (x, y); a part reaching outside the picture is refused. turn 1 mirrors it.
+/// Draws the width × height part at (srcX, srcY) of the picture with its top-left
+/// corner at (x, y); a part reaching outside the picture is refused. turn 1 mirrors it.
 int DrawImageRect(int x, int y, int srcX, int srcY, int width, int height, int handle, int transparent, int turn = 0);
-// Draws the whole picture stretched over left..right × top..bottom; right < left or
-// bottom < top mirrors it; an empty rectangle draws nothing and returns 0.
+/// Draws the whole picture stretched over left..right × top..bottom; right < left or
+/// bottom < top mirrors it; an empty rectangle draws nothing and returns 0.
 int DrawImageStretched(int left, int top, int right, int bottom, int handle, int transparent);
-// A box covering left..right-1 × top..bottom-1: filled, or (fill 0) its one-pixel outline.
+/// A box covering left..right-1 × top..bottom-1: filled, or (fill 0) its one-pixel outline.
 int DrawBoxShape(int left, int top, int right, int bottom, unsigned int color, int fill = 1);
-// One pixel in a MakeColor colour (blend mode and brightness apply).
+/// One pixel in a MakeColor colour (blend mode and brightness apply).
 int DrawPixel(int x, int y, unsigned int color);
 
-// Blend modes of SetBlendMode; param (clamped to 0..255) is the strength, 255 full.
-// BLEND_ADD adds to the screen, BLEND_SUBTRACT takes away from it, BLEND_MULTIPLY
-// multiplies the screen by the drawn colour.
+/// @name Blend modes
+/// @{
+
+/// Blend modes of SetBlendMode; param (clamped to 0..255) is the strength, 255 full.
+/// BLEND_ADD adds to the screen, BLEND_SUBTRACT takes away from it, BLEND_MULTIPLY
+/// multiplies the screen by the drawn colour.
 constexpr int BLEND_NONE = 0, BLEND_ALPHA = 1, BLEND_ADD = 2, BLEND_SUBTRACT = 3, BLEND_MULTIPLY = 4;
-// How later drawing mixes with the screen; -1 for a mode that is not one of the above.
+/// @}
+
+/// How later drawing mixes with the screen; -1 for a mode that is not one of the above.
 int SetBlendMode(int mode, int param);
-// Multiplies the colour of later drawing by r, g, b / 255 (each clamped to 0..255).
+/// Multiplies the colour of later drawing by r, g, b / 255 (each clamped to 0..255).
 int SetDrawBrightness(int r, int g, int b);
-// Limits later drawing to left..right-1 × top..bottom-1, clamped to the screen;
-// an empty area draws nothing until another is set.
+/// Limits later drawing to left..right-1 × top..bottom-1, clamped to the screen;
+/// an empty area draws nothing until another is set.
 int SetDrawArea(int left, int top, int right, int bottom);
-// Lets later drawing cover the whole screen again.
+/// Lets later drawing cover the whole screen again.
 int ResetDrawArea(void);
-// Sampling of stretched and turned pictures.
+/// @name Sampling
+/// @{
+
+/// Sampling of stretched and turned pictures.
 constexpr int FILTER_NEAREST = 0, FILTER_BILINEAR = 1;
 int SetDrawFilter(int filter);
-// 0: PresentFrame does not wait for the display's vertical blank; any other value: it
-// waits (the default).
-// May be called before StartEngine.
+/// @}
+
+/// 0: PresentFrame does not wait for the display's vertical blank; any other value: it
+/// waits (the default).
+/// May be called before StartEngine.
 int SetWaitVerticalSync(int on);
-// Writes what has been drawn so far to a file: BMP when the name ends in .bmp, PNG for
-// .png (24-bit colour, the screen's size); -1 for another ending or a file that cannot be written.
+/// Writes what has been drawn so far to a file: BMP when the name ends in .bmp, PNG for
+/// .png (24-bit colour, the screen's size); -1 for another ending or a file that cannot be written.
 int SaveScreenshot(const char* path);
 
-// ---- Graphics: off-screen (drawable) pictures ----
-// A picture that can be drawn into: select it with SelectDrawTarget, draw, select
-// DRAW_TARGET_BACK again, then draw it like any picture (not into itself: -1).
-// width and height 1 up to the device's largest texture; withAlpha 1 keeps an
-// alpha channel. Starts transparent black. Returns its handle, or -1.
+/// @}
+
+/// @defgroup graphics_drawable Graphics: off-screen (drawable) pictures
+/// @{
+
+/// A picture that can be drawn into: select it with SelectDrawTarget, draw, select
+/// DRAW_TARGET_BACK again, then draw it like any picture (not into itself: -1).
+/// width and height 1 up to the device's largest texture; withAlpha 1 keeps an
+/// alpha channel. Starts transparent black. Returns its handle, or -1.
 int MakeDrawableImage(int width, int height, int withAlpha);
-// A new graphics device (a screen-mode change, a lost device) empties every
-// drawable picture; `handler` is then called, so the game can draw them again.
-// null removes it. Returns 0.
+/// A new graphics device (a screen-mode change, a lost device) empties every
+/// drawable picture; `handler` is then called, so the game can draw them again.
+/// null removes it. Returns 0.
 int SetDrawableImageResetHandler(void (*handler)(void));
 
-// ---- Fonts and text ----
-// Font types: bit 0 edge, bit 1 anti-aliasing; the 4X4 and 8X8 kinds are
-// anti-aliased by counting the bits of a 4× or 8× enlarged glyph (smoother).
+/// @}
+
+/// @defgroup fonts_and_text Fonts and text
+/// @{
+
+/// Font types: bit 0 edge, bit 1 anti-aliasing; the 4X4 and 8X8 kinds are
+/// anti-aliased by counting the bits of a 4× or 8× enlarged glyph (smoother).
 enum : int {
   FONT_TYPE_PLAIN = 0,
   FONT_TYPE_EDGE = 1,
@@ -160,30 +201,42 @@ enum : int {
   FONT_TYPE_ANTIALIAS_8X8 = 34,
   FONT_TYPE_ANTIALIAS_8X8_EDGE = 35,
 };
-// CreateFontHandle takes FONT_DEFAULT (-1) for any argument to use its default:
-// size 16, thickness 6, font type normal, the engine's character set, edge 1.
+/// CreateFontHandle takes FONT_DEFAULT (-1) for any argument to use its default:
+/// size 16, thickness 6, font type normal, the engine's character set, edge 1.
 constexpr int FONT_DEFAULT = -1;
-// A font from a system face (engine text, code page 932) at `size` pixels;
-// handle -1 makes a new handle. Its handle or -1.
+/// A font from a system face (engine text, code page 932) at `size` pixels;
+/// handle -1 makes a new handle. Its handle or -1.
 int CreateFontHandle(const char* face, int size, int thickness, int fontType, int charSet, int edgeSize, int italic,
                      int handle);
-// Draws text with its top left at (x, y); edgeColor colours the edge of
-// edged font types; vertical 1 writes top to bottom.
+/// Draws text with its top left at (x, y); edgeColor colours the edge of
+/// edged font types; vertical 1 writes top to bottom.
 int DrawTextWithFont(int x, int y, const char* text, unsigned int color, int fontHandle, unsigned int edgeColor = 0,
                      int vertical = 0);
-// DrawTextWithFont of a printf-style text (cut at 2047 bytes).
+/// DrawTextWithFont of a printf-style text (cut at 2047 bytes).
 int DrawFormattedTextWithFont(int x, int y, unsigned int color, int fontHandle, const char* format, ...);
 
-// ---- Fonts and text: deletion and measuring ----
+/// @}
+
+/// @defgroup fonts_deletion_measuring Fonts and text: deletion and measuring
+/// @{
+
+/// Frees a font handle.
 int DeleteFontHandle(int handle);
-// The width in pixels that DrawTextWithFont would give the text (0 for an
-// empty text); -1 for a bad font handle, null text or before start-up.
+/// The width in pixels that DrawTextWithFont would give the text (0 for an
+/// empty text); -1 for a bad font handle, null text or before start-up.
 int GetTextWidth(const char* text, int fontHandle);
-// GetTextWidth of a printf-style text (cut at 2047 bytes, as DrawFormattedTextWithFont).
+/// GetTextWidth of a printf-style text (cut at 2047 bytes, as DrawFormattedTextWithFont).
 int GetFormattedTextWidth(int fontHandle, const char* format, ...);
 
-// ---- Input ----
-// Key codes: indexes into the 256-entry key-state table (DirectInput numbering).
+/// @}
+
+/// @defgroup input Input
+/// @{
+
+/// @name Key codes
+/// @{
+
+/// Key codes: indexes into the 256-entry key-state table (DirectInput numbering).
 constexpr int KEY_ESCAPE = 0x01, KEY_1 = 0x02, KEY_2 = 0x03, KEY_3 = 0x04, KEY_4 = 0x05, KEY_5 = 0x06, KEY_6 = 0x07,
               KEY_7 = 0x08, KEY_8 = 0x09, KEY_9 = 0x0A, KEY_0 = 0x0B, KEY_MINUS = 0x0C, KEY_EQUALS = 0x0D,
               KEY_BACK = 0x0E, KEY_TAB = 0x0F;
@@ -207,89 +260,143 @@ constexpr int KEY_KANA = 0x70, KEY_CONVERT = 0x79, KEY_NOCONVERT = 0x7B, KEY_YEN
 constexpr int KEY_HOME = 0xC7, KEY_UP = 0xC8, KEY_PGUP = 0xC9, KEY_LEFT = 0xCB, KEY_RIGHT = 0xCD, KEY_END = 0xCF,
               KEY_DOWN = 0xD0, KEY_PGDN = 0xD1, KEY_INSERT = 0xD2, KEY_DELETE = 0xD3, KEY_LWIN = 0xDB, KEY_RWIN = 0xDC,
               KEY_APPS = 0xDD;
-// Mouse button bits of ReadMouseButtons.
-constexpr int MOUSE_BUTTON_LEFT = 1, MOUSE_BUTTON_RIGHT = 2, MOUSE_BUTTON_MIDDLE = 4;
+/// @}
 
-// Fills out[code] with 1 for each key held, 0 for the others.
+/// @name Mouse buttons
+/// @{
+
+/// Mouse button bits of ReadMouseButtons.
+constexpr int MOUSE_BUTTON_LEFT = 1, MOUSE_BUTTON_RIGHT = 2, MOUSE_BUTTON_MIDDLE = 4;
+/// @}
+
+/// Fills out[code] with 1 for each key held, 0 for the others.
 int ReadAllKeyStates(uint8_t out[256]);
-// The mouse position in screen pixels, relative to the drawing area.
+/// The mouse position in screen pixels, relative to the drawing area.
 int ReadMousePosition(int* x, int* y);
-// MOUSE_BUTTON_* bits of the buttons held.
+/// MOUSE_BUTTON_* bits of the buttons held.
 int ReadMouseButtons(void);
 
-// ---- Input: single keys, mouse wheel and cursor, game pads ----
-// 1 while the key `keyCode` (KEY_*, 0..255) is held, 0 when not; -1 for a code
-// outside 0..255 or before StartEngine.
+/// @}
+
+/// @defgroup input_single_keys Input: single keys, mouse wheel and cursor, game pads
+/// @{
+
+/// 1 while the key `keyCode` (KEY_*, 0..255) is held, 0 when not; -1 for a code
+/// outside 0..255 or before StartEngine.
 int IsKeyDown(int keyCode);
-// Whole notches the vertical wheel turned since the last call (a partial notch
-// waits for the next one): positive away from the user. 0 before StartEngine.
+/// Whole notches the vertical wheel turned since the last call (a partial notch
+/// waits for the next one): positive away from the user. 0 before StartEngine.
 int ReadMouseWheel(void);
-// 1 shows the cursor over the window, 0 hides it, -1 applies the last choice
-// again; other values are refused with -1. May be called before StartEngine.
+/// 1 shows the cursor over the window, 0 hides it, -1 applies the last choice
+/// again; other values are refused with -1. May be called before StartEngine.
 int SetMouseCursorVisible(int visible);
 
-// Button bits of PadState::buttons (the positions of an Xbox-style pad).
+/// @name Pad buttons
+/// @{
+
+/// Button bits of PadState::buttons (the positions of an Xbox-style pad).
 constexpr int PAD_BUTTON_A = 0x0001, PAD_BUTTON_B = 0x0002, PAD_BUTTON_X = 0x0004, PAD_BUTTON_Y = 0x0008,
               PAD_BUTTON_LB = 0x0010, PAD_BUTTON_RB = 0x0020, PAD_BUTTON_BACK = 0x0040, PAD_BUTTON_START = 0x0080,
               PAD_BUTTON_LSTICK = 0x0100, PAD_BUTTON_RSTICK = 0x0200, PAD_BUTTON_UP = 0x0400, PAD_BUTTON_DOWN = 0x0800,
               PAD_BUTTON_LEFT = 0x1000, PAD_BUTTON_RIGHT = 0x2000;
-// One reading of a game pad. Sticks run -1000..1000 after the dead zone
-// (x positive right, y positive down); triggers 0..255.
+/// @}
+
+/// One reading of a game pad. Sticks run -1000..1000 after the dead zone
+/// (x positive right, y positive down); triggers 0..255.
 struct PadState {
-  int buttons;  // PAD_BUTTON_* bits of the buttons held
-  int leftX, leftY, rightX, rightY;
-  int leftTrigger, rightTrigger;
+  int buttons;       ///< PAD_BUTTON_* bits of the buttons held
+  int leftX;         ///< left stick, -1000 (left) .. 1000 (right)
+  int leftY;         ///< left stick, -1000 (up) .. 1000 (down)
+  int rightX;        ///< right stick, -1000 (left) .. 1000 (right)
+  int rightY;        ///< right stick, -1000 (up) .. 1000 (down)
+  int leftTrigger;   ///< 0..255
+  int rightTrigger;  ///< 0..255
 };
-// The number of game pads found at start-up; pads are numbered 0..count-1.
-// -1 before StartEngine.
+/// The number of game pads found at start-up; pads are numbered 0..count-1.
+/// -1 before StartEngine.
 int GetPadCount(void);
-// Reads pad `pad` into *out. -1 for a pad number past the last, a null out,
-// a pad that cannot be read now (then *out is cleared) or before StartEngine.
+/// Reads pad `pad` into *out. -1 for a pad number past the last, a null out,
+/// a pad that cannot be read now (then *out is cleared) or before StartEngine.
 int ReadPadState(int pad, PadState* out);
-// The share of each stick axis's travel around the centre that reads 0:
-// 0..1 (default 0.35); values outside are refused with -1.
+/// The share of each stick axis's travel around the centre that reads 0:
+/// 0..1 (default 0.35); values outside are refused with -1.
 int SetPadDeadZone(int pad, double zone);
-// Vibrates the pad with `power` 0..1000 for `milliseconds` (>= 0), or until
-// stopped with -1; -1 for values outside these, or a pad that cannot vibrate.
+/// Vibrates the pad with `power` 0..1000 for `milliseconds` (>= 0), or until
+/// stopped with -1; -1 for values outside these, or a pad that cannot vibrate.
 int StartPadVibration(int pad, int power, int milliseconds);
-// Stops the pad's vibration. -1 for a pad that cannot vibrate.
+/// Stops the pad's vibration. -1 for a pad that cannot vibrate.
 int StopPadVibration(int pad);
 
-// ---- Sound ----
-// Play types: PLAY_NORMAL plays once and returns when the sound has finished
-// (pumping messages meanwhile); PLAY_BACK plays once and returns at once;
-// PLAY_LOOP loops until stopped and returns at once.
+/// @}
+
+/// @defgroup sound Sound
+/// @{
+
+/// @name Play types
+/// @{
+
+/// Play types: PLAY_NORMAL plays once and returns when the sound has finished
+/// (pumping messages meanwhile); PLAY_BACK plays once and returns at once;
+/// PLAY_LOOP loops until stopped and returns at once.
 constexpr int PLAY_NORMAL = 0, PLAY_BACK = 1, PLAY_LOOP = 3;
-// Loads a WAV, Ogg Vorbis or MP3 file; long and looped sounds are streamed.
-// bufferCount copies may play at once. Its handle or -1.
+/// @}
+
+/// Loads a WAV, Ogg Vorbis or MP3 file; long and looped sounds are streamed.
+/// bufferCount copies may play at once. Its handle or -1.
 int LoadSoundHandle(const char* path, int bufferCount = 3, int shareHandle = -1);
-// Plays with a PLAY_* type; restart 1 from the start, 0 from where it stopped.
+/// Plays with a PLAY_* type; restart 1 from the start, 0 from where it stopped.
 int PlaySoundHandle(int handle, int playType, int restart = 1);
-// Stops the sound where it is.
+/// Stops the sound where it is.
 int StopSoundHandle(int handle);
-// 1 while playing, 0 when not, -1 for a bad handle.
+/// 1 while playing, 0 when not, -1 for a bad handle.
 int IsSoundPlaying(int handle);
-// Where a looping sound starts again, in milliseconds; -1 removes the loop start.
+/// Where a looping sound starts again, in milliseconds; -1 removes the loop start.
 int SetSoundLoopStart(int milliseconds, int handle);
 
-// ---- Sound: deletion, volume, pan, frequency, length and position ----
+/// @}
+
+/// @defgroup sound_deletion_volume Sound: deletion, volume, pan, frequency, length and position
+/// @{
+
+/// Frees a sound handle.
 int DeleteSoundHandle(int handle);
-// Volume in hundredths of a decibel, SOUND_VOLUME_MIN (silent) .. 0 (full);
-// values outside are clamped.
+/// @name Volume
+/// @{
+
+/// Volume in hundredths of a decibel, SOUND_VOLUME_MIN (silent) .. 0 (full);
+/// values outside are clamped.
 constexpr int SOUND_VOLUME_MIN = -10000;
 int SetSoundVolume(int handle, int volume);
 int GetSoundVolume(int handle, int* volume);
-// Pan from -SOUND_PAN_MAX (left only) through 0 (centre) to SOUND_PAN_MAX
-// (right only); values outside are clamped.
+/// @}
+
+/// @name Pan
+/// @{
+
+/// Pan from -SOUND_PAN_MAX (left only) through 0 (centre) to SOUND_PAN_MAX
+/// (right only); values outside are clamped.
 constexpr int SOUND_PAN_MAX = 10000;
 int SetSoundPan(int handle, int pan);
 int GetSoundPan(int handle, int* pan);
-// Playback rate in Hz, SOUND_FREQUENCY_MIN .. SOUND_FREQUENCY_MAX, or 0 / -1
-// for the data's own rate; other values are refused. The getter returns Hz.
+/// @}
+
+/// @name Frequency
+/// @{
+
+/// Playback rate in Hz, SOUND_FREQUENCY_MIN .. SOUND_FREQUENCY_MAX, or 0 / -1
+/// for the data's own rate; other values are refused. The getter returns Hz.
 constexpr int SOUND_FREQUENCY_MIN = 100, SOUND_FREQUENCY_MAX = 100000;
 int SetSoundFrequency(int handle, int hz);
 int GetSoundFrequency(int handle);
-// The sound's length and the point its play has reached, in milliseconds of
-// the data (at its own rate).
+/// @}
+
+/// @name Length and position
+/// @{
+
+/// The sound's length and the point its play has reached, in milliseconds of
+/// the data (at its own rate).
 int GetSoundLength(int handle);
 int GetSoundPosition(int handle);
+/// @}
+
+/// @}

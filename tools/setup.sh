@@ -14,6 +14,8 @@ PACKAGES=(
   locales nasm dpkg-dev make
   fonts-kouzan-mouhitsu fonts-ipafont-gothic fonts-misaki
   lame vorbis-tools sox
+  # the game makers' reference of the public header (the docs target)
+  doxygen
   # MPEG audio parsing and decoding for Wine's DirectShow (the MP3 fallback decoder)
   gstreamer1.0-plugins-good
 )

@@ -25,6 +25,7 @@ e2e_workdir() {
 # game for the functions below. Its exit status is written to a file, because
 # a command substitution cannot wait for the game (it is not the
 # substitution's child). A game still running when the script ends is stopped.
+# E2E_GAME_EXE names another program to start in the game's place.
 E2E_STARTED=()
 e2e_start_game() {
   (
@@ -32,9 +33,9 @@ e2e_start_game() {
     rm -f "$status_file"
     status=0
     if [ -n "${2:-}" ]; then
-      cd "$1" && LANG="$2" LC_ALL="$2" wine "$E2E_BUILD_DIR/kurumikko.exe" || status=$?
+      cd "$1" && LANG="$2" LC_ALL="$2" wine "${E2E_GAME_EXE:-$E2E_BUILD_DIR/kurumikko.exe}" || status=$?
     else
-      cd "$1" && "$MIREL_ROOT/tools/wine.sh" "$E2E_BUILD_DIR/kurumikko.exe" || status=$?
+      cd "$1" && "$MIREL_ROOT/tools/wine.sh" "${E2E_GAME_EXE:-$E2E_BUILD_DIR/kurumikko.exe}" || status=$?
     fi
     echo "$status" >"$status_file"
   ) &

@@ -1,11 +1,13 @@
 // mireltool: tools for people making games with Mirel. One command per
-// entry of the table below; `mireltool` alone lists them.
+// entry of the table below; `mireltool` alone lists them, --help tells more
+// (tools/mireltool/help.cpp).
 #include <windows.h>
 #include <shellapi.h>
 
 #include <string>
 
 #include "tools/mireltool/commands.h"
+#include "tools/mireltool/help.h"
 #include "tools/mireltool/tool_files.h"
 
 namespace {
@@ -13,23 +15,22 @@ namespace {
 struct ToolCommand {
   const wchar_t* name;
   int (*run)(const ToolArguments& arguments);
-  const char* usage;
 };
 
 const ToolCommand kCommands[] = {
-    {L"pack", RunPack, "pack FOLDER ARCHIVE [--version N] [--key STRING]   pack a folder into an MRA archive"},
-    {L"list", RunList, "list ARCHIVE [--key STRING]                        list its files: path, size, stored size"},
-    {L"unpack", RunUnpack, "unpack ARCHIVE FOLDER [--key STRING]               extract every file into a folder"},
-    {L"image", RunImage, "image FILE [--out OUT.bmp]                         decode a picture, print its layout"},
-    {L"sound", RunSound,
-     "sound FILE [--out OUT.wav]                         decode a sound, print its format and length"},
+    {L"pack", RunPack}, {L"list", RunList}, {L"unpack", RunUnpack}, {L"image", RunImage}, {L"sound", RunSound},
 };
 
 int Usage() {
-  std::string text = "usage: mireltool COMMAND ...\n";
-  for (const ToolCommand& command : kCommands) text += std::string("  mireltool ") + command.usage + "\n";
-  PrintError(text);
+  PrintError(ToolUsageText());
   return 2;
+}
+
+bool AsksForHelp(const ToolArguments& arguments) {
+  for (const std::wstring& word : arguments) {
+    if (IsHelpWord(word)) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -42,9 +43,18 @@ int main() {
   std::wstring name = words[1];
   ToolArguments arguments(words + 2, words + count);
   LocalFree(words);
-  for (const ToolCommand& command : kCommands) {
-    if (name == command.name) return command.run(arguments);
+  if (IsHelpWord(name) || name == L"help") {
+    PrintOut(ToolHelpText());
+    return 0;
   }
-  PrintError("mireltool: unknown command \"" + WideToUtf8(name) + "\"\n");
-  return Usage();
+  for (const ToolCommand& command : kCommands) {
+    if (name != command.name) continue;
+    if (AsksForHelp(arguments)) {
+      PrintOut(CommandHelpText(*FindCommandHelp(WideToUtf8(name))));
+      return 0;
+    }
+    return command.run(arguments);
+  }
+  PrintError("mireltool: unknown command \"" + WideToUtf8(name) + "\" (mireltool --help lists the commands)\n");
+  return 1;
 }

@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# A game maker's first steps: the kit installed into a folder of its own holds
+# what a game needs and nothing of this project's own; the template, copied
+# outside the source tree, configures with the kit's toolchain file, builds,
+# starts (the engine comes up, its picture and text are drawn, nothing fails
+# to load) and ends normally when its window is closed.
+source "$(dirname "$0")/lib.sh" "$1"
+tmp=$(mktemp -d)
+trap 'e2e_stop_games; rm -rf "$tmp"' EXIT
+kit="$tmp/kit"
+game="$tmp/my-game"
+
+cmake --install "$E2E_BUILD_DIR" --prefix "$kit" >"$tmp/install.log" 2>&1 || e2e_fail "install: $(cat "$tmp/install.log")"
+for f in include/mirel.h lib/libmirel.a lib/libmirel_archive.a lib/libpng16.a lib/libz.a lib/libjpeg.a \
+  lib/libvorbisfile.a lib/libvorbis.a lib/libogg.a bin/mireltool.exe cmake/mingw-w64-x86_64.cmake \
+  lib/cmake/Mirel/MirelConfig.cmake lib/cmake/Mirel/MirelConfigVersion.cmake; do
+  [ -f "$kit/$f" ] || e2e_fail "the kit has no $f"
+done
+extra=$(cd "$kit" && find . -type f | grep -vE '^\./(include/mirel\.h|lib/lib[a-z0-9_]+\.a|bin/mireltool\.exe|cmake/mingw-w64-x86_64\.cmake|lib/cmake/Mirel/MirelConfig(Version)?\.cmake)$' || true)
+[ -z "$extra" ] || e2e_fail "the kit holds more than a game needs: $extra"
+if (cd "$kit/lib" && ls | grep -qiE 'gtest|gmock|kurumikko'); then e2e_fail "the kit holds test or game libraries"; fi
+
+# The README's three commands.
+cp -r "$MIREL_ROOT/templates/new-game" "$game"
+cmake -S "$game" -B "$game/build" -DCMAKE_TOOLCHAIN_FILE="$kit/cmake/mingw-w64-x86_64.cmake" \
+  -DCMAKE_PREFIX_PATH="$kit" >"$tmp/configure.log" 2>&1 || e2e_fail "configure: $(cat "$tmp/configure.log")"
+cmake --build "$game/build" >"$tmp/build.log" 2>&1 || e2e_fail "build: $(cat "$tmp/build.log")"
+[ -f "$game/build/new-game.exe" ] && [ -f "$game/build/file/picture.png" ] || e2e_fail "no new-game.exe with file/ beside it"
+# The game is compiled against the kit alone, never against this source tree.
+if grep -rqF "$MIREL_ROOT" "$game/build" --include=flags.make --include=link.txt --include="*.rsp"; then
+  e2e_fail "the template's build names the source tree"
+fi
+
+E2E_GAME_EXE="$game/build/new-game.exe"
+dir="$game/build"
+e2e_start_game "$dir"
+e2e_wait_started "$dir" 60 || e2e_fail "the engine did not start: $(e2e_log_text "$dir" 2>/dev/null || true)"
+wid=$(e2e_find_window 20)
+[ -n "$wid" ] || e2e_fail "no window"
+# The picture and the white text make the frame far from black.
+lit=0
+for _ in $(seq 30); do
+  sleep 0.3
+  e2e_client_shot "$wid" "$tmp/shot.png" || continue
+  lit=$(e2e_lit_pixels "$tmp/shot.png" 30%)
+  [ "$lit" -gt 4000 ] && break
+done
+[ "$lit" -gt 4000 ] || e2e_fail "the frame stays dark ($lit lit pixels)"
+e2e_close_window "$wid"
+status=$(e2e_wait_exit 60)
+[ "$status" = 0 ] || e2e_fail "exit status $status"
+failures=$(e2e_load_failures "$dir")
+[ -z "$failures" ] || e2e_fail "loading failed: $failures"
+failures=$(e2e_log_text "$dir" | grep -E "失敗|エラー" || true)
+[ -z "$failures" ] || e2e_fail "the log tells of a failure: $failures"
+echo "new_game_template: ok ($lit lit pixels)"
