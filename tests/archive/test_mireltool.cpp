@@ -151,7 +151,7 @@ TEST(Mireltool, RefusesBadArchivesAndBadUsageClearly) {
 
   EXPECT_EQ(RunTool("").exitCode, 2);
   result = RunTool("frobnicate");
-  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.exitCode, 2);
   EXPECT_NE(result.output.find("unknown command \"frobnicate\""), std::string::npos) << result.output;
   EXPECT_EQ(RunTool("pack onlyone").exitCode, 2);
   EXPECT_EQ(RunTool("pack a b --version 6").exitCode, 2);

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # mireltool --help lists every command; COMMAND --help (or -h) tells what it
 # does, its options and an example, on standard output with exit status 0; an
-# unknown command says so and exits 1; no command at all prints the usage.
+# unknown command says so and exits 2 (bad usage); no command at all prints the usage.
 set -euo pipefail
 E2E_BUILD_DIR="$(cd "${1:?usage: script BUILD_DIR}" && pwd)"
 source "$(dirname "${BASH_SOURCE[0]}")/../../tools/env.sh"
@@ -39,7 +39,7 @@ sound|--out OUT.wav
 TABLE
 
 run_tool frobnicate
-[ "$STATUS" = 1 ] || fail "unknown command: exit $STATUS"
+[ "$STATUS" = 2 ] || fail "unknown command: exit $STATUS"
 grep -qF 'unknown command "frobnicate"' <<<"$ERR" || fail "unknown command: $ERR"
 run_tool
 [ "$STATUS" = 2 ] || fail "no command: exit $STATUS"

@@ -56,5 +56,5 @@ int main() {
     return command.run(arguments);
   }
   PrintError("mireltool: unknown command \"" + WideToUtf8(name) + "\" (mireltool --help lists the commands)\n");
-  return 1;
+  return 2;  // bad usage, like a wrong option
 }
