@@ -47,6 +47,7 @@ constexpr uint32_t kShortCopy = 48;
 // to the next one once it is this far into the current one, so at least 16
 // bytes of the window always lie ahead (a step is at most 15 + 5 bytes).
 constexpr ptrdiff_t kWindowStep = 48;
+constexpr uint64_t kTopBit = uint64_t{1} << 63;
 
 // Bytes of a copy token per low three bits of its code (after the step down
 // for codes above the escape): 2, one more when extended, plus the distance
@@ -117,11 +118,15 @@ int DecodeFast(DecodeState* state, const uint8_t* inEnd, uint8_t* destination, u
   // `ahead` has one bit per byte from the position to the end of the current
   // window, shifted along as the position moves; the next window's bits are
   // made ahead of time, from where it starts rather than from the position,
-  // so moving on to it waits on no load.
+  // so moving on to it waits on no load. Its top bit is set and the shifts
+  // carry it down, so it is never zero and the bit count needs no guard: the
+  // bits it stands for lie more than 16 bytes ahead, where only a run of 16
+  // plain bytes looks.
   const uint8_t* window = in;
-  uint64_t ahead = 0, nextBits = 0;
+  int64_t ahead = -1;
+  uint64_t nextBits = 0;
   if (inEnd - in >= kFastInputMargin) {
-    ahead = EscapeBits(in, escapes);
+    ahead = static_cast<int64_t>(EscapeBits(in, escapes) | kTopBit);
     nextBits = EscapeBits(in + kWindowStep, escapes);
   }
 
@@ -130,13 +135,13 @@ int DecodeFast(DecodeState* state, const uint8_t* inEnd, uint8_t* destination, u
     // instead of a search that waits on a load of the bytes themselves.
     if (__builtin_expect(in - window >= kWindowStep, 0)) {
       window += kWindowStep;
-      ahead = nextBits >> (in - window);
+      ahead = static_cast<int64_t>(nextBits | kTopBit) >> (in - window);
       nextBits = EscapeBits(window + kWindowStep, escapes);
     }
     // Sixteen plain bytes are stored at once; the first escape among them
     // (if any) says how many of them count.
     Copy16(out, in);
-    unsigned run = static_cast<unsigned>(__builtin_ctzll(ahead | (uint64_t{1} << 63)));
+    unsigned run = static_cast<unsigned>(__builtin_ctzll(static_cast<uint64_t>(ahead)));
     if (__builtin_expect(run >= 16, 0)) {
       in += 16;
       out += 16;
