@@ -45,7 +45,7 @@ constexpr ptrdiff_t kFastOutputMargin = 64;
 constexpr uint32_t kShortCopy = 48;
 // The escape search's windows start this far apart; the position moves on
 // to the next one once it is this far into the current one, so at least 16
-// bytes of the window always lie ahead (a step is at most 15 + 5 bytes).
+// bytes of the window always lie ahead (a step is at most 15 + 6 bytes).
 constexpr ptrdiff_t kWindowStep = 48;
 constexpr uint64_t kTopBit = uint64_t{1} << 63;
 
