@@ -37,15 +37,25 @@ inline void Copy16(uint8_t* to, const uint8_t* from) {
 }
 
 // The fast loop runs while this many token bytes and output bytes are left:
-// the 64 bytes the escape search looks at, and a 48-byte copy after up to 15
-// plain bytes, always fit; inside it only copies that reach back too far or
-// run long need checking.
-constexpr ptrdiff_t kFastInputMargin = 80;
+// the escape search's next window (64 bytes from up to 48 past the
+// position), and a 48-byte copy after up to 15 plain bytes, always fit;
+// inside it only copies that reach back too far or run long need checking.
+constexpr ptrdiff_t kFastInputMargin = 112;
 constexpr ptrdiff_t kFastOutputMargin = 64;
 constexpr uint32_t kShortCopy = 48;
-// The escape search's window is renewed once the position is this far into it,
-// so at least 16 bytes of it always lie ahead.
-constexpr ptrdiff_t kWindowRenew = 48;
+// The escape search's windows start this far apart; the position moves on
+// to the next one once it is this far into the current one, so at least 16
+// bytes of the window always lie ahead (a step is at most 15 + 6 bytes).
+constexpr ptrdiff_t kWindowStep = 48;
+constexpr uint64_t kTopBit = uint64_t{1} << 63;
+
+// Bytes of a copy token per low three bits of its code (after the step down
+// for codes above the escape): 2, one more when extended, plus the distance
+// bytes; one nibble each, lowest first.
+constexpr uint32_t kTokenSizes = 0x36542543;
+// The same per low three bits of the code as stored, for codes above the
+// escape: the table turned by one place.
+constexpr uint32_t kTokenSizesAbove = 0x65425433;
 
 // Distance bytes per low two bits of the code.
 constexpr uint8_t kDistanceBytes[4] = {1, 2, 3, 0};
@@ -105,42 +115,65 @@ int DecodeFast(DecodeState* state, const uint8_t* inEnd, uint8_t* destination, u
   uint32_t previousDistance = state->previousDistance;
   const __m128i escapes = _mm_set1_epi8(static_cast<char>(escape));
   int result = 0;
+  // `ahead` has one bit per byte from the position to the end of the current
+  // window, shifted along as the position moves; the next window's bits are
+  // made ahead of time, from where it starts rather than from the position,
+  // so moving on to it waits on no load. Its top bit is set and the shifts
+  // carry it down, so it is never zero and the bit count needs no guard: the
+  // bits it stands for lie more than 16 bytes ahead, where only a run of 16
+  // plain bytes looks.
   const uint8_t* window = in;
-  uint64_t escapeBits = inEnd - in >= kFastInputMargin ? EscapeBits(in, escapes) : 0;
+  int64_t ahead = -1;
+  uint64_t nextBits = 0;
+  if (inEnd - in >= kFastInputMargin) {
+    ahead = static_cast<int64_t>(EscapeBits(in, escapes) | kTopBit);
+    nextBits = EscapeBits(in + kWindowStep, escapes);
+  }
 
   while (inEnd - in >= kFastInputMargin && outEnd - out >= kFastOutputMargin) {
-    // Where the next token starts comes from a bit mask of the escape bytes
-    // in a 64-byte window, made ahead of time: a shift and a bit count,
+    // Where the next token starts comes from the bit mask: a bit count,
     // instead of a search that waits on a load of the bytes themselves.
-    if (in - window >= kWindowRenew) {
-      window = in;
-      escapeBits = EscapeBits(in, escapes);
+    if (__builtin_expect(in - window >= kWindowStep, 0)) {
+      window += kWindowStep;
+      ahead = static_cast<int64_t>(nextBits | kTopBit) >> (in - window);
+      nextBits = EscapeBits(window + kWindowStep, escapes);
     }
-    uint64_t ahead = escapeBits >> (in - window);
     // Sixteen plain bytes are stored at once; the first escape among them
     // (if any) says how many of them count.
     Copy16(out, in);
-    unsigned run = static_cast<unsigned>(__builtin_ctzll(ahead | (uint64_t{1} << 16)));
+    unsigned run = static_cast<unsigned>(__builtin_ctzll(static_cast<uint64_t>(ahead)));
+    if (__builtin_expect(run >= 16, 0)) {
+      in += 16;
+      out += 16;
+      ahead >>= 16;
+      continue;
+    }
     in += run;
     out += run;
-    if (run == 16) continue;
+    ahead >>= run;
 
     uint32_t code = in[1];
-    if (code == escape) {
+    if (__builtin_expect(code == escape, 0)) {
       in += 2;
+      ahead >>= 2;
       *out++ = escape;
       continue;
     }
     // The token is taken apart without branches on its kind: which kinds
-    // follow each other in real data is too irregular to predict.
+    // follow each other in real data is too irregular to predict. Its size
+    // alone decides where the next token starts, so it comes straight from
+    // the code's low three bits, through a table of sizes in nibbles (the
+    // second one for codes above the escape, which count one lower).
+    uint32_t sizes = code > escape ? kTokenSizesAbove : kTokenSizes;
+    uint32_t size = (sizes >> ((code & 7) * 4)) & 15;
     uint32_t k = code - (code > escape ? 1u : 0u);
     uint32_t extended = (k >> 2) & 1;
     uint32_t length = (k >> 3) + BLOCK_MIN_COPY + ((static_cast<uint32_t>(in[2]) << 5) & (0u - extended));
-    in += 2 + extended;
     uint32_t form = k & 3;
     uint32_t distanceBytes = (form + 1) & 3;  // 1, 2, 3, and none for the repeat code
-    uint32_t distance = (Load32(in) & ((1u << (distanceBytes * 8)) - 1)) + 1;
-    in += distanceBytes;
+    uint32_t distance = (Load32(in + 2 + extended) & ((1u << (distanceBytes * 8)) - 1)) + 1;
+    in += size;
+    ahead >>= size;
     distance = form == 3 ? previousDistance + 1 : distance;
     previousDistance = distance;
 

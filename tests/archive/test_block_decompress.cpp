@@ -2,6 +2,7 @@
 // with the block and the output ending at an inaccessible page.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <initializer_list>
 #include <vector>
 
@@ -332,6 +333,86 @@ TEST(DecompressBlock, CopiesAtEveryShortDistanceAndNearTheEndOfTheOutput) {
     }
   }
   EXPECT_EQ(cases, 20 * 13 * 11 * 2);
+}
+
+// A valid token stream of every kind, in a random order, after `lead` plain
+// bytes: plain runs around 16 and 64 bytes long, escaped escapes, copies with
+// 1 to 3 distance bytes or the repeat code, short and extended. Codes fall on
+// both sides of the escape where it allows.
+std::vector<uint8_t> MixedTokens(uint8_t escape, size_t lead, uint32_t seed) {
+  std::vector<uint8_t> tokens;
+  uint32_t state = seed;
+  auto next = [&state](uint32_t range) {
+    state = state * 1103515245u + 12345u;
+    return (state >> 8) % range;
+  };
+  auto plain = [&](size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+      uint8_t byte = static_cast<uint8_t>(next(256));
+      tokens.push_back(byte == escape ? static_cast<uint8_t>(byte + 1) : byte);
+    }
+  };
+  plain(lead);
+  size_t produced = lead;
+  uint32_t previous = 0;
+  static const size_t kRuns[] = {0, 0, 0, 1, 2, 3, 7, 15, 16, 17, 31, 47, 48, 63, 64, 65};
+  for (int token = 0; token < 300; ++token) {
+    size_t run = kRuns[next(16)];
+    plain(run);
+    produced += run;
+    uint32_t kind = next(6);
+    if (kind == 0 || produced == 0) {
+      tokens.push_back(escape);
+      tokens.push_back(escape);
+      ++produced;
+      continue;
+    }
+    uint32_t extra = next(4) == 0 ? 32 + next(200) : next(32);
+    uint32_t form = kind - 2 < 4 ? kind - 2 : 0;
+    uint32_t distance = form == 3
+                            ? previous + 1
+                            : 1 + next(std::min<uint32_t>(static_cast<uint32_t>(produced), 1u << (8 * (form + 1))));
+    if (distance > produced) {
+      form = 0;
+      distance = 1;
+    }
+    uint32_t k = (extra & 31) << 3 | (extra >= 32 ? 4 : 0) | form;
+    if (k >= 255) k -= 8;  // 255 has no code of its own
+    tokens.push_back(escape);
+    tokens.push_back(static_cast<uint8_t>(k < escape ? k : k + 1));
+    if (k & 4) tokens.push_back(static_cast<uint8_t>(extra >> 5));
+    for (uint32_t i = 0; i < (form == 3 ? 0 : form + 1); ++i)
+      tokens.push_back(static_cast<uint8_t>((distance - 1) >> (8 * i)));
+    previous = distance;
+    produced += ((k >> 3) | (k & 4 ? (extra >> 5) << 5 : 0)) + BLOCK_MIN_COPY;
+  }
+  plain(next(200));
+  return tokens;
+}
+
+TEST(DecompressBlock, TokensAtEveryPlaceInTheEscapeSearchWindows) {
+  // The decoder looks for escapes in 64-byte windows 48 bytes apart: every
+  // lead below three windows puts the tokens at every place in them.
+  for (uint8_t escape : {0x00, 0x80, 0xFF}) {
+    for (size_t lead = 0; lead < 150; ++lead) {
+      std::vector<uint8_t> tokens = MixedTokens(escape, lead, static_cast<uint32_t>(lead * 3 + escape));
+      std::vector<uint8_t> block = BlockOf(0, escape, tokens);
+      TokenCounts counts;
+      std::vector<uint8_t> expect = ReferenceDecode(block, &counts);
+      WriteLE32(block.data(), static_cast<uint32_t>(expect.size()));
+      std::vector<uint8_t> out;
+      int result = Decode(block, &out);
+      if (result != static_cast<int>(expect.size()) || out != expect) {
+        ADD_FAILURE() << "escape " << int{escape} << " lead " << lead;
+        return;
+      }
+      // Each kind of token came up.
+      if (lead == 0) {
+        EXPECT_GT(counts.escapes, 0);
+        EXPECT_GT(counts.distance1 * counts.distance2 * counts.repeats * counts.extended, 0);
+      }
+    }
+  }
 }
 
 TEST(DecompressBlock, PlainRunsEndingAtTheEndOfTheBlock) {
