@@ -76,10 +76,10 @@ TEST(FrameWait, MarginFollowsRecentLatenessWithinItsBounds) {
     int margin;
   } cases[] = {
       {0, 0, 0, FRAME_WAIT_MARGIN_MIN_US},          // punctual sleeps: the least yielding
-      {0, 900, 900, 1000},                          // a late wake-up is remembered at once
-      {880, 0, 825, 925},                           // and forgotten a sixteenth per frame
+      {0, 250, 250, 350},                           // a late wake-up is remembered at once
+      {288, 0, 270, 370},                           // and forgotten a sixteenth per frame
       {0, 50000, 50000, FRAME_WAIT_MARGIN_MAX_US},  // a loaded machine: yielding longer would not help
-      {800, 400, 750, 850},                         // a smaller lateness does not hide a larger one
+      {288, 100, 270, 370},                         // a smaller lateness does not hide a larger one
   };
   for (const Case& c : cases) {
     int64_t estimate = c.estimateBefore;
