@@ -72,7 +72,7 @@ pointer_to_middle() {
 # "shipped" as $4 its folder holds file.MRA, packed from the examples' data by
 # the built mireltool, instead of the file/ folder, as a game is shipped.
 run_example() {
-  local name=$1 allowed=$2 expected=$3 dir status shot reference diff line
+  local name=$1 allowed=$2 expected=$3 dir status shot reference diff line log
   dir=$(e2e_workdir "example-$name${4:+-$4}")
   if [ "${4:-}" = shipped ]; then
     "$MIREL_ROOT/tools/wine.sh" "$E2E_BUILD_DIR/mireltool.exe" pack "$examples_dir/file" "$dir/file.MRA" \
@@ -90,13 +90,16 @@ run_example() {
   [ -s "$shot" ] || e2e_fail "$name: no shot was saved"
   failures=$(e2e_load_failures "$dir")
   [ -z "$failures" ] || e2e_fail "$name: files failed to load: $failures"
-  if e2e_log_text "$dir" | grep -q "フォントハンドル値が異常です\|フォントの作成に失敗しました"; then
+  # The log is read whole first: grep -q ending a pipe early would make its
+  # writer fail under pipefail, and a line that is there would read as missing.
+  log=$(e2e_log_text "$dir" | tr -d "\r")
+  if grep -q "フォントハンドル値が異常です\|フォントの作成に失敗しました" <<<"$log"; then
     e2e_fail "$name: font failures in the log"
   fi
   if [ -n "$expected" ]; then
     IFS=';' read -ra lines <<<"$expected"
     for line in "${lines[@]}"; do
-      e2e_log_text "$dir" | tr -d "\r" | grep -qE "^[0-9]+:$line\$" || e2e_fail "$name: the log lacks \"$line\""
+      grep -qE "^[0-9]+:$line\$" <<<"$log" || e2e_fail "$name: the log lacks \"$line\""
     done
   fi
   reference="$reference_dir/$name.png"

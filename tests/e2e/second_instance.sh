@@ -14,9 +14,10 @@ second=$E2E_PID
 status=$(e2e_wait_exit 30)
 # WinMain's -1 is exit code 255 to the shell.
 [ "$status" = 255 ] || e2e_fail "second copy: exit status $status, expected 255"
-e2e_log_text "$second_dir" | grep -q "ソフトの二重起動検査... 二重起動されています、ソフトを終了します" ||
+second_log=$(e2e_log_text "$second_dir")
+grep -q "ソフトの二重起動検査... 二重起動されています、ソフトを終了します" <<<"$second_log" ||
   e2e_fail "second copy did not log the second-instance line"
-e2e_log_text "$second_dir" | grep -q "ウインドウの作成" && e2e_fail "second copy made a window"
+grep -q "ウインドウの作成" <<<"$second_log" && e2e_fail "second copy made a window"
 
 E2E_PID=$first
 kill -0 "$first" 2>/dev/null || e2e_fail "the first copy ended too"

@@ -85,7 +85,7 @@ check_locale() {
   e2e_close_window "$wid"
   status=$(e2e_wait_exit 60)
   [ "$status" = 0 ] || e2e_fail "$lang: exit status $status"
-  if e2e_log_text "$dir" | grep -q "フォントハンドル値が異常です\|フォントの作成に失敗しました"; then
+  if grep -q "フォントハンドル値が異常です\|フォントの作成に失敗しました" <<<"$(e2e_log_text "$dir")"; then
     e2e_fail "$lang: font failures in the log"
   fi
 }
