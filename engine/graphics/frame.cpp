@@ -96,12 +96,12 @@ int SelectDrawTarget(int target) {
   if (!gGraphics.initialised) return -1;
   if (MainWindowHandle() != nullptr) ActiveWait();
   // Besides the screen, only a drawable picture (MakeDrawableImage) takes drawing.
-  IDirect3DSurface9* pictureSurface = nullptr;
+  const TexturePiece* picture = nullptr;
   if (!IsScreenTarget(target)) {
     const ImageHandleRecord* image = LookupImage(target);
     if (image == nullptr || !IsDrawableImage(image)) return -1;
-    pictureSurface = image->textures->pieces[0].surface;
-    if (GraphicsHardwareActive() && pictureSurface == nullptr) return -1;
+    picture = &image->textures->pieces[0];
+    if (GraphicsHardwareActive() && picture->surface == nullptr) return -1;
   }
 
   int oldWidth, oldHeight;
@@ -115,11 +115,10 @@ int SelectDrawTarget(int target) {
       ForgetPreparedDraw();
     }
     IDirect3DDevice9* device = gGraphics.device;
-    if (pictureSurface) {
+    if (picture) {
       // The engine's depth buffer serves when it covers the picture's texture; 2D drawing needs none.
-      const TexturePiece& piece = LookupImage(target)->textures->pieces[0];
-      const bool depthCovers = gGraphics.depthWidth >= piece.width && gGraphics.depthHeight >= piece.height;
-      device->SetRenderTarget(0, pictureSurface);
+      const bool depthCovers = gGraphics.depthWidth >= picture->width && gGraphics.depthHeight >= picture->height;
+      device->SetRenderTarget(0, picture->surface);
       device->SetDepthStencilSurface(depthCovers ? gGraphics.depthSurface : nullptr);
     } else if (target == DRAW_TARGET_FRONT && !IsWindowedUse() && gGraphics.subBackBuffer == nullptr) {
       int width, height;
@@ -132,7 +131,7 @@ int SelectDrawTarget(int target) {
         LogWrite("サブバックバッファの作成に失敗しました\n");
       }
     }
-    if (!pictureSurface) BindScreenSurfaces();
+    if (!picture) BindScreenSurfaces();
     // Changing the render target resets the device's viewport and scissor rectangle.
     StateForgetViewport();
   }
