@@ -92,6 +92,9 @@ int StartEngineInner(void) {
   StartupTimingBegin();
   SetFatalShutdown(FatalShutdown);
 
+  // The device objects take longest to make: they are made while the rest
+  // comes up, and taken in their place.
+  StartEarlyGraphicsObjects();
   LoadSystemLibraries();
   StartupTimingMark("system libraries");
 
@@ -122,6 +125,9 @@ int StartEngineInner(void) {
   StartupTimingMark("system report");
 
   InitCom();
+  // The early device objects were made in the multithreaded apartment, which
+  // this thread must share to use them.
+  if (!gComInitialised) DiscardEarlyGraphicsObjects();
   StartupTimingMark("COM");
 
   if (StartWindowStep() != 0) return -1;
@@ -185,6 +191,7 @@ int StartEngine(void) {
     ShutdownEngineInner();
     engineStarting = false;
   }
+  if (result != 0) DiscardEarlyGraphicsObjects();  // a start that ended before the device
   EngineLockLeave();
   return result;
 }

@@ -6,7 +6,7 @@ namespace {
 
 struct QueueEntry {
   DWORD threadId;  // 0 when the entry is free
-  HANDLE event;    // manual reset, owned by the entry for the lock's lifetime
+  HANDLE event;    // manual reset, made when the entry is first used and kept for the lock's lifetime
 };
 
 struct EngineLock {
@@ -23,10 +23,9 @@ EngineLock gLock;
 INIT_ONCE gCreateOnce = INIT_ONCE_STATIC_INIT;
 
 BOOL CALLBACK CreateLock(PINIT_ONCE, PVOID, PVOID*) {
-  for (QueueEntry& entry : gLock.queue) {
-    entry.threadId = 0;
-    entry.event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-  }
+  // Events are made as waiters need them: making all of them here cost a
+  // system call each, over a hundred milliseconds of every start-up.
+  for (QueueEntry& entry : gLock.queue) entry = QueueEntry{0, nullptr};
   InitializeCriticalSection(&gLock.guard);
   gLock.owned = false;
   gLock.owner = static_cast<DWORD>(-1);
@@ -74,8 +73,16 @@ void EngineLockEnter(void) {
       if (gLock.queue[i].threadId == self) slot = i;
     }
     if (slot < 0) {
+      QueueEntry& entry = gLock.queue[gLock.queueLength];
+      if (entry.event == nullptr) entry.event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+      if (entry.event == nullptr) {
+        // No event to wait on: try again shortly without a place in the queue.
+        LeaveCriticalSection(&gLock.guard);
+        Sleep(1);
+        continue;
+      }
       slot = gLock.queueLength++;
-      gLock.queue[slot].threadId = self;
+      entry.threadId = self;
     }
     HANDLE event = gLock.queue[slot].event;
     LeaveCriticalSection(&gLock.guard);
@@ -104,7 +111,7 @@ void EngineLockLeave(void) {
 void EngineLockDestroy(void) {
   if (!gLock.created) return;
   for (QueueEntry& entry : gLock.queue) {
-    CloseHandle(entry.event);
+    if (entry.event) CloseHandle(entry.event);
     entry.event = nullptr;
   }
   DeleteCriticalSection(&gLock.guard);

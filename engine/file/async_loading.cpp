@@ -26,7 +26,6 @@ const char* const TEXT_CALL_FROM_OTHER_THREAD =
 // Time the main thread gives queued calls per frame: the tick difference
 // must stay within this.
 constexpr int MAIN_CALL_BUDGET_MS = 2;
-constexpr DWORD START_SETTLE_MS = 16;
 
 struct AsyncWorker {
   LPTHREAD_START_ROUTINE threadFunction;
@@ -51,6 +50,7 @@ struct AsyncPool {
   int runningLimit;
   int running;
   AsyncWorker workers[ASYNC_WORKER_COUNT];
+  int workerCount;  // made so far; workers[0 .. workerCount) have threads
   AsyncRequest* requests[ASYNC_REQUEST_MAX];
   int requestCount;
   int highWater;  // one past the highest slot in use
@@ -105,7 +105,30 @@ int ReadyBusyWorker() {
   return chosen;
 }
 
-// The idle worker suspended longest.
+DWORD WINAPI WorkerMain(void* argument);
+AsyncRequest* OldestWaitingRequest();
+
+// Adds a suspended worker to the pool (under the lock); false when the pool
+// is full or the system refuses a thread.
+bool MakeWorker() {
+  if (gPool.workerCount >= ASYNC_WORKER_COUNT) return false;
+  const int index = gPool.workerCount;
+  AsyncWorker& w = gPool.workers[index];
+  w = AsyncWorker{};
+  w.threadFunction = WorkerMain;
+  w.argument = reinterpret_cast<void*>(static_cast<intptr_t>(index));
+  // Made suspended: it starts with its first work.
+  w.thread = CreateThread(nullptr, gAsyncLoadingSettings.workerStackBytes, w.threadFunction, w.argument,
+                          CREATE_SUSPENDED, &w.threadId);
+  if (w.thread == nullptr) return false;
+  SetThreadPriority(w.thread, THREAD_PRIORITY_LOWEST);
+  w.suspended = 1;
+  w.suspendTime = NowMilliseconds();
+  gPool.workerCount += 1;
+  return true;
+}
+
+// The idle worker suspended longest, or a new one while the pool has room.
 int IdleWorker() {
   int chosen = -1;
   for (int i = 0; i < ASYNC_WORKER_COUNT; ++i) {
@@ -113,6 +136,8 @@ int IdleWorker() {
     if (!Wakeable(w) || w.busy) continue;
     if (chosen == -1 || w.suspendTime - gPool.workers[chosen].suspendTime < 0) chosen = i;
   }
+  if (chosen == -1 && !gPool.ending && OldestWaitingRequest() != nullptr && MakeWorker())
+    chosen = gPool.workerCount - 1;
   return chosen;
 }
 
@@ -189,7 +214,6 @@ void RunRequests(AsyncWorker& self) {
 DWORD WINAPI WorkerMain(void* argument) {
   AsyncWorker& self = gPool.workers[reinterpret_cast<intptr_t>(argument)];
   bool com = false, comTried = false;
-  SuspendThread(GetCurrentThread());
   while (!gPool.ending) {
     // Sound decoding may go through COM objects. COM is set up with the first
     // work, not at start: 32 threads setting it up at once slowed start-up.
@@ -257,33 +281,17 @@ int StartAsyncLoading(int processors) {
   gPool.mainThreadId = GetCurrentThreadId();
   gPool.runningLimit = processors > 1 ? processors - 1 : 1;
   gPool.running = 0;
+  gPool.workerCount = 0;
   gPool.requestCount = gPool.highWater = gPool.callCount = 0;
-  bool made = true;
+  // One worker now, so that loading can always go on; the others are made
+  // as work waits for them (each thread costs milliseconds to make).
+  bool made;
   {
     PoolLock lock;
-    for (int i = 0; i < ASYNC_WORKER_COUNT && made; ++i) {
-      AsyncWorker& w = gPool.workers[i];
-      w = AsyncWorker{};
-      w.threadFunction = WorkerMain;
-      w.argument = reinterpret_cast<void*>(static_cast<intptr_t>(i));
-      w.thread =
-          CreateThread(nullptr, gAsyncLoadingSettings.workerStackBytes, w.threadFunction, w.argument, 0, &w.threadId);
-      if (w.thread == nullptr) {
-        made = false;
-        break;
-      }
-      SetThreadPriority(w.thread, THREAD_PRIORITY_LOWEST);
-      w.suspended = 1;
-      w.suspendTime = NowMilliseconds();
-    }
+    made = MakeWorker();
   }
-  if (!made) {
-    gPool.started = true;  // so that the stop ends the threads that were made
-    StopAsyncLoading();
-    return -1;
-  }
+  if (!made) return -1;
   gPool.started = true;
-  Sleep(START_SETTLE_MS);
   return 0;
 }
 

@@ -1,6 +1,7 @@
-// The asynchronous loading pool: 32 worker threads that carry out queued
-// loads, handing every step that needs the main thread (device work) to it
-// through a queue the message pump works off, at most about 2 ms per frame.
+// The asynchronous loading pool: up to 32 worker threads (made as queued work
+// waits for them) that carry out queued loads, handing every step that needs
+// the main thread (device work) to it through a queue the message pump works
+// off, at most about 2 ms per frame.
 //
 // Off by default; SetAsyncLoading(1) makes LoadImageHandle, LoadImageDivided,
 // LoadSoundHandle and CreateFontHandle queue their work and return the handle
@@ -55,8 +56,8 @@ struct AsyncLoadingSettings {
 };
 extern AsyncLoadingSettings gAsyncLoadingSettings;
 
-// Makes the workers (a start-up step): 0, or -1 when a thread cannot be made
-// (those made are ended again).
+// Starts the pool with its first worker (a start-up step): 0, or -1 when the
+// thread cannot be made. Later workers that cannot be made are done without.
 int StartAsyncLoading(int processors);
 void StopAsyncLoading(void);
 // The running-workers limit the pool chose at start-up (processors - 1, at least 1).

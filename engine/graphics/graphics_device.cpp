@@ -13,6 +13,7 @@
 #include "engine/core/window.h"
 #include "engine/graphics/device_state_cache.h"
 #include "engine/graphics/draw_state.h"
+#include "engine/graphics/early_device_objects.h"
 #include "engine/graphics/shaders.h"
 #include "engine/graphics/vertex_batch.h"
 
@@ -102,27 +103,18 @@ void SetComposition(bool on) {
 int CreateVblankObject() {
   Release(gGraphics.vblankObject);
   LogWrite("DirectDraw オブジェクトの取得を行います....  ");
-  void* object = nullptr;
-  HRESULT result =
-      gSystemLibraries.CoCreateInstance
-          ? gSystemLibraries.CoCreateInstance(CLSID_DirectDraw7, nullptr, CLSCTX_ALL, IID_IDirectDraw7, &object)
-          : E_FAIL;
-  if (FAILED(result) || object == nullptr) return LogWrite("オブジェクトの取得に失敗しました\n");
-  gGraphics.vblankObject = static_cast<IDirectDraw7*>(object);
+  DirectDrawSteps steps;
+  if (!TakeEarlyDirectDraw(&steps))
+    MakeDirectDrawObject(&steps, gGraphicsSettings.preserveFpu, gSystemLibraries.CoCreateInstance);
+  if (FAILED(steps.created)) return LogWrite("オブジェクトの取得に失敗しました\n");
   LogWrite("成功\n");
   LogWrite("引き続き初期化処理... ");
-  if (FAILED(gGraphics.vblankObject->Initialize(nullptr))) {
+  if (steps.object == nullptr) {
     LogWrite("DirectDrawオブジェクトの初期化に失敗しました\n");
-    Release(gGraphics.vblankObject);
     return -1;
   }
   LogWrite("初期化に成功しました\n");
-  DWORD flags = DDSCL_NORMAL | (gGraphicsSettings.preserveFpu ? DDSCL_FPUPRESERVE : 0);
-  // No window: the object only waits for the blank. Bound to the main window,
-  // Wine gives the window a drawing surface of the object's own, and every
-  // presentation of the device then switches the window's pixel format there
-  // and back, which costs dozens of server calls a frame.
-  gGraphics.vblankObject->SetCooperativeLevel(nullptr, flags);
+  gGraphics.vblankObject = steps.object;
   return 0;
 }
 
@@ -193,10 +185,9 @@ int CreateDirect3DObject() {
   }
   if (!gGraphicsSettings.noUse9Ex) {
     LogWrite("IDirect3D9Ex オブジェクトを取得します.... ");
-    using CreateExFn = HRESULT(WINAPI*)(UINT, IDirect3D9Ex**);
-    auto createEx = reinterpret_cast<CreateExFn>(GetProcAddress(gGraphics.library, "Direct3DCreate9Ex"));
-    IDirect3D9Ex* objectEx = nullptr;
-    if (createEx && SUCCEEDED(createEx(D3D_SDK_VERSION, &objectEx)) && objectEx) {
+    IDirect3D9Ex* objectEx = TakeEarlyDirect3D();
+    if (objectEx == nullptr) objectEx = MakeDirect3D9ExObject(gGraphics.library);
+    if (objectEx) {
       gGraphics.direct3d = objectEx;
       gGraphics.direct3dEx = objectEx;
       LogWrite("成功\n");
@@ -596,6 +587,13 @@ void WaitVerticalBlank(void) {
   gGraphics.lastBlankTime = NowMicroseconds();
 }
 
+void StartEarlyDeviceObjectsForSettings(void) {
+  // A display mode changed before the Direct3D object is made must be in place when it is made.
+  const bool modeChangesFirst = !Windowed() && IsVistaOrLater() && ScreenEmulates320();
+  StartEarlyDeviceObjects(gGraphicsSettings.preserveFpu,
+                          gDirect3DCreateOverride == nullptr && !gGraphicsSettings.noUse9Ex && !modeChangesFirst);
+}
+
 int StartGraphicsDevice(void) {
   gGraphics.library = LoadLibraryA("d3d9.dll");
   if (gGraphics.library == nullptr) {
@@ -604,6 +602,7 @@ int StartGraphicsDevice(void) {
   }
   StartupTimingMark("d3d9.dll");
   if (CreateVblankObject() != 0) {
+    DiscardEarlyDeviceObjects();
     FreeLibrary(gGraphics.library);
     gGraphics.library = nullptr;
     return -1;
@@ -611,9 +610,13 @@ int StartGraphicsDevice(void) {
   gGraphics.hardwareInUse = false;
 
   bool made = true;
-  if (!Windowed() && IsVistaOrLater() && ScreenEmulates320()) made = ChangeDisplayMode() == 0;
+  if (!Windowed() && IsVistaOrLater() && ScreenEmulates320()) {
+    DiscardEarlyDeviceObjects();  // made for the display as it was
+    made = ChangeDisplayMode() == 0;
+  }
   StartupTimingMark("DirectDraw object");
   made = made && CreateDirect3DObject() == 0;
+  DiscardEarlyDeviceObjects();  // one that was not taken
   StartupTimingMark("Direct3D object");
   made = made && ProbeDeviceFormats() == 0 && CreateDepthBuffer() == 0;
   StartupTimingMark("depth buffer");

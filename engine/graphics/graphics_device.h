@@ -68,6 +68,10 @@ extern GraphicsSettings gGraphicsSettings;
 // it); null, the default, uses d3d9.dll.
 extern IDirect3D9* (*gDirect3DCreateOverride)(void);
 
+// Begins the DirectDraw and Direct3D objects for the next StartGraphicsDevice
+// (see early_device_objects.h), as the device settings ask for them.
+void StartEarlyDeviceObjectsForSettings(void);
+
 // 0 when the device is ready to draw; -1 (logged, everything released) when
 // Direct3D cannot be set up.
 int StartGraphicsDevice(void);

@@ -11,6 +11,7 @@
 #include "engine/graphics/device_state_cache.h"
 #include "engine/graphics/draw_state.h"
 #include "engine/graphics/drawable_image.h"
+#include "engine/graphics/early_device_objects.h"
 #include "engine/graphics/frame.h"
 #include "engine/graphics/frame_wait.h"
 #include "engine/graphics/graphics_device.h"
@@ -128,6 +129,14 @@ int RestoreGraphicsDevice(const ScreenModeRequest* newMode) {
   return 0;
 }
 
+void StartEarlyGraphicsObjects(void) {
+  StartEarlyDeviceObjectsForSettings();
+}
+
+void DiscardEarlyGraphicsObjects(void) {
+  DiscardEarlyDeviceObjects();
+}
+
 int StartGraphics(void) {
   StateCacheReset();
   InitDrawState();
@@ -151,6 +160,7 @@ void SelectStartupDrawTargets(void) {
 
 void EndGraphics(void) {
   gGraphicsStarted = false;
+  DiscardEarlyDeviceObjects();  // a start-up that failed before the device
   StopFrontTimer();
   FrameWaitEnd();
   FlushVertexBatch();

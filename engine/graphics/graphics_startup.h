@@ -4,6 +4,12 @@
 // once the engine counts as started, the draw target.
 #pragma once
 
+// First of all start-up steps: the device objects that take longest to make
+// are begun on a thread of their own, and StartGraphics takes them. The
+// starting thread must be in COM's multithreaded apartment before
+// StartGraphics, or discard them.
+void StartEarlyGraphicsObjects(void);
+void DiscardEarlyGraphicsObjects(void);
 // 0, or -1 when graphics cannot be set up (start-up then fails).
 int StartGraphics(void);
 // SelectDrawTarget(BACK) then SelectDrawTarget(FRONT), at the end of start-up.

@@ -377,6 +377,31 @@ TEST_F(AsyncLoading, MainThreadCallsRunOnTheMainThreadOnly) {
 }
 
 namespace {
+// Requests that each wait on the main thread: a worker per request must be
+// made, since every worker waiting for the main thread is out of the running.
+constexpr int WAITING_REQUESTS = 6;
+volatile LONG gAsking = 0;
+int gAnswers = 0;
+void AskMainOnce(AsyncRequest*) {
+  InterlockedIncrement(&gAsking);
+  Doubling d = {{DoubleOnMain, 0, 0}, 1, 0};
+  gAnswers += CallOnMainThread(&d.call);
+}
+}  // namespace
+
+TEST_F(AsyncLoading, WorkersAreMadeWhileOthersWaitOnTheMainThread) {
+  RestartPool(2);  // one worker running at a time
+  gAsking = 0;
+  gAnswers = 0;
+  for (int i = 0; i < WAITING_REQUESTS; ++i) QueueAsyncRequest(AllocAsyncRequest(AskMainOnce, 0));
+  // No main-thread call runs before all have asked: each needed a worker of its own.
+  for (int waited = 0; gAsking < WAITING_REQUESTS && waited < 20000; ++waited) Sleep(1);
+  EXPECT_EQ(gAsking, WAITING_REQUESTS);
+  ASSERT_TRUE(WaitUntilLoaded({}));
+  EXPECT_EQ(gAnswers, 2 * WAITING_REQUESTS);
+}
+
+namespace {
 // With the only running worker held, requests pile up in the table.
 void OverfillRequestTable() {
   StartAsyncLoading(1);

@@ -71,6 +71,31 @@ TEST(GraphicsStartup, DeviceThatCannotBeMadeFailsTheStartAndANormalStartFollows)
   EXPECT_EQ(ShutdownEngine(), 0);
 }
 
+// The device objects are begun on a thread in COM's multithreaded apartment;
+// a game whose thread is in a single-threaded one (the engine's COM set-up
+// then fails) gets objects made on its own thread, and a working device.
+TEST(GraphicsStartup, AStartFromASingleThreadedApartmentMakesItsOwnDeviceObjects) {
+  ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+  LogSetDirectory(coretest::MakeFolder("single_threaded_apartment").c_str());
+  SetWindowedMode(1);
+  ASSERT_EQ(StartEngine(), 0);
+  EXPECT_NE(gGraphics.vblankObject, nullptr);
+  EXPECT_NE(gGraphics.direct3dEx, nullptr);
+  EXPECT_EQ(SelectDrawTarget(DRAW_TARGET_BACK), 0);
+  EXPECT_EQ(ClearDrawTarget(), 0);
+  EXPECT_EQ(PresentFrame(), 0);
+  EXPECT_EQ(ShutdownEngine(), 0);
+  CoUninitialize();
+
+  const std::vector<std::string> lines = LogLines();
+  const int com = LineWith(lines, "ＣＯＭの初期化に失敗しました");
+  const int directDraw = LineWith(lines, "初期化に成功しました");
+  const int direct3d = LineWith(lines, "IDirect3D9Ex オブジェクトを取得します.... 成功");
+  EXPECT_GE(com, 0);
+  EXPECT_GT(directDraw, com);
+  EXPECT_GT(direct3d, directDraw);
+}
+
 TEST(GraphicsStartup, LogOfAStartWithPictureLoadsHasNoBlankLine) {
   LogSetDirectory(coretest::MakeFolder("picture_log").c_str());
   SetWindowedMode(1);
