@@ -6,7 +6,9 @@
 // Direct3D 9Ex device on the same kind of window. Each run is a process of
 // its own (this program started again with an argument) that reports its
 // time in microseconds as its exit code; the engine's runs also print where
-// their time went.
+// their time went. The engine makes its DirectDraw and Direct3D objects on a
+// thread of its own while the other steps run: its "DirectDraw object" and
+// "Direct3D object" steps are the main thread's wait for them.
 //
 // Idle: the title screen's quiet frame (clear, present, paced to the display)
 // over many frames: this thread's processor time over wall time (thread times
