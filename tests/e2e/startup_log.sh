@@ -27,6 +27,15 @@ text = [re.sub(rb'^\d+:', b'', l).decode('cp932') for l in lines]
 assert text[0] == 'システムの情報を出力します', text[0]
 assert text[1] == '\tＭｉｒｅｌライブラリ Ver3.10c', text[1]
 assert any(t.startswith('\tＣＰＵベンダ：') for t in text)
+# The device objects are made while the window, input and sound come up,
+# but their lines stand where the device set-up takes them, in order.
+def first(prefix):
+    return next(i for i, t in enumerate(text) if t.startswith(prefix))
+order = [first(p) for p in ('ウインドウの作成に成功しました', 'DirectInput関係初期化処理',
+                            'DirectDraw オブジェクトの取得を行います....  成功', '引き続き初期化処理... 初期化に成功しました',
+                            'IDirect3D9Ex オブジェクトを取得します.... 成功', 'IDirect3DDevice9Ex オブジェクトを取得します')]
+assert order == sorted(order), order
+assert order[2] + 1 == order[3] and order[3] + 1 == order[4], 'device object lines apart'
 dump = text.index('Alloc memory dump')
 assert text[dump + 1].startswith('\tTotal size:'), text[dump + 1]
 assert all(t == '' or t.startswith('\t') for t in text[dump + 1:]), 'memory report is not last'
