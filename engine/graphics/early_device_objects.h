@@ -1,10 +1,10 @@
 // The DirectDraw object and the Direct3D object, made early on a thread of
 // their own: under Wine each costs hundreds of milliseconds (the 3D driver
 // comes up for each), while start-up has the system libraries, the window,
-// the input and the sound to set up first. The device set-up takes them when it gets there and writes
-// its log lines then, so the log reads as if they were made in their place.
-// Only the first device of a start-up uses them; a rebuilt device makes its
-// own.
+// the input and the sound to set up first. The device set-up takes them when
+// it gets there and writes its log lines then, so the log reads as if they
+// were made in their place. Only the first device of a start-up uses them; a
+// rebuilt device makes its own.
 #pragma once
 
 #include <d3d9.h>
@@ -32,8 +32,8 @@ IDirect3D9Ex* MakeDirect3D9ExObject(HMODULE library);
 void StartEarlyDeviceObjects(bool preserveFpu, bool withDirect3D);
 
 // Waits for the DirectDraw object; false when it was not begun or its
-// thread could not join COM (the caller then makes it itself).
-// The caller owns what it gets (null objects when their step failed or was not asked for).
+// thread could not join COM (the caller then makes it itself). The caller
+// owns what it gets (a null object when a step failed).
 bool TakeEarlyDirectDraw(DirectDrawSteps* steps);
 // The early Direct3D object, null when none was made. The caller must hold
 // its own reference to d3d9.dll: the early thread's is given up here.

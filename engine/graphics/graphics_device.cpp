@@ -587,11 +587,8 @@ void WaitVerticalBlank(void) {
   gGraphics.lastBlankTime = NowMicroseconds();
 }
 
-void StartEarlyDeviceObjectsForSettings(void) {
-  // A display mode changed before the Direct3D object is made must be in place when it is made.
-  const bool modeChangesFirst = !Windowed() && IsVistaOrLater() && ScreenEmulates320();
-  StartEarlyDeviceObjects(gGraphicsSettings.preserveFpu,
-                          gDirect3DCreateOverride == nullptr && !gGraphicsSettings.noUse9Ex && !modeChangesFirst);
+bool DisplayModeChangesBeforeDirect3D(void) {
+  return !Windowed() && IsVistaOrLater() && ScreenEmulates320();
 }
 
 int StartGraphicsDevice(void) {
@@ -610,7 +607,7 @@ int StartGraphicsDevice(void) {
   gGraphics.hardwareInUse = false;
 
   bool made = true;
-  if (!Windowed() && IsVistaOrLater() && ScreenEmulates320()) {
+  if (DisplayModeChangesBeforeDirect3D()) {
     DiscardEarlyDeviceObjects();  // made for the display as it was
     made = ChangeDisplayMode() == 0;
   }

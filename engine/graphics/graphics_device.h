@@ -68,9 +68,9 @@ extern GraphicsSettings gGraphicsSettings;
 // it); null, the default, uses d3d9.dll.
 extern IDirect3D9* (*gDirect3DCreateOverride)(void);
 
-// Begins the DirectDraw and Direct3D objects for the next StartGraphicsDevice
-// (see early_device_objects.h), as the device settings ask for them.
-void StartEarlyDeviceObjectsForSettings(void);
+// True when StartGraphicsDevice changes the display mode (full screen
+// emulating 320 x 240 on a newer system) before it makes the Direct3D object.
+bool DisplayModeChangesBeforeDirect3D(void);
 
 // 0 when the device is ready to draw; -1 (logged, everything released) when
 // Direct3D cannot be set up.

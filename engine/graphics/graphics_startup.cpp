@@ -130,7 +130,11 @@ int RestoreGraphicsDevice(const ScreenModeRequest* newMode) {
 }
 
 void StartEarlyGraphicsObjects(void) {
-  StartEarlyDeviceObjectsForSettings();
+  // A Direct3D object must see a display mode that is changed before it is
+  // made; a test's stand-in and a plain object are left to the set-up.
+  const bool withDirect3D =
+      gDirect3DCreateOverride == nullptr && !gGraphicsSettings.noUse9Ex && !DisplayModeChangesBeforeDirect3D();
+  StartEarlyDeviceObjects(gGraphicsSettings.preserveFpu, withDirect3D);
 }
 
 void DiscardEarlyGraphicsObjects(void) {
