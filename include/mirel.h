@@ -57,6 +57,16 @@ int SetRandomSeed(unsigned int seed);
 /// Writes `text` as one line into Log.txt (a line feed is added; very long
 /// texts are cut). -1 for null or before start-up.
 int WriteLogLine(const char* text);
+/// Why the last failing operation on the calling thread failed: english 0
+/// gives the line the engine wrote to Log.txt (code page 932, without its time
+/// stamp, indentation or line feed), any other value the same in English (the
+/// values in it, such as paths, as they were given). Never null: "" while this
+/// thread has had no failure; a later success does not clear it. A handle that
+/// is not (or no longer) one of its kind gives "invalid handle" ("無効なハンドル
+/// です"), without a log line. Failures of asynchronous loads happen on a
+/// loading thread and are not seen here. The text stays valid until the next
+/// failure on the same thread. May be called before StartEngine.
+const char* GetLastErrorText(int english = 0);
 /// 1: loading operations queue their work and return the handle at once; 0 off (default).
 int SetAsyncLoading(int on);
 /// Loads queued and not yet finished; -1 before start-up.

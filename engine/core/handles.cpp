@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "engine/core/engine_events.h"
+#include "engine/core/last_error.h"
 #include "engine/core/log.h"
 #include "engine/core/memory.h"
 
@@ -218,7 +219,9 @@ Handle HandleCreate(int kind, Handle requested) {
 }
 
 HandleRecord* HandleLookup(Handle handle) {
-  return Validate(handle);
+  HandleRecord* record = Validate(handle);
+  if (record == nullptr) LastErrorSet(FAILURE_INVALID_HANDLE);  // routine: no log line
+  return record;
 }
 
 int HandleIsLoading(Handle handle) {

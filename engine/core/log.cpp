@@ -7,6 +7,7 @@
 
 #include "engine/core/clock.h"
 #include "engine/core/code_page_text.h"
+#include "engine/core/last_error.h"
 #include "engine/core/memory.h"
 
 LogState gLog = {"", "Log.txt", 0, 0, false};
@@ -164,6 +165,7 @@ int LogOpen(void) {
 }
 
 int LogWrite(const char* text) {
+  LastErrorNoteLogText(text);            // also before the log is open: a refused setting is still a failure
   if (NowMilliseconds() < 0) return -1;  // winmm.dll not loaded yet
   if (text == nullptr || text[0] == '\0') return -1;
 
