@@ -10,6 +10,8 @@ add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM
 # the libraries it tests. public_api is written as a game is: the public header only.
 set(MIREL_TEST_LIBS_game kurumikko_rules)
 set(MIREL_TEST_LIBS_public_api mirel)
+# hostile calls every public operation with bad input, one case per process.
+set(MIREL_TEST_LIBS_hostile mirel)
 
 file(GLOB MIREL_TEST_DIRS LIST_DIRECTORIES true CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/*)
 foreach(dir ${MIREL_TEST_DIRS})
