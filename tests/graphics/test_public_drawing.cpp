@@ -210,15 +210,17 @@ TEST_F(PixelTest, HugeCirclesDrawOnlyTheirVisiblePartAndNegativeRadiiAreRefused)
   const int r = 1 << 30;
   ASSERT_EQ(ClearDrawTarget(), 0);
   ASSERT_EQ(DrawCircleShape(320, 100 - r, r, MakeColor(0, 255, 0), 0), 0);
+  const Screen outline = PresentAndRead();
+  ASSERT_EQ(ClearDrawTarget(), 0);
   ASSERT_EQ(DrawCircleShape(320, 300 - r, r, MakeColor(255, 0, 0), 1), 0);
-  s = PresentAndRead();
+  const Screen filled = PresentAndRead();
   for (int x : {0, 320, 639}) {
-    EXPECT_EQ(s.At(x, 99), BLACK) << x;
-    EXPECT_EQ(s.At(x, 100), GREEN) << x;
-    EXPECT_EQ(s.At(x, 101), BLACK) << x;
-    EXPECT_EQ(s.At(x, 299), RED) << x;
-    EXPECT_EQ(s.At(x, 300), RED) << x;
-    EXPECT_EQ(s.At(x, 301), BLACK) << x;
+    EXPECT_EQ(outline.At(x, 99), BLACK) << x;
+    EXPECT_EQ(outline.At(x, 100), GREEN) << x;
+    EXPECT_EQ(outline.At(x, 101), BLACK) << x;
+    EXPECT_EQ(filled.At(x, 0), RED) << x;
+    EXPECT_EQ(filled.At(x, 300), RED) << x;
+    EXPECT_EQ(filled.At(x, 301), BLACK) << x;
   }
 }
 
