@@ -20,8 +20,13 @@
 int StartEngine(void);
 /// Deletes every handle and takes the engine down; 0 (also when not started).
 int ShutdownEngine(void);
-int PumpMessages(void);                  ///< 0 while the program may go on, -1 when it must end
-int SetWindowedMode(int windowed);       ///< 1 windowed, 0 full screen
+int PumpMessages(void);  ///< 0 while the program may go on, -1 when it must end
+/// 1 windowed, 0 full screen (any other value counts as 1). Before StartEngine
+/// the choice is only stored. While running, full screen needs a display mode
+/// of the screen size (640 × 480 for a 320 × 240 screen, which is shown
+/// enlarged): without one, or when the display refuses it, -1 with a log line
+/// and the program stays windowed, drawing as before.
+int SetWindowedMode(int windowed);
 int WaitMilliseconds(int milliseconds);  ///< keeps the window responsive
 int RandomInt(int maximum);              ///< 0 .. maximum inclusive
 
@@ -36,8 +41,13 @@ int RandomInt(int maximum);              ///< 0 .. maximum inclusive
 
 /// 1 windowed, 0 full screen.
 int GetWindowedMode(void);
-/// The size the program draws on, in pixels (both > 0; default 640 × 480).
-/// After start-up the screen is made again; -1 when the size cannot be shown.
+/// The largest side of the screen SetScreenSize accepts, in pixels.
+constexpr int MAX_SCREEN_SIZE = 8192;
+/// The size the program draws on, in pixels: each side 1 .. MAX_SCREEN_SIZE
+/// (default 640 × 480). Other sides: -1 with a log line, before and after
+/// start-up, and the size stays as it was. After start-up the screen is made
+/// again at the new size; when the device cannot make it, -1 with a log line
+/// and the previous screen is made again (GetScreenSize reports the previous size).
 int SetScreenSize(int width, int height);
 int GetScreenSize(int* width, int* height);  ///< either pointer may be null
 /// Colour depth in bits: 8, 16 or 32 (default 16); other values are refused.
@@ -90,10 +100,11 @@ int ForgetArchiveProbes(void);
 constexpr int DRAW_TARGET_BACK = -2;
 constexpr int DRAW_TARGET_FRONT = -4;  ///< @copydoc DRAW_TARGET_BACK
 /// Where drawing goes: DRAW_TARGET_BACK, DRAW_TARGET_FRONT or a picture made by
-/// MakeDrawableImage; the drawing area becomes the whole target. -1 for any other value.
+/// MakeDrawableImage; the drawing area becomes the whole target. -1 for any other
+/// value (-1, -3, -5, 0, a picture that is not drawable, ...) and before StartEngine.
 int SelectDrawTarget(int target);
 /// Fills the draw target with the background colour (black); a drawable picture
-/// with alpha becomes fully transparent.
+/// with alpha becomes fully transparent. -1 before StartEngine and after ShutdownEngine.
 int ClearDrawTarget(void);
 /// Shows the back buffer and paces the frame to the display's refresh.
 int PresentFrame(void);
@@ -107,10 +118,23 @@ unsigned int MakeColor(int r, int g, int b);
 
 /// The colour that pictures loaded afterwards treat as transparent (0..255 each).
 int SetTransparentColor(int r, int g, int b);
-/// Loads a picture (BMP, JPEG, PNG, TGA, DDS) through the file layer; its handle or -1.
+/// Paths: the picture loaders and SaveScreenshot refuse, with -1 and a log line,
+/// a path whose full form (joined with the current folder) is longer than the
+/// system's limit of 259 bytes; it is never cut short.
+/// Loads a picture (BMP, JPEG, PNG, TGA, DDS) through the file layer; its handle or -1
+/// (null path, a full path longer than 259 bytes, a file that cannot be
+/// read or decoded, logged). With asynchronous loading the handle comes at once and
+/// a load that fails later deletes it.
 int LoadImageHandle(const char* path, int notTexture = 0);
-/// Cuts a picture into `count` cells of cellWidth × cellHeight, `columns` per row,
-/// writing their handles to `handles`; 0 or -1.
+/// Cuts a picture into `count` cells of cellWidth × cellHeight, `columns` per row
+/// and `rows` rows, left to right, top to bottom, writing their handles to
+/// `handles` (count entries); 0 or -1. Refused with -1 and a log line, every one of
+/// the first `count` entries of `handles` set to -1 and no handle made: null
+/// `handles`, count, columns, rows or a cell side < 1, count > columns × rows,
+/// cells that do not fit the picture (columns × cellWidth > its width or rows ×
+/// cellHeight > its height), a full path longer than 259 bytes, and a file
+/// that cannot be loaded. With asynchronous loading the handles come at once and
+/// a cut that fails once the picture is read deletes them.
 int LoadImageDivided(const char* path, int count, int columns, int rows, int cellWidth, int cellHeight, int* handles,
                      int notTexture = 0);
 /// Draws a picture with its top left at (x, y); transparent 1 leaves out the
@@ -121,7 +145,9 @@ int DrawImage(int x, int y, int handle, int transparent);
 int DrawImageRotated(int x, int y, double scale, double angle, int handle, int transparent, int turn);
 /// A line from (x1, y1) to (x2, y2), `thickness` pixels wide.
 int DrawLineShape(int x1, int y1, int x2, int y2, unsigned int color, int thickness = 1);
-/// A circle of radius r around (x, y); fill 0 draws its outline only.
+/// A circle of radius r (0 .. INT_MAX pixels; 0 is one pixel) around (x, y);
+/// fill 0 draws its outline only. The work follows the part inside the drawing
+/// area, not the radius. r < 0: -1.
 int DrawCircleShape(int x, int y, int r, unsigned int color, int fill = 1);
 
 /// @}
@@ -140,7 +166,8 @@ int DrawImageRect(int x, int y, int srcX, int srcY, int width, int height, int h
 /// Draws the whole picture stretched over left..right × top..bottom; right < left or
 /// bottom < top mirrors it; an empty rectangle draws nothing and returns 0.
 int DrawImageStretched(int left, int top, int right, int bottom, int handle, int transparent);
-/// A box covering left..right-1 × top..bottom-1: filled, or (fill 0) its one-pixel outline.
+/// A box covering left..right-1 × top..bottom-1: filled, or (fill 0) its one-pixel
+/// outline. left >= right or top >= bottom covers nothing: nothing is drawn, 0.
 int DrawBoxShape(int left, int top, int right, int bottom, unsigned int color, int fill = 1);
 /// One pixel in a MakeColor colour (blend mode and brightness apply).
 int DrawPixel(int x, int y, unsigned int color);
@@ -158,8 +185,9 @@ constexpr int BLEND_NONE = 0, BLEND_ALPHA = 1, BLEND_ADD = 2, BLEND_SUBTRACT = 3
 int SetBlendMode(int mode, int param);
 /// Multiplies the colour of later drawing by r, g, b / 255 (each clamped to 0..255).
 int SetDrawBrightness(int r, int g, int b);
-/// Limits later drawing to left..right-1 × top..bottom-1, clamped to the screen;
-/// an empty area draws nothing until another is set.
+/// Limits later drawing to left..right-1 × top..bottom-1, clamped to the draw
+/// target; 0. An empty area (left >= right or top >= bottom, corners are never
+/// swapped) draws nothing until another is set.
 int SetDrawArea(int left, int top, int right, int bottom);
 /// Lets later drawing cover the whole screen again.
 int ResetDrawArea(void);
@@ -176,7 +204,8 @@ int SetDrawFilter(int filter);
 /// May be called before StartEngine.
 int SetWaitVerticalSync(int on);
 /// Writes what has been drawn so far to a file: BMP when the name ends in .bmp, PNG for
-/// .png (24-bit colour, the screen's size); -1 for another ending or a file that cannot be written.
+/// .png (24-bit colour, the screen's size); -1 for another ending, a full path longer
+/// than 259 bytes (logged) or a file that cannot be written (logged).
 int SaveScreenshot(const char* path);
 
 /// @}
@@ -190,7 +219,8 @@ int SaveScreenshot(const char* path);
 /// alpha channel. Starts transparent black. Returns its handle, or -1.
 int MakeDrawableImage(int width, int height, int withAlpha);
 /// A new graphics device (a screen-mode change, a lost device) empties every
-/// drawable picture; `handler` is then called, so the game can draw them again.
+/// drawable picture (transparent black, also the one selected as the draw
+/// target); `handler` is then called, so the game can draw them again.
 /// null removes it. Returns 0.
 int SetDrawableImageResetHandler(void (*handler)(void));
 

@@ -26,6 +26,14 @@ ScreenSettings gScreen = {
     .styleApplied = false,
 };
 
+// Refusals of the mode operations (LogWriteFormat ends the line itself).
+constexpr const char* SIZE_OUT_OF_RANGE_FORMAT = "画面サイズ %d x %d は指定できません、各辺は 1 から %d までです";
+constexpr const char* SIZE_NOT_MADE_FORMAT = "画面サイズ %d x %d %dbit の画面を作れませんでした、元の画面に戻します";
+constexpr const char* NO_FULL_SCREEN_MODE_FORMAT =
+    "フルスクリーンモードに必要な画面モード %d x %d がありません、ウインドウモードのままにします";
+constexpr const char* FULL_SCREEN_NOT_MADE_TEXT =
+    "フルスクリーンモードの画面を作れませんでした、ウインドウモードに戻します\n";
+
 constexpr int EMULATED_WIDTH = 320;
 constexpr int EMULATED_HEIGHT = 240;
 constexpr int MIN_LISTED_COLOR_BITS = 16;
@@ -169,6 +177,16 @@ void FreeDisplayModeList(void) {
   gDisplayModes = {};
 }
 
+void ReplaceDisplayModeList(const DisplayMode* modes, int count) {
+  FreeDisplayModeList();
+  gDisplayModes.built = true;
+  if (count <= 0) return;
+  gDisplayModes.modes = static_cast<DisplayMode*>(MEM_ALLOC(sizeof(DisplayMode) * count));
+  if (gDisplayModes.modes == nullptr) return;
+  for (int i = 0; i < count; i++) gDisplayModes.modes[i] = modes[i];
+  gDisplayModes.count = count;
+}
+
 bool HasDisplayMode(int width, int height, int colorBits) {
   const int count = DisplayModeCount();
   for (int i = 0; i < count; i++) {
@@ -183,14 +201,24 @@ int SetWindowedMode(int windowed) {
   const bool wanted = windowed != 0;
   if (wanted == gMainWindow.windowed) return 0;
 
+  bool emulate = gScreen.emulate320;
   if (!wanted && WindowExists()) {
     int width, height;
     GetScreenSize(&width, &height);
     if (!HasDisplayMode(width, height, 0)) {
-      if (!IsEmulatedSize(width, height)) return -1;
-      gScreen.emulate320 = true;
+      // A 320 x 240 screen is shown through a 640 x 480 mode, which must exist too.
+      if (IsEmulatedSize(width, height)) {
+        width = DEFAULT_SCREEN_WIDTH;
+        height = DEFAULT_SCREEN_HEIGHT;
+      }
+      if (!HasDisplayMode(width, height, 0)) {
+        LogWriteFormat(NO_FULL_SCREEN_MODE_FORMAT, width, height);
+        return -1;
+      }
+      emulate = true;
     }
   }
+  gScreen.emulate320 = emulate;
 
   // The change below applies the style itself; fitting must not do it again.
   gScreen.styleApplied = true;
@@ -202,11 +230,20 @@ int SetWindowedMode(int windowed) {
   ApplyWindowStyle();
   const int result = ChangeScreenMode(-1, -1, -1, -1, 1);
   gScreen.changingMode = false;
+  if (result == 0 && gMainWindow.windowed != wanted) {
+    // The screen could only be made again in a window.
+    LogWrite(FULL_SCREEN_NOT_MADE_TEXT);
+    return -1;
+  }
   return result;
 }
 
 int SetScreenMode(int width, int height, int colorBits, int refreshRate) {
-  if (width <= 0 || height <= 0 || (colorBits != 8 && colorBits != 16 && colorBits != 32)) return -1;
+  if (width <= 0 || height <= 0 || width > MAX_SCREEN_SIZE || height > MAX_SCREEN_SIZE) {
+    LogWriteFormat(SIZE_OUT_OF_RANGE_FORMAT, width, height, MAX_SCREEN_SIZE);
+    return -1;
+  }
+  if (colorBits != 8 && colorBits != 16 && colorBits != 32) return -1;
   if (!engineStarted) {
     if (gScreen.emulate320 && width == DEFAULT_SCREEN_WIDTH && height == DEFAULT_SCREEN_HEIGHT) {
       width = EMULATED_WIDTH;
@@ -220,6 +257,7 @@ int SetScreenMode(int width, int height, int colorBits, int refreshRate) {
   GetScreenSize(&nowWidth, &nowHeight);
   const int nowBits = GetColorBits();
   if (nowWidth == width && nowHeight == height && nowBits == colorBits) return 0;
+  LogWriteFormat(SIZE_NOT_MADE_FORMAT, width, height, colorBits);
   if (nowWidth == DEFAULT_SCREEN_WIDTH && nowHeight == DEFAULT_SCREEN_HEIGHT && nowBits == DEFAULT_COLOR_BITS)
     return -2;
   return -1;
@@ -357,6 +395,11 @@ int ChangeScreenMode(int width, int height, int colorBits, int refreshRate, int 
       if (!made) made = RecreateGraphics(oldWidth, oldHeight, oldBits, oldRate, oldEmulate);
       if (!made) made = RecreateGraphics(newWidth, newHeight, 16, newRate, newEmulate);
       if (!made) made = RecreateGraphics(newWidth, newHeight, 32, newRate, newEmulate);
+      if (!made && !gMainWindow.windowed) {
+        // A full screen the display cannot make: the old screen in a window.
+        gMainWindow.windowed = true;
+        made = RecreateGraphics(oldWidth, oldHeight, oldBits, oldRate, false);
+      }
       if (!made) FatalError("予期せぬ画面モード変更不能現象が起きました2\n");
     }
     if (gMainWindow.windowed) ApplyWindowStyle();

@@ -69,6 +69,8 @@ void GetWindowClientSize(int* width, int* height);
 int DisplayModeCount(void);
 DisplayMode DisplayModeAt(int index);
 void FreeDisplayModeList(void);
+// Tests: a list that stands in for the display's own until FreeDisplayModeList.
+void ReplaceDisplayModeList(const DisplayMode* modes, int count);
 // Whether a display mode has this size (and this depth, unless bits is 0).
 bool HasDisplayMode(int width, int height, int colorBits);
 

@@ -327,12 +327,13 @@ int SetSamplingFilter(int mode) {
 int SetClipArea(int x1, int y1, int x2, int y2) {
   DrawStateRecord& s = gDrawState;
   s.clipRequest = {x1, y1, x2, y2};
-  if (x1 > x2) std::swap(x1, x2);
-  if (y1 > y2) std::swap(y1, y2);
   int width, height;
   DrawTargetSize(&width, &height);
   x1 = std::clamp(x1, 0, width), x2 = std::clamp(x2, 0, width);
   y1 = std::clamp(y1, 0, height), y2 = std::clamp(y2, 0, height);
+  // Corners the wrong way round make an empty area, not a swapped one.
+  if (x2 < x1) x2 = x1;
+  if (y2 < y1) y2 = y1;
   s.clipArea = {
       x1, y1, x2, y2, static_cast<float>(x1), static_cast<float>(y1), static_cast<float>(x2), static_cast<float>(y2)};
   if (x1 == x2 || y1 == y2) {

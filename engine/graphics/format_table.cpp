@@ -143,6 +143,14 @@ const char* SlotFormatName(int slot, D3DFORMAT format) {
 
 }  // namespace
 
+int BackBufferPixelBytes(D3DFORMAT format) {
+  return format == D3DFMT_R5G6B5 || format == D3DFMT_X1R5G5B5 || format == D3DFMT_A1R5G5B5 ? 2 : 4;
+}
+
+bool PitchHoldsRow(int pitch, int rowBytes) {
+  return rowBytes > 0 && pitch >= rowBytes;
+}
+
 const char* FormatName(D3DFORMAT format) {
   switch (format) {
     case D3DFMT_R5G6B5:

@@ -50,3 +50,10 @@ int FillTextureFormatTable(D3DFORMAT formats[FORMAT_SLOT_COUNT], D3DFORMAT backB
 
 // "D3DFMT_..." for the formats the table uses; null for others.
 const char* FormatName(D3DFORMAT format);
+
+// Bytes of one pixel of a back-buffer format: 2 for the 16-bit formats, else 4.
+int BackBufferPixelBytes(D3DFORMAT format);
+// Whether a locked surface's pitch (bytes from one row to the next, as the
+// driver reports it) holds a row of rowBytes; a driver may report nonsense
+// for surfaces it could not really make.
+bool PitchHoldsRow(int pitch, int rowBytes);

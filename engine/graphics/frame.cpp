@@ -28,7 +28,7 @@ FramePacer gPacer = {};
 bool gFrontTimer = false;
 
 bool IsScreenTarget(int target) {
-  return target >= -5 && target <= -2;
+  return target == DRAW_TARGET_BACK || target == DRAW_TARGET_FRONT;
 }
 
 void BindScreenSurfaces() {
@@ -98,7 +98,7 @@ int SelectDrawTarget(int target) {
   // Besides the screen, only a drawable picture (MakeDrawableImage) takes drawing.
   const TexturePiece* picture = nullptr;
   if (!IsScreenTarget(target)) {
-    const ImageHandleRecord* image = LookupImage(target);
+    const ImageHandleRecord* image = target >= 0 ? LookupImage(target) : nullptr;
     if (image == nullptr || !IsDrawableImage(image)) return -1;
     picture = &image->textures->pieces[0];
     if (GraphicsHardwareActive() && picture->surface == nullptr) return -1;
@@ -152,6 +152,7 @@ int SelectDrawTarget(int target) {
 }
 
 int ClearDrawTarget(void) {
+  if (!gGraphics.initialised) return -1;
   if (GraphicsHardwareActive()) {
     FlushVertexBatch();
     EndScene();

@@ -342,13 +342,16 @@ int CreateRenderDevice() {
 void MeasureRefreshPeriod();
 
 // Way A: lock the back buffer's corner; way B: copy it through a render
-// target. Times in microseconds, -1 for a way that failed.
+// target. Times in microseconds, -1 for a way that failed. A row is copied
+// only when both surfaces report a pitch that holds it.
 void TimeBackBufferReads(int side, int64_t* lockTime, int64_t* copyTime) {
   IDirect3DDevice9* device = gGraphics.device;
   const D3DFORMAT format = gGraphics.backBufferFormat;
+  const int rowBytes = side * BackBufferPixelBytes(format);
   uint8_t rows[256 * 4 * 4];
   *lockTime = -1;
   *copyTime = -1;
+  if (side <= 0 || side > 256) return;
 
   IDirect3DSurface9* memory = nullptr;
   if (SUCCEEDED(device->CreateOffscreenPlainSurface(side, side, format, D3DPOOL_SYSTEMMEM, &memory, nullptr))) {
@@ -358,12 +361,13 @@ void TimeBackBufferReads(int side, int64_t* lockTime, int64_t* copyTime) {
       RECT corner = {0, 0, side, side};
       D3DLOCKED_RECT source;
       if (gGraphics.backBuffer && SUCCEEDED(gGraphics.backBuffer->LockRect(&source, &corner, D3DLOCK_READONLY))) {
-        for (int y = 0; y < side; ++y)
-          std::memcpy(static_cast<uint8_t*>(target.pBits) + y * target.Pitch,
-                      static_cast<uint8_t*>(source.pBits) + y * source.Pitch,
-                      side * 4 < source.Pitch ? side * 4 : source.Pitch);
+        if (PitchHoldsRow(source.Pitch, rowBytes) && PitchHoldsRow(target.Pitch, rowBytes)) {
+          for (int y = 0; y < side; ++y)
+            std::memcpy(static_cast<uint8_t*>(target.pBits) + static_cast<int64_t>(y) * target.Pitch,
+                        static_cast<uint8_t*>(source.pBits) + static_cast<int64_t>(y) * source.Pitch, rowBytes);
+          *lockTime = NowMicroseconds() - start;
+        }
         gGraphics.backBuffer->UnlockRect();
-        *lockTime = NowMicroseconds() - start;
       }
       memory->UnlockRect();
     }
@@ -382,9 +386,13 @@ void TimeBackBufferReads(int side, int64_t* lockTime, int64_t* copyTime) {
   ok = ok && SUCCEEDED(device->GetRenderTargetData(target, system));
   D3DLOCKED_RECT locked;
   if (ok && SUCCEEDED(system->LockRect(&locked, nullptr, D3DLOCK_READONLY))) {
-    for (int y = 0; y < side; ++y)
-      std::memcpy(rows + (y % 4) * side * 4, static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch,
-                  side * 4 < locked.Pitch ? side * 4 : locked.Pitch);
+    if (PitchHoldsRow(locked.Pitch, rowBytes)) {
+      for (int y = 0; y < side; ++y)
+        std::memcpy(rows + (y % 4) * rowBytes,
+                    static_cast<uint8_t*>(locked.pBits) + static_cast<int64_t>(y) * locked.Pitch, rowBytes);
+    } else {
+      ok = false;
+    }
     system->UnlockRect();
   } else {
     ok = false;
@@ -425,6 +433,7 @@ int ProbeDeviceFormats() {
   if (CreateRenderDevice() != 0) {
     StoreColorBits(32);
     if (CreateRenderDevice() != 0) {
+      if (gGraphics.exactScreenSize) return -1;
       StoreScreenSize(800, 600, false);
       if (CreateRenderDevice() != 0) {
         StoreScreenSize(1024, 768, false);

@@ -51,6 +51,10 @@ struct GraphicsDevice {
   bool displayChanged;          // ChangeDisplayMode changed the display
   int64_t lastBlankTime;        // NowMicroseconds of the last vertical blank waited for
   bool blankWaitBlocks;         // waiting for a vertical blank takes time (a real blank)
+  // A screen-mode change asked for this size: the device is made with it or
+  // not at all (the start-up's larger fall-back sizes would replace the
+  // game's choice instead of giving the old screen back).
+  bool exactScreenSize;
 };
 
 struct GraphicsSettings {

@@ -64,7 +64,9 @@ int Recreate(int width, int height, int colorBits, int refreshRate) {
   if (!gGraphicsStarted) return 0;
   // The window layer has stored the mode already; the device takes it from there.
   ScreenModeRequest mode = {width, height, colorBits, refreshRate};
+  gGraphics.exactScreenSize = true;
   RestoreGraphicsDevice(&mode);
+  gGraphics.exactScreenSize = false;
   return gGraphics.initialised ? 0 : -1;
 }
 
@@ -118,9 +120,12 @@ int RestoreGraphicsDevice(const ScreenModeRequest* newMode) {
   PrepareNewDevice();
   RecreateImageTextures();
   ClearDrawableImages();
+  // The screen is cleared while the new device still draws into its back
+  // buffer: a drawable picture selected as the target keeps its own clearing
+  // (transparent with alpha).
+  ClearAndPresent();
+  ClearAndPresent();
   SelectDrawTarget(target);
-  ClearAndPresent();
-  ClearAndPresent();
   RunImageRestore();
   RunDeviceRestoreSteps(DEVICE_RESTORE_AFTER);
   if (newMode == nullptr) SetClipArea(clip.left, clip.top, clip.right, clip.bottom);

@@ -11,22 +11,19 @@
 #include "include/mirel.h"
 #include "engine/file/async_loading.h"
 #include "engine/file/file_layer.h"
-#include "engine/file/path_resolve.h"
 #include "engine/graphics/graphics_device.h"
 #include "engine/graphics/image_handle.h"
+#include "engine/graphics/loader_path.h"
 #include "engine/image/image_load.h"
 
 namespace {
 
 int (*gRestoreRoutine)(void) = ReloadAllImages;
 
-// The file layer's resolution keeps the path engine text (code page 932); the
-// system's narrow call would go through the system code page and lose the
-// Japanese characters of the folder under other locales.
-void FullPath(const char* path, char* out, DWORD size) {
-  if (ResolveFullPath(path, out, nullptr, static_cast<int>(size)) != 0 || out[0] == 0)
-    lstrcpynA(out, path, static_cast<int>(size));
-}
+// Refusals of the loaders (LogWriteFormat ends the line itself).
+constexpr const char* DIVIDED_LAYOUT_FORMAT =
+    "LoadImageDivided の分割の指定が正しくありません 数:%d 横:%d 縦:%d 幅:%d 高さ:%d";
+constexpr const char* DIVIDED_TOO_LARGE_FORMAT = "画像 %s (%d x %d) は %d x %d 個の %d x %d の分割に足りません";
 
 bool FileExists(const char* path) {
   FileHandle file = gFileFunctions.Open ? gFileFunctions.Open(path, 0, 1, 0) : 0;
@@ -127,6 +124,16 @@ struct DividedLayout {
 // cell is deleted and its entry set to -1.
 int CutDivided(const ImageCreateSettings& settings, const char* fullPath, int mirror, const ImageBuffer* picture,
                const ImageBuffer* alpha, const DividedLayout& l, int* handles) {
+  if (static_cast<int64_t>(l.columns) * l.cellWidth > picture->width ||
+      static_cast<int64_t>(l.rows) * l.cellHeight > picture->height) {
+    LogWriteFormat(DIVIDED_TOO_LARGE_FORMAT, fullPath, picture->width, picture->height, l.columns, l.rows, l.cellWidth,
+                   l.cellHeight);
+    for (int i = 0; i < l.count; ++i) {
+      if (handles[i] != -1 && LookupImage(handles[i])) HandleRelease(handles[i]);
+      handles[i] = -1;
+    }
+    return -1;
+  }
   int base = HandleCreate(HANDLE_KIND_IMAGE, -1);
   auto deleteAll = [&]() {
     for (int i = 0; i < l.count; ++i) {
@@ -260,11 +267,10 @@ int LoadImageHandle(const char* path, int notTexture) {
   if (path == nullptr) return -1;
   const ImageCreateSettings settings = gImageCreateSettings;
   const int mirror = 0;
+  char fullPath[MAX_PATH];
+  if (!LoaderFullPath(path, fullPath, sizeof(fullPath))) return -1;
   const int handle = HandleCreate(HANDLE_KIND_IMAGE, -1);
   if (handle == -1) return -1;
-
-  char fullPath[MAX_PATH];
-  FullPath(path, fullPath, sizeof(fullPath));
   if (AsyncLoadingEnabled()) {
     AsyncRequest* request = MakeAsyncRequest(RunSingleImageLoad, [&](ParamPacker* p) {
       PackImageCommon(p, settings, fullPath, mirror);
@@ -293,11 +299,19 @@ int LoadImageHandle(const char* path, int notTexture) {
 int LoadImageDivided(const char* path, int count, int columns, int rows, int cellWidth, int cellHeight, int* handles,
                      int notTexture) {
   (void)notTexture;
-  if (count < 1 || handles == nullptr || path == nullptr) return -1;
+  if (handles != nullptr)
+    for (int i = 0; i < count; ++i) handles[i] = -1;
+  if (handles == nullptr || count < 1 || columns < 1 || rows < 1 || cellWidth < 1 || cellHeight < 1 ||
+      count > static_cast<int64_t>(columns) * rows) {
+    LogWriteFormat(DIVIDED_LAYOUT_FORMAT, count, columns, rows, cellWidth, cellHeight);
+    return -1;
+  }
+  if (path == nullptr) return -1;
+  char fullPath[MAX_PATH];
+  if (!LoaderFullPath(path, fullPath, sizeof(fullPath))) return -1;
   const ImageCreateSettings settings = gImageCreateSettings;
   const int mirror = 0;
   const DividedLayout layout = {count, columns, rows, cellWidth, cellHeight};
-  for (int i = 0; i < count; ++i) handles[i] = -1;
   auto deleteCells = [&]() {
     for (int i = 0; i < count; ++i) {
       if (handles[i] != -1) HandleRelease(handles[i]);
@@ -310,8 +324,6 @@ int LoadImageDivided(const char* path, int count, int columns, int rows, int cel
     if (handles[i] == -1) return deleteCells();
   }
 
-  char fullPath[MAX_PATH];
-  FullPath(path, fullPath, sizeof(fullPath));
   if (AsyncLoadingEnabled()) {
     const int64_t cellBytes = static_cast<int64_t>(sizeof(int)) * count;
     AsyncRequest* request =

@@ -11,6 +11,7 @@
 #include "engine/core/memory.h"
 #include "engine/core/window.h"
 #include "engine/graphics/graphics_device.h"
+#include "engine/graphics/loader_path.h"
 #include "engine/graphics/texture_plan.h"
 #include "engine/graphics/vertex_batch.h"
 #include "engine/image/encode_image.h"
@@ -92,6 +93,8 @@ int SaveScreenshot(const char* path) {
   if (!engineStarted || !gGraphics.initialised || path == nullptr) return -1;
   const ShotFormat kind = FormatOfName(path);
   if (kind == ShotFormat::NONE) return -1;
+  char fullPath[MAX_PATH];
+  if (!LoaderFullPath(path, fullPath, sizeof(fullPath))) return -1;
   wchar_t widePath[MAX_PATH];
   if (!EngineTextToWide(path, widePath, MAX_PATH)) return -1;
   if (MainWindowHandle() != nullptr) ActiveWait();

@@ -1,13 +1,14 @@
 // Lines, boxes and circles (see shapes.h).
 #include "engine/graphics/shapes.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 
-#include "engine/core/fatal_error.h"
-#include "engine/core/memory.h"
 #include "engine/core/screen_mode.h"
 #include "engine/core/window.h"
 #include "include/mirel.h"
+#include "engine/graphics/circle_rows.h"
 #include "engine/graphics/draw_state.h"
 #include "engine/graphics/graphics_device.h"
 #include "engine/graphics/texture_plan.h"
@@ -158,72 +159,48 @@ int AppendCircleShape(int x, int y, int r, unsigned int color, int fill) {
   PrepareUntextured();
   const ClipArea& clip = gDrawState.clipArea;
   const uint32_t c = ShapeColor(color);
+  const CircleRows circle = MakeCircleRows(r);
+  // Only the rows of the ClipArea the circle reaches are visited, each once.
+  const int64_t firstRow = std::max<int64_t>(clip.top, static_cast<int64_t>(y) - r);
+  const int64_t endRow = std::min<int64_t>(clip.bottom, static_cast<int64_t>(y) + r + 1);
+  auto vertex = [&](int64_t px, int64_t py) { return ColorVertex(static_cast<float>(px), static_cast<float>(py), c); };
 
   CircleBatch batch = {};
   if (!fill) {
     batch.primitive = D3DPT_POINTLIST;
     batch.limit = CIRCLE_VERTICES;
-    auto point = [&](int px, int py) {
-      if (py >= clip.top && py < clip.bottom && px < clip.right && px >= 0)
-        batch.Add(ColorVertex(static_cast<float>(px), static_cast<float>(py), c));
+    auto point = [&](int64_t px, int64_t py) {
+      if (px >= clip.left && px < clip.right) batch.Add(vertex(px, py));
     };
-    point(x - r, y);
-    point(x + r, y);
-    point(x, y + r);
-    point(x, y - r);
-    int px = 0, py = r, d = 3 - 2 * r;
-    bool first = true;
-    while (px <= py) {
-      if (!first) {
-        point(x + px, y + py), point(x - px, y + py), point(x + px, y - py), point(x - px, y - py);
-        point(x + py, y + px), point(x - py, y + px), point(x + py, y - px), point(x - py, y - px);
-      }
-      first = false;
-      if (d < 0) {
-        d += 4 * px + 6;
-      } else {
-        d += 4 * (px - py) + 10;
-        py -= 1;
-      }
-      px += 1;
+    const int64_t cx = x;
+    for (int64_t row = firstRow; row < endRow; ++row) {
+      const OutlineRow o = OutlineRowAt(circle, row - y);
+      for (int i = 0; i < o.centre; ++i) point(cx, row);
+      // Of the columns x + w and x − w, only those inside the ClipArea.
+      const int64_t left = clip.left, right = clip.right;
+      for (int64_t w = std::max(o.sideFrom, left - cx); w <= std::min(o.sideTo, right - 1 - cx); ++w)
+        point(cx + w, row);
+      for (int64_t w = std::max(o.sideFrom, cx - right + 1); w <= std::min(o.sideTo, cx - left); ++w)
+        point(cx - w, row);
+      if (o.edge >= 0) point(cx - o.edge, row), point(cx + o.edge, row);
     }
     batch.Send();
     return 0;
   }
 
-  // One flag per row of the draw target down to the ClipArea's bottom; a
-  // row is checked against the ClipArea before its flag is touched.
-  const int rows = clip.bottom > 0 ? clip.bottom : 0;
-  uint8_t* done = static_cast<uint8_t*>(MEM_ALLOC_ZERO(static_cast<size_t>(rows) + 1));
-  if (done == nullptr) FatalError("メモリの確保に失敗しました in DrawCircleShape");
   batch.primitive = D3DPT_LINELIST;
   batch.limit = CIRCLE_SEGMENTS * 2;
-  auto span = [&](int row, int xa, int xb) {
-    if (row < clip.top || row >= clip.bottom || done[row]) return;
-    done[row] = 1;
-    if (xb < clip.left || xa >= clip.right) return;
-    const int start = xa > clip.left ? xa : clip.left;
-    const int end = (xb < clip.right - 1 ? xb : clip.right - 1) + 1;
-    batch.Add(ColorVertex(static_cast<float>(start), static_cast<float>(row), c));
-    batch.Add(ColorVertex(static_cast<float>(end), static_cast<float>(row), c));
-  };
-  span(y, x - r, x + r);
-  int px = 0, py = r, d = 3 - 2 * r;
-  while (px <= py) {
-    span(y + px, x - py, x + py);
-    span(y - px, x - py, x + py);
-    if (d < 0) {
-      d += 4 * px + 6;
-    } else {
-      span(y + py, x - px, x + px);
-      span(y - py, x - px, x + px);
-      d += 4 * (px - py) + 10;
-      py -= 1;
-    }
-    px += 1;
+  for (int64_t row = firstRow; row < endRow; ++row) {
+    const int64_t half = FilledHalfWidth(circle, row - y);
+    if (half < 0) continue;
+    const int64_t left = x - half, right = x + half;
+    if (right < clip.left || left >= clip.right) continue;
+    const int64_t start = std::max<int64_t>(left, clip.left);
+    const int64_t end = std::min<int64_t>(right, clip.right - 1) + 1;
+    batch.Add(vertex(start, row));
+    batch.Add(vertex(end, row));
   }
   batch.Send();
-  MemFree(done);
   return 0;
 }
 
@@ -241,21 +218,29 @@ int DrawLineShape(int x1, int y1, int x2, int y2, unsigned int color, int thickn
 int DrawBoxShape(int x1, int y1, int x2, int y2, unsigned int color, int fill) {
   const int entry = ShapeEntry();
   if (entry <= 0) return entry;
-  BoxArgs a = {x1 < x2 ? x1 : x2, y1 < y2 ? y1 : y2, x1 < x2 ? x2 : x1, y1 < y2 ? y2 : y1, fill, color};
+  // The corners are left, top and right, bottom: the wrong way round covers nothing.
+  if (x2 <= x1 || y2 <= y1) return 0;
+  BoxArgs a = {x1, y1, x2, y2, fill, color};
   if (SubtractEmulated()) return DrawWithSubtractEmulation(a.left, a.top, a.right, a.bottom, RunBox, &a);
   return RunBox(&a);
 }
 
 int DrawPixel(int x, int y, unsigned int color) {
+  if (x == INT_MAX || y == INT_MAX) return ShapeEntry() < 0 ? -1 : 0;  // beyond every target
   return DrawBoxShape(x, y, x + 1, y + 1, color, 1);
 }
 
 int DrawCircleShape(int x, int y, int r, unsigned int color, int fill) {
+  if (r < 0) return -1;
   const int entry = ShapeEntry();
   if (entry <= 0) return entry;
   if (SubtractEmulated()) {
     CircleArgs a = {x, y, r, fill, color};
-    return DrawWithSubtractEmulation(x - r - 1, y - r - 1, x + r + 1, y + r + 1, RunCircle, &a);
+    // The box around the circle, kept within int (only its part in the ClipArea is drawn).
+    auto bound = [](int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, INT_MIN, INT_MAX)); };
+    return DrawWithSubtractEmulation(bound(static_cast<int64_t>(x) - r - 1), bound(static_cast<int64_t>(y) - r - 1),
+                                     bound(static_cast<int64_t>(x) + r + 1), bound(static_cast<int64_t>(y) + r + 1),
+                                     RunCircle, &a);
   }
   return AppendCircleShape(x, y, r, color, fill);
 }

@@ -2,6 +2,7 @@
 // refusals, and what a new device does to them.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <functional>
 
 #include "engine/core/engine_state.h"
@@ -95,6 +96,12 @@ TEST_F(DrawableTest, RefusesBadSizesOtherPicturesAndDrawingAPictureIntoItself) {
       [&] { return SelectDrawTarget(gone); },
       [] { return SelectDrawTarget(12345); },
       [] { return SelectDrawTarget(-1); },
+      // Only DRAW_TARGET_BACK (-2) and DRAW_TARGET_FRONT (-4) name screens.
+      [] { return SelectDrawTarget(-3); },
+      [] { return SelectDrawTarget(-5); },
+      [] { return SelectDrawTarget(-6); },
+      [] { return SelectDrawTarget(0); },
+      [] { return SelectDrawTarget(INT_MIN); },
   };
   int index = 0;
   for (const auto& call : refused) EXPECT_EQ(call(), -1) << "call " << index++;
@@ -120,6 +127,25 @@ TEST_F(DrawableTest, DeletingThePictureDrawnIntoSendsDrawingBackToTheScreen) {
   ClearDrawTarget();
   DrawBoxShape(600, 440, 640, 480, MakeColor(0, 255, 0), 1);
   EXPECT_EQ(PresentAndRead().At(630, 470), GREEN);
+}
+
+// The screen is cleared for a new device while the device still draws into
+// its back buffer, not into the picture the game has selected.
+TEST_F(DrawableTest, ANewDeviceLeavesTheSelectedPictureWithAlphaTransparent) {
+  const int picture = MakeDrawableImage(32, 32, 1);
+  ASSERT_NE(picture, -1);
+  ASSERT_EQ(SelectDrawTarget(picture), 0);
+  DrawBoxShape(0, 0, 8, 8, MakeColor(255, 0, 0), 1);
+  ASSERT_EQ(RestoreGraphicsDevice(nullptr), 0);
+  EXPECT_EQ(gDrawState.drawTargets[0], picture);
+  ASSERT_EQ(SelectDrawTarget(DRAW_TARGET_BACK), 0);
+  ClearDrawTarget();
+  DrawBoxShape(0, 0, 200, 200, MakeColor(0, 255, 0), 1);
+  ASSERT_EQ(DrawImage(50, 50, picture, 1), 0);
+  const Screen screen = PresentAndRead();
+  EXPECT_EQ(screen.At(52, 52), GREEN) << "emptied to transparent, not cleared to the background";
+  EXPECT_EQ(screen.At(70, 70), GREEN);
+  DeleteImageHandle(picture);
 }
 
 // The game's handler runs once per new device, after the pictures were

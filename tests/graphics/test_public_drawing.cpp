@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstring>
 #include <functional>
 #include <iterator>
+#include <utility>
 #include <vector>
 
 #include "engine/core/engine_state.h"
@@ -124,7 +127,7 @@ TEST_F(PixelTest, DrawImageStretchedFillsTheRectangleAndMirrorsReversedSides) {
 
 TEST_F(PixelTest, BoxOutlinesFilledBoxesAndPixelsCoverTheirPixelsOnly) {
   ASSERT_EQ(DrawBoxShape(10, 10, 20, 16, MakeColor(255, 0, 0), 0), 0);
-  ASSERT_EQ(DrawBoxShape(40, 16, 30, 10, MakeColor(0, 255, 0), 1), 0);  // corners in any order
+  ASSERT_EQ(DrawBoxShape(30, 10, 40, 16, MakeColor(0, 255, 0), 1), 0);
   ASSERT_EQ(DrawPixel(50, 12, MakeColor(0, 0, 255)), 0);
   const Screen s = PresentAndRead();
   struct Expect {
@@ -151,6 +154,176 @@ TEST_F(PixelTest, BoxOutlinesFilledBoxesAndPixelsCoverTheirPixelsOnly) {
                           {50, 13, BLACK},
                           {49, 12, BLACK}})
     EXPECT_EQ(s.At(e.x, e.y), e.colour) << e.x << "," << e.y;
+}
+
+// Corners are left, top, right, bottom: the wrong way round (or equal) is an
+// empty box or area, never a swapped one.
+TEST_F(PixelTest, BoxesAndDrawAreasWithCornersTheWrongWayRoundCoverNothing) {
+  struct Corners {
+    int left, top, right, bottom;
+  };
+  const Corners cases[] = {
+      {40, 16, 30, 10}, {40, 10, 30, 16}, {30, 16, 40, 10}, {30, 10, 30, 16}, {30, 10, 40, 10}, {600, 400, 0, 0},
+  };
+  for (const Corners& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.left << "," << c.top << " " << c.right << "," << c.bottom);
+    ASSERT_EQ(ClearDrawTarget(), 0);
+    EXPECT_EQ(DrawBoxShape(c.left, c.top, c.right, c.bottom, MakeColor(0, 255, 0), 1), 0);
+    EXPECT_EQ(DrawBoxShape(c.left, c.top, c.right, c.bottom, MakeColor(0, 255, 0), 0), 0);
+    // The same corners as a drawing area: a box over the whole screen shows nowhere.
+    EXPECT_EQ(SetDrawArea(c.left, c.top, c.right, c.bottom), 0);
+    EXPECT_EQ(DrawBoxShape(0, 0, 640, 480, MakeColor(255, 0, 0), 1), 0);
+    EXPECT_EQ(DrawCircleShape(320, 240, 400, MakeColor(255, 0, 0), 1), 0);
+    ASSERT_EQ(ResetDrawArea(), 0);
+    const Screen s = PresentAndRead();
+    int lit = 0;
+    for (uint32_t pixel : s.pixels) lit += (pixel & 0xFFFFFF) != BLACK;
+    EXPECT_EQ(lit, 0);
+  }
+}
+
+// A radius up to INT_MAX costs only the rows inside the drawing area; the
+// circle's edge is where it would be for an ordinary radius.
+TEST_F(PixelTest, HugeCirclesDrawOnlyTheirVisiblePartAndNegativeRadiiAreRefused) {
+  EXPECT_EQ(DrawCircleShape(320, 240, -1, MakeColor(255, 0, 0), 1), -1);
+  EXPECT_EQ(DrawCircleShape(320, 240, INT_MIN, MakeColor(255, 0, 0), 0), -1);
+  // Covers the whole screen.
+  ASSERT_EQ(DrawCircleShape(320, 240, INT_MAX, MakeColor(0, 0, 255), 1), 0);
+  Screen s = PresentAndRead();
+  for (const auto& [x, y] : {std::pair{0, 0}, {639, 0}, {0, 479}, {639, 479}, {320, 240}})
+    EXPECT_EQ(s.At(x, y), BLUE) << x << "," << y;
+  // Centres far outside the screen, in every direction; nothing of these reaches it.
+  ASSERT_EQ(ClearDrawTarget(), 0);
+  for (int fill : {0, 1}) {
+    EXPECT_EQ(DrawCircleShape(INT_MAX, INT_MAX, INT_MAX / 2, MakeColor(255, 0, 0), fill), 0);
+    EXPECT_EQ(DrawCircleShape(INT_MIN, INT_MIN, INT_MAX / 2, MakeColor(255, 0, 0), fill), 0);
+    EXPECT_EQ(DrawCircleShape(INT_MIN, 240, INT_MAX, MakeColor(255, 0, 0), 0), 0);
+  }
+  s = PresentAndRead();
+  int lit = 0;
+  for (uint32_t pixel : s.pixels) lit += (pixel & 0xFFFFFF) != BLACK;
+  EXPECT_EQ(lit, 0);
+  // The top of a circle of radius 2^30 centred 2^30 − 100 rows above row 0 is
+  // row 100; its outline there is a run of pixels around column 320 as long as
+  // the stepping makes it (±√r, ±32767), so it crosses the whole screen, and
+  // the next row's points lie beyond the screen's sides.
+  const int r = 1 << 30;
+  ASSERT_EQ(ClearDrawTarget(), 0);
+  ASSERT_EQ(DrawCircleShape(320, 100 - r, r, MakeColor(0, 255, 0), 0), 0);
+  const Screen outline = PresentAndRead();
+  ASSERT_EQ(ClearDrawTarget(), 0);
+  ASSERT_EQ(DrawCircleShape(320, 300 - r, r, MakeColor(255, 0, 0), 1), 0);
+  const Screen filled = PresentAndRead();
+  for (int x : {0, 320, 639}) {
+    EXPECT_EQ(outline.At(x, 99), BLACK) << x;
+    EXPECT_EQ(outline.At(x, 100), GREEN) << x;
+    EXPECT_EQ(outline.At(x, 101), BLACK) << x;
+    EXPECT_EQ(filled.At(x, 0), RED) << x;
+    EXPECT_EQ(filled.At(x, 300), RED) << x;
+    EXPECT_EQ(filled.At(x, 301), BLACK) << x;
+  }
+}
+
+// Loads queued by asynchronous loading finish (generous limit: only catches a hang).
+void WaitForAsyncLoads() {
+  for (int i = 0; i < 60000 && GetPendingAsyncCount() > 0; ++i) {
+    PumpMessages();
+    Sleep(1);
+  }
+  EXPECT_EQ(GetPendingAsyncCount(), 0);
+}
+
+// Every refused layout leaves each entry -1, makes no handle and says why in the log.
+TEST_F(PixelTest, LoadImageDividedRefusesLayoutsThatDoNotFitThePicture) {
+  WriteBmp("sheet.bmp", 96, 48, [](int x, int) { return x < 48 ? RED : GREEN; });
+  struct Layout {
+    int count, columns, rows, cellWidth, cellHeight;
+  };
+  const Layout refused[] = {
+      {2, 2, 1, 64, 48},  // columns × cell width wider than the picture
+      {2, 2, 1, 48, 49},  // taller
+      {4, 2, 2, 48, 48},  // rows × cell height taller
+      {1, 1, 1, 97, 1},  {0, 2, 1, 48, 48}, {-1, 2, 1, 48, 48}, {3, 2, 1, 48, 48},           {2, 0, 1, 48, 48},
+      {2, 2, 0, 48, 48}, {2, 2, 1, 0, 48},  {2, 2, 1, 48, -4},  {1, INT_MAX, INT_MAX, 1, 1},
+  };
+  for (int async : {0, 1}) {
+    for (const Layout& l : refused) {
+      SCOPED_TRACE(testing::Message() << "async " << async << ": " << l.count << " " << l.columns << "x" << l.rows
+                                      << " of " << l.cellWidth << "x" << l.cellHeight);
+      int handles[4] = {7, 7, 7, 7};
+      const size_t logBefore = LogText().size();
+      SetAsyncLoading(async);
+      const int result = LoadImageDivided("sheet.bmp", l.count, l.columns, l.rows, l.cellWidth, l.cellHeight, handles);
+      SetAsyncLoading(0);
+      WaitForAsyncLoads();
+      // Queued, the picture's size is known only once it is read: the handles go then.
+      if (!async || result != 0) EXPECT_EQ(result, -1);
+      for (int i = 0; i < 4; ++i) {
+        if (i < l.count) {
+          if (handles[i] != -1) EXPECT_EQ(GetImageSize(handles[i], nullptr, nullptr), -1) << i;
+          if (result == -1) EXPECT_EQ(handles[i], -1) << i;
+        } else {
+          EXPECT_EQ(handles[i], 7) << "entry " << i << " is past count";
+        }
+      }
+      EXPECT_GT(LogText().size(), logBefore) << "a log line says why";
+    }
+  }
+  EXPECT_EQ(LoadImageDivided("sheet.bmp", 2, 2, 1, 48, 48, nullptr), -1);
+  // The layout that fits still loads, and both cells show their half.
+  int cells[2] = {-1, -1};
+  ASSERT_EQ(LoadImageDivided("sheet.bmp", 2, 2, 1, 48, 48, cells), 0);
+  int w = 0, h = 0;
+  ASSERT_EQ(GetImageSize(cells[1], &w, &h), 0);
+  EXPECT_EQ(w, 48);
+  EXPECT_EQ(h, 48);
+  DrawImage(0, 0, cells[0], 0);
+  DrawImage(100, 0, cells[1], 0);
+  const Screen s = PresentAndRead();
+  EXPECT_EQ(s.At(47, 47), RED);
+  EXPECT_EQ(s.At(100, 0), GREEN);
+  EXPECT_EQ(s.At(148, 0), BLACK);
+  DeleteImageHandle(cells[0]);
+  DeleteImageHandle(cells[1]);
+}
+
+// A path that is short itself but whose full form (after the current folder)
+// passes the system's limit of 259 bytes is refused at once by every loader
+// and by the screenshot, with a log line; it is never cut and opened.
+TEST_F(PixelTest, LoadersAndScreenshotsRefusePathsWhoseFullFormIsTooLong) {
+  char folder[MAX_PATH];
+  ASSERT_GT(GetCurrentDirectoryA(sizeof(folder), folder), 0u);
+  const size_t length = 259 - std::strlen(folder);  // folder + "\" + name = 260 bytes
+  ASSERT_GT(length, 10u);
+  const std::string stem(length - 4, 'p');
+  for (const char* ending : {".bmp", ".png"}) {
+    const std::string name = stem + ending;
+    const std::string tooLong = std::string(folder) + "\\" + name;
+    ASSERT_EQ(tooLong.size(), 260u);
+    for (int async : {0, 1}) {
+      SCOPED_TRACE(testing::Message() << ending << " async " << async);
+      SetAsyncLoading(async);
+      size_t logBefore = LogText().size();
+      EXPECT_EQ(LoadImageHandle(name.c_str()), -1);
+      EXPECT_NE(LogText().find("パスが長すぎます", logBefore), std::string::npos);
+      int cells[2] = {7, 7};
+      logBefore = LogText().size();
+      EXPECT_EQ(LoadImageDivided(name.c_str(), 2, 2, 1, 4, 4, cells), -1);
+      EXPECT_EQ(cells[0], -1);
+      EXPECT_EQ(cells[1], -1);
+      EXPECT_NE(LogText().find("パスが長すぎます", logBefore), std::string::npos);
+      SetAsyncLoading(0);
+      WaitForAsyncLoads();
+    }
+    const size_t logBefore = LogText().size();
+    EXPECT_EQ(SaveScreenshot(name.c_str()), -1);
+    EXPECT_NE(LogText().find("パスが長すぎます", logBefore), std::string::npos);
+  }
+  // One byte shorter is within the limit: refused only because there is no such file.
+  const std::string fits = std::string(length - 5, 'p') + ".bmp";
+  const size_t logBefore = LogText().size();
+  EXPECT_EQ(LoadImageHandle(fits.c_str()), -1);
+  EXPECT_EQ(LogText().find("パスが長すぎます", logBefore), std::string::npos);
 }
 
 TEST_F(PixelTest, BlendModesMixWithTheScreenAndUnknownModesAreRefused) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <map>
 #include <set>
+#include <utility>
 
 #include "include/mirel.h"
 #include "tests/graphics_geometry/geometry_support.h"
@@ -136,6 +137,61 @@ TEST_F(GeometryTest, CircleOutlineIsPoints) {
   for (const auto& p : points) {
     const int dx = p.first - 100, dy = p.second - 100;
     EXPECT_NEAR(std::sqrt(dx * dx + dy * dy), 5.0, 0.75);
+  }
+}
+
+// The circles the engine has always drawn, stepped point by point from the top
+// (decision 3 − 2r): filled rows keep their first span, outlines keep every
+// point (blending shows a point drawn twice). Rows are offsets from the centre.
+struct SteppedCircle {
+  std::map<int, int> halfWidth;
+  std::multiset<std::pair<int, int>> points;
+};
+SteppedCircle StepCircle(int r) {
+  SteppedCircle c;
+  auto span = [&](int row, int half) { c.halfWidth.insert({row, half}); };  // the first stays
+  auto point = [&](int x, int y) { c.points.insert({x, y}); };
+  span(0, r);
+  point(-r, 0), point(r, 0), point(0, r), point(0, -r);
+  int x = 0, y = r, d = 3 - 2 * r;
+  for (bool first = true; x <= y; first = false, ++x) {
+    span(x, y), span(-x, y);
+    if (!first) {
+      for (int sx : {-1, 1})
+        for (int sy : {-1, 1}) point(sx * x, sy * y), point(sx * y, sy * x);
+    }
+    if (d < 0) {
+      d += 4 * x + 6;
+    } else {
+      span(y, x), span(-y, x);
+      d += 4 * (x - y) + 10;
+      --y;
+    }
+  }
+  return c;
+}
+
+// The circles are worked out row by row now (so that a huge radius costs only
+// the visible rows): every pixel is where the stepping put it.
+TEST_F(GeometryTest, CirclesCoverThePixelsOfTheSteppedCircle) {
+  SetClipArea(0, 0, 640, 480);
+  for (int r : {0, 1, 2, 3, 4, 5, 6, 7, 8, 10, 13, 16, 20, 31, 50, 64, 99, 100, 150, 201, 230}) {
+    SCOPED_TRACE(r);
+    const SteppedCircle want = StepCircle(r);
+    recorder.submissions.clear();
+    ASSERT_EQ(AppendCircleShape(320, 240, r, 0xFFFFFFFF, 1), 0);
+    std::map<int, int> halfWidth;
+    for (const auto& [row, span] : Spans(recorder.submissions)) {
+      EXPECT_EQ(span.first + span.second - 1, 2 * 320) << "row " << row << " is centred";
+      EXPECT_TRUE(halfWidth.insert({row - 240, 320 - span.first}).second) << "row " << row << " once";
+    }
+    EXPECT_EQ(halfWidth, want.halfWidth);
+    recorder.submissions.clear();
+    ASSERT_EQ(AppendCircleShape(320, 240, r, 0xFFFFFFFF, 0), 0);
+    std::multiset<std::pair<int, int>> points;
+    for (const Submission& s : recorder.submissions)
+      for (const auto& v : s.colored) points.insert({static_cast<int>(v.x) - 320, static_cast<int>(v.y) - 240});
+    EXPECT_EQ(points, want.points);
   }
 }
 

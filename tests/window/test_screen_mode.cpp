@@ -3,6 +3,7 @@
 // the engine runs.
 #include <windows.h>
 
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -104,6 +105,83 @@ TEST_F(ScreenModeTest, ScreenModeBeforeStartUpIsCheckedAndStored) {
   GetMainScreenSize(&width, &height);
   EXPECT_EQ(width, 640);
   EXPECT_EQ(height, 480);
+}
+
+// Each side 1..MAX_SCREEN_SIZE; a refused size leaves the one before.
+const struct SizeCase {
+  int width, height;
+  int result;
+} kScreenSizes[] = {
+    {INT_MAX, INT_MAX, -1}, {100000, 100000, -1}, {16384, 16384, -1}, {65536, 240, -1},
+    {1048576, 1, -1},       {1, 1048576, -1},     {8193, 600, -1},    {800, 8193, -1},
+    {0, 600, -1},           {800, INT_MIN, -1},   {8192, 8192, 0},    {1, 1, 0},
+    {8192, 1, 0},
+};
+
+TEST_F(ScreenModeTest, ScreenSizeBeforeStartUpIsBoundedAndARefusalKeepsTheSize) {
+  for (const SizeCase& c : kScreenSizes) {
+    SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
+    ASSERT_EQ(SetScreenSize(400, 300), 0);
+    EXPECT_EQ(SetScreenSize(c.width, c.height), c.result);
+    int width = 0, height = 0;
+    GetScreenSize(&width, &height);
+    EXPECT_EQ(width, c.result == 0 ? c.width : 400);
+    EXPECT_EQ(height, c.result == 0 ? c.height : 300);
+  }
+}
+
+TEST_F(ScreenModeTest, ScreenSizeWhileRunningIsBoundedAndARefusalKeepsTheScreen) {
+  Start("size_bounds");
+  ASSERT_EQ(SetScreenSize(400, 300), 0);
+  for (const SizeCase& c : kScreenSizes) {
+    if (c.result == 0) continue;  // the large sizes that are allowed make slow screens here
+    SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
+    const size_t logBefore = coretest::ReadFileBytes(logPath_).size();
+    EXPECT_EQ(SetScreenSize(c.width, c.height), -1);
+    int width = 0, height = 0;
+    GetScreenSize(&width, &height);
+    EXPECT_EQ(width, 400);
+    EXPECT_EQ(height, 300);
+    EXPECT_NE(coretest::ReadFileBytes(logPath_).find("は指定できません", logBefore), std::string::npos);
+  }
+  // The screen is still there to draw on.
+  RECT client;
+  GetClientRect(gMainWindow.mainWindow, &client);
+  EXPECT_EQ(client.right, 400);
+  EXPECT_EQ(client.bottom, 300);
+  EXPECT_EQ(ClearDrawTarget(), 0);
+  EXPECT_EQ(DrawBoxShape(0, 0, 10, 10, 0xFFFFFFFF), 0);
+  EXPECT_EQ(PresentFrame(), 0);
+}
+
+TEST_F(ScreenModeTest, ClearingTheDrawTargetIsRefusedWhenTheEngineDoesNotRun) {
+  EXPECT_EQ(ClearDrawTarget(), -1);
+  Start("clear_target");
+  EXPECT_EQ(ClearDrawTarget(), 0);
+  ShutdownEngine();
+  EXPECT_EQ(ClearDrawTarget(), -1);
+}
+
+// 320 x 240 is shown full screen through a 640 x 480 mode; a display without
+// one (here: a display that offers only larger modes) keeps the window.
+TEST_F(ScreenModeTest, FullScreenWithoutTheModeItNeedsStaysWindowed) {
+  Start("no_full_screen_mode");
+  ASSERT_EQ(SetScreenSize(320, 240), 0);
+  const DisplayMode larger[] = {{1024, 768, 32, 60}, {800, 600, 32, 60}, {800, 600, 16, 60}};
+  ReplaceDisplayModeList(larger, 3);
+  const size_t logBefore = coretest::ReadFileBytes(logPath_).size();
+  EXPECT_EQ(SetWindowedMode(0), -1);
+  FreeDisplayModeList();
+  EXPECT_EQ(GetWindowedMode(), 1);
+  EXPECT_FALSE(ScreenEmulates320());
+  EXPECT_NE(coretest::ReadFileBytes(logPath_).find("ウインドウモードのままにします", logBefore), std::string::npos);
+  int width = 0, height = 0;
+  GetScreenSize(&width, &height);
+  EXPECT_EQ(width, 320);
+  EXPECT_EQ(height, 240);
+  EXPECT_EQ(ClearDrawTarget(), 0);
+  EXPECT_EQ(DrawBoxShape(0, 0, 10, 10, 0xFFFFFFFF), 0);
+  EXPECT_EQ(PresentFrame(), 0);
 }
 
 TEST_F(ScreenModeTest, DisplayModeListIsWhatWindowsReportsWithoutEightBitModes) {
