@@ -206,9 +206,11 @@ enum : int {
 /// size 16, thickness 6, font type normal, the engine's character set, edge 1.
 constexpr int FONT_DEFAULT = -1;
 /// The largest font size CreateFontHandle accepts, in pixels: the largest at
-/// which every font type (edged, 8 × 8 anti-aliased, the widest faces) still
-/// finds room for its glyph cache and draws.
-constexpr int MAX_FONT_SIZE = 1024;
+/// which the Japanese gothic face, with every font type and the widest edge,
+/// still finds room for its glyph cache (an 8192 × 8192 texture) and draws.
+/// Faces with much wider characters may need a smaller size; their cache
+/// failing is refused as any creation failure, -1 and a log line.
+constexpr int MAX_FONT_SIZE = 1360;
 /// A font from a system face (engine text, code page 932) at `size` pixels
 /// (FONT_DEFAULT or 1 .. MAX_FONT_SIZE); handle -1 makes a new handle. Its
 /// handle, or -1: other sizes are refused with a log line (and a live

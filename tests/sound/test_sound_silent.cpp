@@ -21,7 +21,9 @@ class SilentOutput : public SoundTest {
   void SetUp() override {
     wasStarted = engineStarted;
     engineStarted = true;
-    if (gSoundOutput.initialised) ASSERT_EQ(EndSoundOutput(), 0);
+    if (gSoundOutput.initialised) {
+      ASSERT_EQ(EndSoundOutput(), 0);
+    }
     SetSoundOutputDeviceProbe(NoDevice);
     startLine = LogLines().size();
     ASSERT_EQ(StartSoundOutput(), 0);
@@ -128,7 +130,9 @@ TEST_F(SilentOutput, EndlessSoundsPlayUntilStoppedAndNothingIsDecoded) {
       {"memory with a loop start, PLAY_BACK", memory, PLAY_BACK, 250},
   };
   for (const Case& c : cases) {
-    if (c.loopStartMs >= 0) ASSERT_EQ(SetSoundLoopStart(c.loopStartMs, c.handle), 0) << c.name;
+    if (c.loopStartMs >= 0) {
+      ASSERT_EQ(SetSoundLoopStart(c.loopStartMs, c.handle), 0) << c.name;
+    }
     ASSERT_EQ(PlaySoundHandle(c.handle, c.type, 1), 0) << c.name;
     EXPECT_EQ(IsSoundPlaying(c.handle), 1) << c.name;
     EXPECT_EQ(GetSoundPosition(c.handle), 0) << c.name;
