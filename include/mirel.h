@@ -17,6 +17,7 @@
 
 /// Brings the engine up (window, input, sound, graphics, fonts), writing
 /// Log.txt; 0, or -1 after undoing what was set up. A second call returns 0.
+/// A machine without a sound device starts too, its sound silent (see Sound).
 int StartEngine(void);
 /// Deletes every handle and takes the engine down; 0 (also when not started).
 int ShutdownEngine(void);
@@ -244,15 +245,27 @@ enum : int {
 /// CreateFontHandle takes FONT_DEFAULT (-1) for any argument to use its default:
 /// size 16, thickness 6, font type normal, the engine's character set, edge 1.
 constexpr int FONT_DEFAULT = -1;
-/// A font from a system face (engine text, code page 932) at `size` pixels;
-/// handle -1 makes a new handle. Its handle or -1.
+/// The largest font size CreateFontHandle accepts, in pixels: the largest at
+/// which the Japanese gothic face, with every font type and the widest edge,
+/// still finds room for its glyph cache (an 8192 × 8192 texture) and draws.
+/// Faces with much wider characters may need a smaller size; their cache
+/// failing is refused as any creation failure, -1 and a log line.
+constexpr int MAX_FONT_SIZE = 1360;
+/// A font from a system face (engine text, code page 932) at `size` pixels
+/// (FONT_DEFAULT or 1 .. MAX_FONT_SIZE); handle -1 makes a new handle. Its
+/// handle, or -1: other sizes are refused with a log line (and a live
+/// `handle` given is then kept).
 int CreateFontHandle(const char* face, int size, int thickness, int fontType, int charSet, int edgeSize, int italic,
                      int handle);
 /// Draws text with its top left at (x, y); edgeColor colours the edge of
-/// edged font types; vertical 1 writes top to bottom.
+/// edged font types; vertical 1 writes top to bottom. 0; -1 for a bad font
+/// handle (also with empty or null text; a log line) or null text. Empty
+/// text with a good handle draws nothing and returns 0.
 int DrawTextWithFont(int x, int y, const char* text, unsigned int color, int fontHandle, unsigned int edgeColor = 0,
                      int vertical = 0);
-/// DrawTextWithFont of a printf-style text (cut at 2047 bytes).
+/// DrawTextWithFont of a printf-style text (cut at 2047 bytes). A field
+/// width or precision above 2047, written in the format or passed through
+/// `*`, and a null format are refused: -1 and a log line, nothing drawn.
 int DrawFormattedTextWithFont(int x, int y, unsigned int color, int fontHandle, const char* format, ...);
 
 /// @}
@@ -263,9 +276,11 @@ int DrawFormattedTextWithFont(int x, int y, unsigned int color, int fontHandle, 
 /// Frees a font handle.
 int DeleteFontHandle(int handle);
 /// The width in pixels that DrawTextWithFont would give the text (0 for an
-/// empty text); -1 for a bad font handle, null text or before start-up.
+/// empty text); -1 for a bad font handle (also with empty or null text),
+/// null text or before start-up.
 int GetTextWidth(const char* text, int fontHandle);
-/// GetTextWidth of a printf-style text (cut at 2047 bytes, as DrawFormattedTextWithFont).
+/// GetTextWidth of a printf-style text (cut at 2047 bytes, as
+/// DrawFormattedTextWithFont); its formats are refused as there, -1 and a log line.
 int GetFormattedTextWidth(int fontHandle, const char* format, ...);
 
 /// @}
@@ -370,6 +385,16 @@ int StopPadVibration(int pad);
 /// @}
 
 /// @defgroup sound Sound
+/// A machine without any sound output device still runs the game: StartEngine
+/// succeeds and logs that there is no sound device, and sound runs silent.
+/// Sound handles then load as usual (the file is read and decoded, so a
+/// broken file is still refused) and cost nothing more once loaded; every
+/// operation returns what it would with a device, except that no time passes
+/// in silence: a sound played once (PLAY_NORMAL or PLAY_BACK) has ended as
+/// soon as it starts (PLAY_NORMAL returns at once, IsSoundPlaying gives 0, its
+/// position is back at 0), while a sound that would play for ever (PLAY_LOOP,
+/// or a loop start set) is playing until stopped, its position staying where
+/// it started. Length, volume, pan and frequency report what was set.
 /// @{
 
 /// @name Play types

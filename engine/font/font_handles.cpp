@@ -32,6 +32,7 @@ constexpr const char* TEXT_DEFAULT_FACE_FAILED = "フォントの作成に失敗
 constexpr const char* TEXT_NO_DC = "ＤＣの取得に失敗しました\n";
 constexpr const char* TEXT_INIT_BEGIN = "フォントの初期化を行います\n";
 constexpr const char* TEXT_INIT_END = "フォントの初期化は正常に終了しました\n";
+constexpr const char* TEXT_SIZE_REFUSED = "フォントのサイズ %d は使えません（-1 か 1～%d）";
 
 bool gKindReady = false;
 int gDefaultFont = -1;
@@ -254,6 +255,10 @@ void RunFontCreation(AsyncRequest* request) {
 int CreateFontHandle(const char* face, int size, int thickness, int fontType, int charSet, int edgeSize, int italic,
                      int handle) {
   if (!gKindReady || MainWindowDestroyed()) return -1;
+  // Larger sizes find no room for their glyph cache; far larger ones are
+  // quietly made one pixel high by the system.
+  if (size != FONT_DEFAULT && (size < 1 || size > MAX_FONT_SIZE))
+    return LogWriteFormat(TEXT_SIZE_REFUSED, size, MAX_FONT_SIZE);
   int requested = -1;
   if (handle != -1 && IsFontValue(handle)) {
     if (HandleLookup(handle) != nullptr) DeleteFontHandle(handle);

@@ -3,7 +3,6 @@
 
 #include <cmath>
 #include <cstdarg>
-#include <cstdio>
 
 #include "engine/core/log.h"
 #include "engine/core/screen_mode.h"
@@ -12,6 +11,7 @@
 #include "engine/font/font_handle.h"
 #include "engine/font/glyph_cache.h"
 #include "engine/font/glyph_render.h"
+#include "engine/font/text_format.h"
 #include "engine/graphics/draw_image.h"
 #include "engine/graphics/draw_state.h"
 #include "engine/graphics/graphics_device.h"
@@ -220,9 +220,10 @@ int MeasureOrDrawText(int draw, int x, int y, int scaled, double scaleX, double 
 
 int DrawTextWithFont(int x, int y, const char* text, unsigned int color, int fontHandle, unsigned int edgeColor,
                      int vertical) {
-  if (text == nullptr || text[0] == 0) return 0;
-  if (gDrawState.drawingSuspended) return 0;
+  // The handle is checked first: a bad one is an error even with nothing to draw.
   if (LookupFont(fontHandle) == nullptr) return LogWrite(TEXT_BAD_HANDLE);
+  if (text == nullptr) return -1;
+  if (text[0] == 0 || gDrawState.drawingSuspended) return 0;
   if (MainWindowHandle() != nullptr) ActiveWait();
   FontRecord* font = LookupFont(fontHandle);  // the wait runs the pump
   if (font == nullptr) return LogWrite(TEXT_BAD_HANDLE);
@@ -256,13 +257,10 @@ int DrawTextWithFont(int x, int y, const char* text, unsigned int color, int fon
 
 int DrawFormattedTextWithFont(int x, int y, unsigned int color, int fontHandle, const char* format, ...) {
   char buffer[TEXT_FORMAT_BUFFER_BYTES];
-  buffer[0] = 0;
-  if (format != nullptr) {
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(buffer, sizeof(buffer), format, args);
-    va_end(args);
-  }
-  buffer[sizeof(buffer) - 1] = 0;
+  va_list args;
+  va_start(args, format);
+  const int formatted = FormatTextChecked(buffer, sizeof(buffer), format, args);
+  va_end(args);
+  if (formatted != 0) return -1;
   return DrawTextWithFont(x, y, buffer, color, fontHandle, 0, 0);
 }

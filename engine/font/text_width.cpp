@@ -1,12 +1,12 @@
 // GetTextWidth and GetFormattedTextWidth: the text laid out as
 // DrawTextWithFont lays it, without drawing.
 #include <cstdarg>
-#include <cstdio>
 
 #include "engine/core/engine_state.h"
 #include "engine/core/window.h"
 #include "engine/font/font_handle.h"
 #include "engine/font/text_draw.h"
+#include "engine/font/text_format.h"
 #include "include/mirel.h"
 
 int GetTextWidth(const char* text, int fontHandle) {
@@ -17,12 +17,11 @@ int GetTextWidth(const char* text, int fontHandle) {
 }
 
 int GetFormattedTextWidth(int fontHandle, const char* format, ...) {
-  if (format == nullptr) return -1;
   char buffer[TEXT_FORMAT_BUFFER_BYTES];
   va_list args;
   va_start(args, format);
-  const int length = std::vsnprintf(buffer, sizeof(buffer), format, args);
+  const int formatted = FormatTextChecked(buffer, sizeof(buffer), format, args);
   va_end(args);
-  if (length < 0) return -1;
+  if (formatted != 0) return -1;
   return GetTextWidth(buffer, fontHandle);
 }

@@ -32,6 +32,12 @@ struct SoundOutputBackend {
 
 extern const SoundOutputBackend XAudio2Backend;
 extern const SoundOutputBackend DirectSoundBackend;
+// No device: buffers keep their play state, position and settings, no
+// samples (Lock refuses), and no time passes (output_silent.cpp).
+extern const SoundOutputBackend SilentBackend;
+
+// 1 when the system has a default sound output device (output_device.cpp).
+int SoundOutputDeviceExists(void);
 
 // ---- What the XAudio2 back-end lets its tests see ----
 

@@ -113,7 +113,8 @@ int MakeMemorySound(SoundHandleRecord* record, const WAVEFORMATEX& format, uint8
   record->pcmSize = size;
   record->pcmReferences = static_cast<int*>(MEM_ALLOC(sizeof(int)));
   if (record->pcmReferences == nullptr) LogWriteFormat("%s", TEXT_COUNT_MEMORY_FAILED);
-  if (record->pcmReferences == nullptr || TransferPcm(record) != 0) {
+  // A silent output keeps no samples: there is nothing to copy into.
+  if (record->pcmReferences == nullptr || (!SoundOutputSilent() && TransferPcm(record) != 0)) {
     ReleaseMemoryBuffers(record, made);
     MemFree(record->pcmReferences);
     record->pcmReferences = nullptr;

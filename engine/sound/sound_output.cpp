@@ -25,6 +25,8 @@ constexpr int THREAD_STOP_LIMIT_MS = 5000;
 const char* const TEXT_DIRECTSOUND_DONE = "DirectSound の初期化は正常に終了しました\n";
 const char* const TEXT_XAUDIO2_DONE = "XAudio2 の初期化は正常に終了しました\n";
 const char* const TEXT_DIRECTSOUND_ENDED = "DirectSound の終了処理は正常に終了しました\n";
+const char* const TEXT_NO_DEVICE = "サウンド出力デバイスがありません、音を鳴らさずに動作します\n";
+const char* const TEXT_SILENT_ENDED = "無音のサウンド出力を終了しました\n";
 
 // Set before StartSoundOutput by the engine's configuration calls.
 struct SoundOutputSettings {
@@ -55,7 +57,14 @@ int DeleteMusic(HandleRecord* record) {
 }
 
 const SoundOutputBackend* Backend() {
-  return gSoundOutput.backend == SOUND_BACKEND_XAUDIO2 ? &XAudio2Backend : &DirectSoundBackend;
+  switch (gSoundOutput.backend) {
+    case SOUND_BACKEND_XAUDIO2:
+      return &XAudio2Backend;
+    case SOUND_BACKEND_SILENT:
+      return &SilentBackend;
+    default:
+      return &DirectSoundBackend;
+  }
 }
 
 bool Usable(const SoundBuffer* buffer) {
@@ -100,6 +109,10 @@ int SoundOutputDisabled(void) {
   return gSettings.disabled;
 }
 
+int SoundOutputSilent(void) {
+  return gSoundOutput.initialised && gSoundOutput.backend == SOUND_BACKEND_SILENT ? 1 : 0;
+}
+
 HRESULT SoundCreateInstance(REFCLSID classId, REFIID interfaceId, void** object) {
   if (gSystemLibraries.CoCreateInstance != nullptr)
     return gSystemLibraries.CoCreateInstance(classId, nullptr, CLASS_CONTEXT_ALL, interfaceId, object);
@@ -108,11 +121,18 @@ HRESULT SoundCreateInstance(REFCLSID classId, REFIID interfaceId, void** object)
 
 int StartSoundOutput(void) {
   SoundOutputState& o = gSoundOutput;
-  if (o.initialised || XAudio2Backend.isOpen() || DirectSoundBackend.isOpen()) return -1;
+  if (o.initialised || XAudio2Backend.isOpen() || DirectSoundBackend.isOpen() || SilentBackend.isOpen()) return -1;
   o.outputRate = SOUND_OUTPUT_RATE;
   o.backend = gSettings.useXAudio2 ? SOUND_BACKEND_XAUDIO2 : SOUND_BACKEND_DIRECTSOUND;
   CreateLocks();
 
+  // Asked before either back-end is touched: without a device XAudio2 may
+  // crash inside the system rather than fail.
+  if (!SoundOutputDeviceExists()) {
+    LogWrite(TEXT_NO_DEVICE);
+    o.backend = SOUND_BACKEND_SILENT;
+    SilentBackend.open();
+  }
   // Any XAudio2 failure has been logged and released: DirectSound is next.
   if (o.backend == SOUND_BACKEND_XAUDIO2 && XAudio2Backend.open() != 0) o.backend = SOUND_BACKEND_DIRECTSOUND;
   if (o.backend == SOUND_BACKEND_DIRECTSOUND && DirectSoundBackend.open() != 0) {
@@ -130,11 +150,12 @@ int StartSoundOutput(void) {
   gEngineEvents.stepSoundStreams = StepSoundStreams;
   o.initialised = 1;
 
-  if (logicalProcessors > 1) StartSoundThread();
+  // Silent streams are never filled: no thread is needed.
+  if (logicalProcessors > 1 && o.backend != SOUND_BACKEND_SILENT) StartSoundThread();
 
   if (o.backend == SOUND_BACKEND_DIRECTSOUND) {
     LogWrite(TEXT_DIRECTSOUND_DONE);
-  } else {
+  } else if (o.backend == SOUND_BACKEND_XAUDIO2) {
     LogUnindent();
     LogWrite(TEXT_XAUDIO2_DONE);
   }
@@ -156,6 +177,7 @@ int EndSoundOutput(void) {
 
   Backend()->close();
   if (o.backend == SOUND_BACKEND_DIRECTSOUND) LogWrite(TEXT_DIRECTSOUND_ENDED);
+  if (o.backend == SOUND_BACKEND_SILENT) LogWrite(TEXT_SILENT_ENDED);
   o.initialised = 0;
   // A thread that did not stop in time may still reach for the locks.
   if (threadGone) DeleteLocks();

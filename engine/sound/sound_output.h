@@ -1,8 +1,12 @@
 // The sound output of the process and the one kind of playable object the
 // rest of the sound subsystem uses, the SoundBuffer, whatever the output is.
 //
-// StartSoundOutput tries XAudio2 2.8 (XAudio2_8.dll by name), then XAudio2 2.7
-// or 2.6 through COM with X3DAudio1_7.dll, then DirectSound; it registers the
+// StartSoundOutput first asks whether the system has a sound output device;
+// without one it logs so and runs silent (SOUND_BACKEND_SILENT: handles load,
+// play, stop and report as usual, nothing is heard, no samples are kept and
+// no SoundThread runs). Otherwise it tries XAudio2 2.8 (XAudio2_8.dll by
+// name), then XAudio2 2.7 or 2.6 through COM with X3DAudio1_7.dll, then
+// DirectSound; it registers the
 // sound handle kinds and, with more than one processor, starts the
 // SoundThread that keeps stream sounds filled (with one, the message pump does
 // it). EndSoundOutput stops the thread, deletes every sound handle and
@@ -19,7 +23,7 @@
 
 constexpr int SOUND_OUTPUT_RATE = 44100;
 
-enum : int { SOUND_BACKEND_XAUDIO2 = 0, SOUND_BACKEND_DIRECTSOUND = 1 };
+enum : int { SOUND_BACKEND_XAUDIO2 = 0, SOUND_BACKEND_DIRECTSOUND = 1, SOUND_BACKEND_SILENT = 2 };
 
 struct SoundBuffer {
   int valid;
@@ -62,6 +66,11 @@ extern SoundOutputState gSoundOutput;
 void SetSoundOutputDisabled(int disabled);
 void SetSoundUseXAudio2(int use);
 int SoundOutputDisabled(void);
+// Replaces the system's answer to "is there a sound output device" (1 yes,
+// 0 no) for the next StartSoundOutput; null asks the system again.
+void SetSoundOutputDeviceProbe(int (*probe)(void));
+// 1 while the output runs silent for want of a device.
+int SoundOutputSilent(void);
 
 int StartSoundOutput(void);
 int EndSoundOutput(void);

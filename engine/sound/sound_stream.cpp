@@ -436,6 +436,8 @@ int StartStreamRecord(SoundHandleRecord* record) {
   StreamState& s = record->stream;
   SoundBuffer* buffer = StreamBufferOf(record);
   if (buffer == nullptr || s.entryCount == 0) return -1;
+  // Nothing is decoded for a silent output.
+  if (SoundOutputSilent()) return 0;
   // Another handle's data is in the shared ring: its next play primes it.
   if (!HoldsRing(record)) return 0;
   if (BufferPlaying(buffer) || s.active) return 0;
@@ -464,6 +466,21 @@ void TakeRing(SoundHandleRecord* record) {
   }
   owner->stream.bufferUser = record->header.handle;
   record->stream.active = 0;
+}
+
+// Without a device no time passes: a sound that would end has ended (and
+// starts from the top next time), one that would play for ever (a looping
+// play, or an entry looping back to its loop start) plays until stopped.
+int PlaySilentStream(SoundHandleRecord* record, SoundBuffer* buffer) {
+  StreamState& s = record->stream;
+  bool endless = s.playType == SOUND_PLAY_LOOP;
+  for (int i = 0; i < s.entryCount; ++i) endless = endless || s.entries[i].loopCount == STREAM_LOOP_FOREVER;
+  ApplyPlaySettings(record, buffer);
+  if (!endless) {
+    RewindStream(record);
+    return 0;
+  }
+  return SoundBufferPlay(buffer, 1);
 }
 
 }  // namespace
@@ -562,6 +579,7 @@ int PlayStreamSound(SoundHandleRecord* record, int playType, int restart) {
   if ((playType & SOUND_PLAY_LOOP_BIT) != (s.playType & SOUND_PLAY_LOOP_BIT) && s.lastEntryPassed) RewindStream(record);
   if (restart && s.playPosition != 0) RewindStream(record);
   s.playType = playType;
+  if (SoundOutputSilent()) return PlaySilentStream(record, buffer);
   StartStreamRecord(record);
   ApplyPlaySettings(record, buffer);
   // The ring always loops; the refill stops it after the last data.

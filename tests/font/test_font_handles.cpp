@@ -2,6 +2,9 @@
 // types, reuse of values, deletion, the default font and re-creation.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <string>
+
 #include "include/mirel.h"
 #include "engine/font/glyph_cache.h"
 #include "engine/font/text_draw.h"
@@ -143,8 +146,9 @@ TEST(FontHandles, EmptyTextDrawsNothing) {
   ScopedFont font(CreateFontHandle(GAME_FACE, 20, -1, 3, -1, -1, 0, -1));
   const GlyphRenderStats before = gGlyphRenderStats;
   EXPECT_EQ(DrawTextWithFont(10, 10, "", MakeColor(255, 255, 255), font.handle, 0, 0), 0);
-  EXPECT_EQ(DrawTextWithFont(10, 10, nullptr, MakeColor(255, 255, 255), font.handle, 0, 0), 0);
-  EXPECT_EQ(DrawTextWithFont(10, 10, "", MakeColor(255, 255, 255), -1, 0, 0), 0);
+  // Null text and a bad handle are refused (test_text_width.cpp), drawing nothing either.
+  EXPECT_EQ(DrawTextWithFont(10, 10, nullptr, MakeColor(255, 255, 255), font.handle, 0, 0), -1);
+  EXPECT_EQ(DrawTextWithFont(10, 10, "", MakeColor(255, 255, 255), -1, 0, 0), -1);
   EXPECT_EQ(gGlyphRenderStats.batches, before.batches);
 }
 
@@ -211,18 +215,41 @@ TEST(FontHandles, RecreateAllFontsKeepsValuesAndSpacing) {
   HandleSetDeleteNotify(font.handle, nullptr);
 }
 
-TEST(FontHandles, OversizedFontsFailCleanly) {
-  // A cell too large for any texture, and then for the memory strip.
+TEST(FontHandles, SizesOutsideTheRangeAreRefusedWithALogLine) {
+  const int kept = CreateFontHandle(GAME_FACE, 20, -1, 3, -1, -1, 0, -1);
+  ASSERT_NE(kept, -1);
+  for (int size : {0, -2, MAX_FONT_SIZE + 1, 3000, 20000, 100000, INT_MAX, INT_MIN}) {
+    const size_t before = pixels::LogText().size();
+    EXPECT_EQ(CreateFontHandle(GAME_FACE, size, -1, 3, -1, -1, 0, -1), -1) << size;
+    EXPECT_NE(pixels::LogText().substr(before).find("フォントのサイズ " + std::to_string(size) + " は使えません"),
+              std::string::npos)
+        << size;
+    // A live handle named for re-use stays as it was.
+    EXPECT_EQ(CreateFontHandle(GAME_FACE, size, -1, 3, -1, -1, 0, kept), -1) << size;
+    EXPECT_EQ(FontSizeOf(kept), 20) << size;
+  }
+  EXPECT_EQ(gHandleKinds[HANDLE_KIND_FONT].count, 2);
+  DeleteFontHandle(kept);
+  ScopedFont standard(CreateFontHandle(GAME_FACE, FONT_DEFAULT, -1, 3, -1, -1, 0, -1));
+  EXPECT_EQ(FontSizeOf(standard.handle), 16);
+  ScopedFont smallest(CreateFontHandle(GAME_FACE, 1, -1, 3, -1, -1, 0, -1));
+  EXPECT_EQ(FontSizeOf(smallest.handle), 1);
+}
+
+TEST(FontHandles, OversizedCachesFailCleanly) {
+  // Caches asked to hold as many glyphs as they can: a staging picture
+  // beyond the limit, and without textures a memory strip beyond it.
+  gGlyphCacheSettings.glyphCount = GLYPH_CACHE_MAX_CELLS;
   size_t before = pixels::LogText().size();
-  EXPECT_EQ(CreateFontHandle(GAME_FACE, 20000, -1, 0, -1, -1, 0, -1), -1);
+  EXPECT_EQ(CreateFontHandle(GAME_FACE, 1000, -1, 3, -1, -1, 0, -1), -1);
   std::string log = pixels::LogText().substr(before);
-  EXPECT_NE(log.find("テクスチャ文字キャッシュの作成に失敗しました\r\n"), std::string::npos);
-  EXPECT_NE(log.find("フォントのキャッシュ用メモリの確保に失敗しました in CreateFontHandle"), std::string::npos);
-  // A texture that fits the device, with a staging picture beyond the limit.
-  before = pixels::LogText().size();
-  EXPECT_EQ(CreateFontHandle(GAME_FACE, 3000, -1, 3, -1, -1, 0, -1), -1);
-  log = pixels::LogText().substr(before);
   EXPECT_NE(log.find("文字キャッシュ基本イメージ用のメモリの確保に失敗しました"), std::string::npos);
+  gGlyphCacheSettings.noTexture = 1;
+  before = pixels::LogText().size();
+  EXPECT_EQ(CreateFontHandle(GAME_FACE, 1000, -1, 3, -1, -1, 0, -1), -1);
+  log = pixels::LogText().substr(before);
+  EXPECT_NE(log.find("フォントのキャッシュ用メモリの確保に失敗しました in CreateFontHandle"), std::string::npos);
+  gGlyphCacheSettings = GlyphCacheSettings{};
   // Neither left a handle behind; an absurd edge is cut to what the kernels allow.
   EXPECT_EQ(gHandleKinds[HANDLE_KIND_FONT].count, 1);
   ScopedFont edged(CreateFontHandle(GAME_FACE, 12, -1, 1, -1, 1000, 0, -1));

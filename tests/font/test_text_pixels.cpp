@@ -260,4 +260,44 @@ TEST_F(TextPixels, TextLooksTheSameAfterTheDeviceIsMadeAgain) {
   EXPECT_EQ(differing, 0);
 }
 
+// MAX_FONT_SIZE is the largest size at which the glyph cache still has room
+// for every font type and the widest edge with the widest face here (the
+// gothic one): the glyph drawn is as large as the font asks, and on the
+// screen as in the cache.
+TEST_F(TextPixels, TheLargestSizeDrawsEveryFontType) {
+  for (int type : {3, 35}) {
+    ScopedFont widest(CreateFontHandle("ＭＳ ゴシック", MAX_FONT_SIZE, 3, type, -1, FONT_MAX_EDGE_SIZE, 0, -1));
+    EXPECT_NE(widest.handle, -1) << type;
+  }
+  struct Case {
+    const char* face;
+    int type;
+  } cases[] = {{"ＭＳ ゴシック", 0}, {"ＭＳ ゴシック", 35}, {GAME_FACE, 35}};
+  for (const Case& c : cases) {
+    ScopedFont small(CreateFontHandle(c.face, MAX_FONT_SIZE / 4, 3, c.type, -1, -1, 0, -1));
+    ScopedFont font(CreateFontHandle(c.face, MAX_FONT_SIZE, 3, c.type, -1, -1, 0, -1));
+    ASSERT_NE(font.handle, -1) << c.face << " " << c.type;
+    const FontRecord* f = font.record();
+    EXPECT_EQ(f->useTexture, 1) << c.type;
+    DrawBoxShape(0, 0, 640, 480, MakeColor(0, 0, 255));
+    ASSERT_EQ(DrawTextWithFont(-200, -150, "回", MakeColor(255, 255, 255), font.handle, 0, 0), 0);
+    const Screen s = pixels::PresentAndRead();
+    Expected e(BLUE);
+    ExpectText(e, f, "回", -200, -150, WHITE, BLACK);
+    EXPECT_EQ(e.Mismatches(s), 0) << c.face << " " << c.type;
+    // A quarter of the size gives a quarter of the glyph, give or take the
+    // rounding of each (a few hundredths).
+    ASSERT_EQ(DrawTextWithFont(0, 0, "回", MakeColor(255, 255, 255), small.handle, 0, 0), 0);
+    const GlyphSlot* big = SlotOf(f, "回");
+    const GlyphSlot* little = SlotOf(small.record(), "回");
+    ASSERT_NE(big, nullptr);
+    ASSERT_NE(little, nullptr);
+    EXPECT_GT(big->height, MAX_FONT_SIZE / 2) << c.type;
+    const int slack = MAX_FONT_SIZE * 3 / 100;
+    EXPECT_NEAR(big->height, little->height * 4, slack) << c.type;
+    EXPECT_NEAR(big->advance, little->advance * 4, slack) << c.type;
+    EXPECT_NEAR(GetTextWidth("回回", font.handle), GetTextWidth("回回", small.handle) * 4, 2 * slack) << c.type;
+  }
+}
+
 }  // namespace
