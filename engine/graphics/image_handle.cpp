@@ -125,7 +125,9 @@ TextureFormatRequest RequestFor(const ImageCreateSettings& settings, const Image
                                 const ImageBuffer* alphaPicture) {
   TextureFormatRequest request = {};
   request.hardware = 1;
-  request.alpha = picture->colorFormat.alphaWidth > 0 || alphaPicture != nullptr;
+  // A picture with alpha of its own is drawn with it; the colour key is only
+  // for pictures without.
+  request.alpha = ImageCarriesAlpha(picture) || alphaPicture != nullptr;
   request.alphaTest = settings.alphaTest && !request.alpha;
   request.colorDepth = static_cast<uint8_t>(settings.colorDepth ? settings.colorDepth
                                             : request.alpha     ? 32
