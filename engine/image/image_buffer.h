@@ -66,10 +66,10 @@ int WriteImagePixel(ImageBuffer* buffer, int x, int y, int r, int g, int b, int 
 // coordinate outside it.
 uint32_t ReadPixelAsXrgb(const ImageBuffer* buffer, int x, int y);
 
-// Whether the picture's pixels carry alpha of their own: DXT blocks, or a
+// Whether any alpha is there to draw with: true for DXT blocks and for a
 // mask layout with an alpha channel in which at least one pixel's alpha is
-// not 0 (a 32-bit file whose fourth bytes are all zero has no alpha, only
-// padding). Palettes and layouts without alpha: false.
+// not 0; false for palettes, layouts without alpha, and alpha that is zero
+// everywhere (often only the padding of a 32-bit file).
 bool ImageCarriesAlpha(const ImageBuffer* buffer);
 
 // One level down: each 2 × 2 block (or pair, for a side of 1) of a 16- or
