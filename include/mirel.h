@@ -200,7 +200,8 @@ int SaveScreenshot(const char* path);
 /// A picture that can be drawn into: select it with SelectDrawTarget, draw, select
 /// DRAW_TARGET_BACK again, then draw it like any picture (not into itself: -1).
 /// width and height 1 up to the device's largest texture; withAlpha 1 keeps an
-/// alpha channel. Starts transparent black. Returns its handle, or -1.
+/// alpha channel, drawn like a picture's own alpha (see SetTransparentColor). Starts
+/// transparent black. Returns its handle, or -1.
 int MakeDrawableImage(int width, int height, int withAlpha);
 /// A new graphics device (a screen-mode change, a lost device) empties every
 /// drawable picture; `handler` is then called, so the game can draw them again.

@@ -1,8 +1,9 @@
 // TransferImageToHandle: a handle's rectangle of a picture into the textures
 // it overlaps, converted to the texture format (colour key to alpha for
 // pictures without alpha of their own), with the picture's last column and
-// row repeated past its edge, and mip levels halved from level 0. Default-pool textures (9Ex devices) are filled
-// through a system-memory staging texture from the StagingTextureCache.
+// row repeated past its edge, and mip levels halved from level 0.
+// Default-pool textures (9Ex devices) are filled through a system-memory
+// staging texture from the StagingTextureCache.
 #include <algorithm>
 #include <cstring>
 

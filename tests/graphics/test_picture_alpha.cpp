@@ -162,6 +162,7 @@ uint32_t Expected(const BlendCase& c, const Texel& t) {
 class PictureAlphaTest : public PixelTest {
  protected:
   void TearDown() override {
+    SelectDrawTarget(DRAW_TARGET_BACK);
     gGraphics.shadersInUse = shadersWere;
     gDrawState.dirty = true;
     SetBlendMode(BLEND_NONE, 0);
@@ -220,6 +221,26 @@ TEST_F(PictureAlphaTest, PicturesWithAlphaBlendByItUnderEveryBlendModeAndBrightn
         }
       }
     }
+  }
+}
+
+// A drawable picture with alpha is drawn with it too, transparent or not.
+TEST_F(PictureAlphaTest, ADrawablePictureWithAlphaIsDrawnWithItEvenWhenNotTransparent) {
+  const int canvas = MakeDrawableImage(16, 16, 1);
+  ASSERT_NE(canvas, -1);
+  handles.push_back(canvas);
+  ASSERT_EQ(SelectDrawTarget(canvas), 0);
+  ASSERT_EQ(ClearDrawTarget(), 0);
+  DrawBoxShape(0, 0, 8, 8, MakeColor(255, 0, 0));
+  ASSERT_EQ(SelectDrawTarget(DRAW_TARGET_BACK), 0);
+  ClearDrawTarget();
+  DrawBoxShape(0, 0, 200, 100, MakeColor(0, 255, 0));
+  ASSERT_EQ(DrawImage(10, 10, canvas, 0), 0);
+  ASSERT_EQ(DrawImage(40, 10, canvas, 1), 0);
+  const Screen s = PresentAndRead();
+  for (int x : {10, 40}) {
+    EXPECT_EQ(s.At(x + 2, 12), 0xFF0000u) << x;
+    EXPECT_EQ(s.At(x + 12, 12), 0x00FF00u) << x << " the cleared part is transparent";
   }
 }
 
