@@ -117,7 +117,29 @@ unsigned int MakeColor(int r, int g, int b);
 /// @defgroup graphics_image_handles Graphics: image handles and drawing
 /// @{
 
-/// The colour that pictures loaded afterwards treat as transparent (0..255 each).
+/// The colour that pictures loaded afterwards treat as transparent: r, g, b 0..255
+/// (only the low 8 bits of each are used). The default is black (0, 0, 0).
+/// Returns 0 (with an 8-bit screen it changes nothing).
+///
+/// The colour applies to pictures without alpha of their own (BMP, JPEG, PNG
+/// without alpha, 24-bit TGA, DDS without an alpha mask): drawn with transparent
+/// 1, their pixels of exactly this colour are left out; with transparent 0 they
+/// are drawn too.
+///
+/// Pictures whose pixels carry alpha (PNG with an alpha channel or a tRNS
+/// chunk, 32-bit BMP, TGA and DDS with an alpha channel, DXT2..DXT5 and
+/// punch-through DXT1, or any picture with an alpha companion file
+/// "name_a.ext" whose red gives the alpha) are drawn with that alpha
+/// instead, whatever `transparent` says: alpha 0 leaves the pixel out,
+/// partial alpha blends the pixel with what is below, and pixels of the
+/// transparent colour are drawn like any other. A 32-bit file whose alpha is
+/// 0 in every pixel counts as without alpha. Blend modes and SetDrawBrightness
+/// apply on top: BLEND_NONE blends by the picture's alpha, BLEND_ALPHA and
+/// BLEND_ADD by alpha × param / 255, BLEND_SUBTRACT takes away colour × alpha
+/// × param / 255, and BLEND_MULTIPLY multiplies the screen by the picture's
+/// colour where alpha × param / 255 is 1, by white (no change) where it is 0,
+/// and in between in proportion. A grey PNG with an alpha channel is drawn
+/// without its alpha.
 int SetTransparentColor(int r, int g, int b);
 /// Paths: the picture loaders and SaveScreenshot refuse, with -1 and a log line,
 /// a path whose full form (joined with the current folder) is longer than the
@@ -139,7 +161,8 @@ int LoadImageHandle(const char* path, int notTexture = 0);
 int LoadImageDivided(const char* path, int count, int columns, int rows, int cellWidth, int cellHeight, int* handles,
                      int notTexture = 0);
 /// Draws a picture with its top left at (x, y); transparent 1 leaves out the
-/// transparent colour.
+/// transparent colour; a picture with alpha of its own is drawn with its alpha either
+/// way (see SetTransparentColor).
 int DrawImage(int x, int y, int handle, int transparent);
 /// Draws a picture centred on (x, y), scaled and rotated by `angle` radians;
 /// turn 1 mirrors it left to right.
@@ -217,7 +240,8 @@ int SaveScreenshot(const char* path);
 /// A picture that can be drawn into: select it with SelectDrawTarget, draw, select
 /// DRAW_TARGET_BACK again, then draw it like any picture (not into itself: -1).
 /// width and height 1 up to the device's largest texture; withAlpha 1 keeps an
-/// alpha channel. Starts transparent black. Returns its handle, or -1.
+/// alpha channel, drawn like a picture's own alpha (see SetTransparentColor). Starts
+/// transparent black. Returns its handle, or -1.
 int MakeDrawableImage(int width, int height, int withAlpha);
 /// A new graphics device (a screen-mode change, a lost device) empties every
 /// drawable picture (transparent black, also the one selected as the draw

@@ -33,10 +33,12 @@ bool AngleSnaps(double angle) {
   return false;
 }
 
+// `transparent` decides whether the colour key applies; a picture's own alpha
+// is part of its pixels and applies either way.
 int DrawFlags(const ImageHandleRecord* image, int transparent, bool wholePixel) {
   int flags = transparent ? DRAW_FLAG_TRANSPARENT : 0;
   if (wholePixel) flags |= DRAW_FLAG_WHOLE_PIXEL;
-  if (TextureSetHasAlpha(image->textures)) flags |= DRAW_FLAG_TEXTURE_ALPHA;
+  if (TextureSetHasAlpha(image->textures)) flags |= DRAW_FLAG_TEXTURE_ALPHA | DRAW_FLAG_TRANSPARENT;
   if (TextureSetIsAlphaTest(image->textures)) flags |= DRAW_FLAG_ALPHA_TEST_TEXTURE;
   return flags;
 }

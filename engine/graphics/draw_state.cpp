@@ -438,7 +438,9 @@ void PrepareDrawState(IDirect3DBaseTexture9* texture, int flags) {
   const bool blending = (mode != 0 && mode != 6) || s.alphaChannel;
   ApplyBlendFactors(s.alphaChannel);
   ApplyAlphaTest(s.alphaTest, blending, s.alphaChannel);
-  const int colorType = BlendColorType(mode);
+  // Multiplying by a texture with alpha: its colour weighs in by its alpha,
+  // the rest is white (the screen kept), as in row 11.
+  const int colorType = mode == BLEND_MULTIPLY && textured && textureAlpha ? BlendColorType(11) : BlendColorType(mode);
   const bool suppliesAlpha = s.alphaChannel || s.alphaTest;
   if (gGraphics.shadersInUse) {
     IDirect3DPixelShader9* shader =

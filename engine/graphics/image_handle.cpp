@@ -125,7 +125,12 @@ TextureFormatRequest RequestFor(const ImageCreateSettings& settings, const Image
                                 const ImageBuffer* alphaPicture) {
   TextureFormatRequest request = {};
   request.hardware = 1;
-  request.alpha = picture->colorFormat.alphaWidth > 0 || alphaPicture != nullptr;
+  // A picture with alpha of its own is drawn with it; the colour key is only
+  // for pictures without. Where the key is in use, alpha that is zero
+  // everywhere is the padding of a 32-bit file, not alpha; elsewhere (the
+  // glyph cache starts from an empty picture) it is taken as it is.
+  const bool ownAlpha = picture->colorFormat.alphaWidth > 0 && (!settings.alphaTest || ImageCarriesAlpha(picture));
+  request.alpha = ownAlpha || alphaPicture != nullptr;
   request.alphaTest = settings.alphaTest && !request.alpha;
   request.colorDepth = static_cast<uint8_t>(settings.colorDepth ? settings.colorDepth
                                             : request.alpha     ? 32

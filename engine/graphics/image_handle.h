@@ -9,7 +9,8 @@
 // Settings (ImageCreateSettings, copied when a load starts), with defaults:
 //   transparentColor 0x000000 (SetTransparentColor; white in the game)
 //   colorDepth 0 (automatic: 32 with alpha, else the screen's depth)
-//   alphaTest 1 (pictures without alpha get alpha bits for the colour key)
+//   alphaTest 1 (pictures without alpha get alpha bits for the colour key;
+//     then alpha that is zero in every pixel counts as no alpha)
 //   managedPool 1 (ignored with a 9Ex device: default pool and staging)
 #pragma once
 

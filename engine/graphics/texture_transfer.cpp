@@ -1,8 +1,9 @@
 // TransferImageToHandle: a handle's rectangle of a picture into the textures
-// it overlaps, converted to the texture format (colour key to alpha), with
-// the picture's last column and row repeated past its edge, and mip levels
-// halved from level 0. Default-pool textures (9Ex devices) are filled
-// through a system-memory staging texture from the StagingTextureCache.
+// it overlaps, converted to the texture format (colour key to alpha for
+// pictures without alpha of their own), with the picture's last column and
+// row repeated past its edge, and mip levels halved from level 0.
+// Default-pool textures (9Ex devices) are filled through a system-memory
+// staging texture from the StagingTextureCache.
 #include <algorithm>
 #include <cstring>
 
@@ -118,7 +119,9 @@ int WritePiece(IDirect3DTexture9* texture, const SharedTextureSet* set, const Te
   D3DLOCKED_RECT locked;
   if (FAILED(texture->LockRect(0, &locked, &rect, 0))) return LogWrite("テクスチャのロックに失敗しました\n");
   ConvertOptions options = {};
-  options.keyToAlpha = useKey && format->alphaWidth > 0 && alphaPicture == nullptr;
+  // Key to alpha would overwrite the alpha of a texture made for the
+  // picture's own (or its alpha picture's) alpha.
+  options.keyToAlpha = useKey && format->alphaWidth > 0 && !set->request.alpha;
   options.keyColor = set->keyColor;
   auto* bits = static_cast<uint8_t*>(locked.pBits);
   auto convert = [&](int sx, int sy, int w, int h, int dx, int dy) {

@@ -3,6 +3,7 @@
 // surface with its mip levels; the levels must all be in the file.
 #include <cstring>
 
+#include "engine/core/log.h"
 #include "engine/core/memory.h"
 #include "engine/image/image_decoders.h"
 #include "engine/image/image_stream.h"
@@ -43,6 +44,16 @@ constexpr D3dFormatLayout D3D_FORMATS[] = {
 
 uint32_t FourCc(const char* text) {
   return ReadLE32(reinterpret_cast<const uint8_t*>(text));
+}
+
+// Every layout after the decoder describes a channel by one shift and one
+// width, so a mask with a hole in it cannot be described.
+constexpr const char* DDS_MASK_NOT_CONTIGUOUS_FORMAT =
+    "DDSファイルの色マスクが連続したビットではありません R:%08x G:%08x B:%08x A:%08x";
+
+bool Contiguous(uint32_t mask) {
+  // Adding the lowest set bit carries through one run of ones and leaves none.
+  return (mask & (mask + (mask & (~mask + 1)))) == 0;
 }
 
 bool MasksFit(int bits, uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
@@ -117,6 +128,10 @@ int DecodeDds(const StreamOps* ops, void* stream, ImageBuffer* out) {
     }
   } else if (pixelFlags & DDPF_RGB) {
     if (!MasksFit(bitCount, red, green, blue, alpha)) return -1;
+    if (!Contiguous(red) || !Contiguous(green) || !Contiguous(blue) || !Contiguous(alpha)) {
+      LogWriteFormat(DDS_MASK_NOT_CONTIGUOUS_FORMAT, red, green, blue, alpha);
+      return -1;
+    }
     DescribeLayout(format, bitCount, red, green, blue, alpha);
     layoutBits = bitCount;
   } else {

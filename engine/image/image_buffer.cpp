@@ -164,3 +164,19 @@ uint32_t ReadPixelAsXrgb(const ImageBuffer* buffer, int x, int y) {
          place(format->redMask, format->redShift, format->redWidth, 2) |
          place(format->alphaMask, format->alphaShift, format->alphaWidth, 3);
 }
+
+bool ImageCarriesAlpha(const ImageBuffer* buffer) {
+  const ColorFormat* format = &buffer->colorFormat;
+  if (IsCompressedFormat(format)) return true;
+  if (buffer->pixels == nullptr || format->alphaWidth == 0 || format->channelCount != 0 || IsPaletteFormat(format))
+    return false;
+  const int bytes = format->pixelBytes;
+  if (bytes < 1 || bytes > 4) return false;
+  for (int y = 0; y < buffer->height; ++y) {
+    const uint8_t* row = buffer->pixels + static_cast<size_t>(y) * buffer->pitch;
+    for (int x = 0; x < buffer->width; ++x) {
+      if ((LoadPixelValue(row + static_cast<size_t>(x) * bytes, bytes) & format->alphaMask) != 0) return true;
+    }
+  }
+  return false;
+}

@@ -66,6 +66,12 @@ int WriteImagePixel(ImageBuffer* buffer, int x, int y, int r, int g, int b, int 
 // coordinate outside it.
 uint32_t ReadPixelAsXrgb(const ImageBuffer* buffer, int x, int y);
 
+// Whether any alpha is there to draw with: true for DXT blocks and for a
+// mask layout with an alpha channel in which at least one pixel's alpha is
+// not 0; false for palettes, layouts without alpha, and alpha that is zero
+// everywhere (often only the padding of a 32-bit file).
+bool ImageCarriesAlpha(const ImageBuffer* buffer);
+
 // One level down: each 2 × 2 block (or pair, for a side of 1) of a 16- or
 // 32-bit picture averaged channel by channel into one pixel. width and height
 // are the source's and must each be 1 or even. -1 otherwise.

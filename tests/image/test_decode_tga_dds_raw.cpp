@@ -1,6 +1,13 @@
 // TGA, DDS and raw "BGRA" decoding on files written by the tests.
+#include <windows.h>
+
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+
+#include "engine/core/log.h"
+#include "engine/core/system_libraries.h"
 #include "tests/image/decoder_test_support.h"
 
 using namespace imagetest;
@@ -369,6 +376,63 @@ TEST(DecodeDds, RefusesUnknownLayouts) {
   s.pixelFlags = 0x20000;  // luminance
   EXPECT_NE(DecodeBytes(DecodeDds, picture::Dds(s), &b), 0);
   EXPECT_EQ(b.pixels, nullptr);
+}
+
+// A channel is one run of bits: a mask with a hole would be read as a
+// narrower channel (or none) by every conversion after the decoder.
+TEST(DecodeDds, MasksWithAHoleAreRefusedAndLogged) {
+  LoadSystemLibraries();
+  char directory[MAX_PATH];
+  GetCurrentDirectoryA(MAX_PATH, directory);
+  LogSetDirectory(directory);
+  LogOpen();
+  struct Case {
+    int bits;
+    uint32_t r, g, b, a;
+    bool refused;
+  };
+  const Case cases[] = {
+      {16, 0xF800, 0x06E0, 0x001F, 0, true},                // green with a hole
+      {16, 0xF801, 0x07E0, 0x001E, 0, true},                // red in two runs
+      {32, 0xFF0000, 0xFF00, 0xF3, 0, true},                // blue with a hole
+      {32, 0xFF0000, 0xFF00, 0xFF, 0x81000000, true},       // alpha of two lone bits
+      {24, 0xFF0000, 0x00FF00, 0x0000FF, 0, false},         // plain runs still decode
+      {32, 0x3FF00000, 0xFFC00, 0x3FF, 0xC0000000, false},  // 10:10:10:2 too
+  };
+  for (const Case& c : cases) {
+    DdsSpec s;
+    s.width = 2;
+    s.height = 2;
+    s.pixelFlags = c.a != 0 ? 0x41 : 0x40;
+    s.bitCount = static_cast<uint32_t>(c.bits);
+    s.red = c.r;
+    s.green = c.g;
+    s.blue = c.b;
+    s.alpha = c.a;
+    s.data = Pattern(c.bits / 8 * 4);
+    ImageBuffer b;
+    const int result = DecodeBytes(DecodeDds, picture::Dds(s), &b);
+    BufferGuard g{&b};
+    const std::string masks = ::testing::PrintToString(std::vector<uint32_t>{c.r, c.g, c.b, c.a});
+    if (!c.refused) {
+      EXPECT_EQ(result, 0) << masks;
+      continue;
+    }
+    EXPECT_NE(result, 0) << masks;
+    EXPECT_EQ(b.pixels, nullptr) << masks;
+  }
+  std::ifstream file("Log.txt", std::ios::binary);
+  std::stringstream read;
+  read << file.rdbuf();
+  const std::string log = read.str();
+  EXPECT_NE(log.find("DDSファイルの色マスクが連続したビットではありません R:0000f800 G:000006e0 B:0000001f A:00000000"),
+            std::string::npos)
+      << log;
+  size_t lines = 0;
+  for (size_t at = log.find("DDSファイルの色マスク"); at != std::string::npos;
+       at = log.find("DDSファイルの色マスク", at + 1))
+    lines++;
+  EXPECT_EQ(lines, 4u) << "one line for each refused file";
 }
 
 // ---- raw "BGRA" ----
