@@ -33,6 +33,23 @@ const FailureText kFailureTexts[] = {
     {"マウスデバイスのデータ形式の設定に失敗しました", "could not set the mouse device's data format"},
     {"マウスデバイスの協調レベルの設定に失敗しました", "could not set the mouse device's cooperative level"},
 
+    // Screen, drawing and paths
+    {"画面サイズ %d x %d は指定できません、各辺は 1 から %d までです",
+     "screen size %d x %d cannot be set: each side must be 1 to %d"},
+    {"画面サイズ %d x %d %dbit の画面を作れませんでした、元の画面に戻します",
+     "could not make a %d x %d %d-bit screen; the previous screen is made again"},
+    {"フルスクリーンモードに必要な画面モード %d x %d がありません、ウインドウモードのままにします",
+     "the display mode %d x %d that full screen needs does not exist; staying in a window"},
+    {"フルスクリーンモードの画面を作れませんでした、ウインドウモードに戻します",
+     "could not make the full-screen screen; going back to a window"},
+    {"パスが長すぎます、完全なパスは %d バイトまでです：%s", "path too long (a full path has at most %d bytes): %s"},
+    {"LoadImageDivided の分割の指定が正しくありません 数:%d 横:%d 縦:%d 幅:%d 高さ:%d",
+     "LoadImageDivided: invalid division (count %d, columns %d, rows %d, cell width %d, cell height %d)"},
+    {"画像 %s (%d x %d) は %d x %d 個の %d x %d の分割に足りません",
+     "picture %s (%d x %d) is too small for %d x %d cells of %d x %d"},
+    {"DDSファイルの色マスクが連続したビットではありません R:%08x G:%08x B:%08x A:%08x",
+     "the colour masks of the DDS file are not contiguous runs of bits (R:%s G:%s B:%s A:%s)"},
+
     // Handles and memory
     {"%sハンドルの数が限界数( %d )に達していて新たなハンドルを作成できません",
      "no more %s handles can be made (the limit is %d)"},
@@ -123,6 +140,10 @@ const FailureText kFailureTexts[] = {
     {"文字キャッシュ基本イメージ用のメモリの確保に失敗しました", "out of memory for the glyph cache image"},
     {"フォントのキャッシュ用メモリの確保に失敗しました in CreateFontHandle", "out of memory for the font's cache"},
     {"GetGlyphOutline 関数が失敗しました", "GetGlyphOutline failed"},
+    {"書式付き文字列の書式が NULL です", "the format of a formatted text is null"},
+    {"書式付き文字列の幅か精度が 2047 を超えているか、読み取れません",
+     "a field width or precision of a formatted text is above 2047 or cannot be read"},
+    {"フォントのサイズ %d は使えません（-1 か 1～%d）", "font size %d cannot be used (-1 or 1 to %d)"},
 };
 
 }  // namespace

@@ -257,11 +257,17 @@ TEST_F(PixelTest, LoadImageDividedRefusesLayoutsThatDoNotFitThePicture) {
       SetAsyncLoading(0);
       WaitForAsyncLoads();
       // Queued, the picture's size is known only once it is read: the handles go then.
-      if (!async || result != 0) EXPECT_EQ(result, -1);
+      if (!async || result != 0) {
+        EXPECT_EQ(result, -1);
+      }
       for (int i = 0; i < 4; ++i) {
         if (i < l.count) {
-          if (handles[i] != -1) EXPECT_EQ(GetImageSize(handles[i], nullptr, nullptr), -1) << i;
-          if (result == -1) EXPECT_EQ(handles[i], -1) << i;
+          if (handles[i] != -1) {
+            EXPECT_EQ(GetImageSize(handles[i], nullptr, nullptr), -1) << i;
+          }
+          if (result == -1) {
+            EXPECT_EQ(handles[i], -1) << i;
+          }
         } else {
           EXPECT_EQ(handles[i], 7) << "entry " << i << " is past count";
         }
