@@ -9,11 +9,12 @@
 
 namespace {
 
+HMODULE gWinmm = nullptr;
 std::map<HMODULE, bool> gClearedWhenFreed;
 
 BOOL WINAPI RecordingFree(HMODULE module) {
   const SystemLibraryTable& t = gSystemLibraries;
-  if (module == gClearedWhenFreed.begin()->first) {
+  if (module == gWinmm) {
     gClearedWhenFreed[module] = t.timeGetTime == nullptr && t.timeBeginPeriod == nullptr && t.joyGetPosEx == nullptr;
   } else {
     gClearedWhenFreed[module] = true;
@@ -26,6 +27,7 @@ TEST(SystemLibraries, FunctionPointersAreClearedBeforeTheirLibraryIsFreed) {
   const HMODULE winmm = gSystemLibraries.winmm;
   ASSERT_NE(winmm, nullptr);
   ASSERT_NE(gSystemLibraries.timeGetTime, nullptr);
+  gWinmm = winmm;
   gClearedWhenFreed.clear();
   gClearedWhenFreed[winmm] = false;
   FreeSystemLibrariesWith(RecordingFree);
