@@ -57,7 +57,7 @@ void EndCom() {
 int StartWindowStep() {
   LogMemoryReport();
   ChooseClock();
-  SeedRandom(static_cast<uint32_t>(NowMilliseconds()));
+  SeedRandomAtStart(static_cast<uint32_t>(NowMilliseconds()));
   SwitchScreenSaverOff();
   CodePageScheme = CodePageSchemeFor(GetOEMCP());
   StartupTimingMark("window settings");

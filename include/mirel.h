@@ -29,7 +29,9 @@ int PumpMessages(void);  ///< 0 while the program may go on, -1 when it must end
 /// and the program stays windowed, drawing as before.
 int SetWindowedMode(int windowed);
 int WaitMilliseconds(int milliseconds);  ///< keeps the window responsive
-int RandomInt(int maximum);              ///< 0 .. maximum inclusive
+/// A random number from 0 to `maximum` inclusive, uniform, for every maximum
+/// >= 0 (INT_MAX included); 0 for maximum -1, and -1 for any maximum below -1.
+int RandomInt(int maximum);
 
 /// @}
 
@@ -64,6 +66,9 @@ int SetWindowTitle(const char* title);  ///< @copydoc MAX_WINDOW_TITLE_BYTES
 int GetTimeMilliseconds(void);
 int64_t GetTimeMicroseconds(void);  ///< @copydoc GetTimeMilliseconds
 /// Seeds the generator of RandomInt; the same seed gives the same numbers.
+/// Set before StartEngine, the seed is kept and the start-up seeds with it
+/// (instead of the clock), so every run gives the same sequence from the
+/// start on; it serves that one start-up. Returns 0.
 int SetRandomSeed(unsigned int seed);
 /// Writes `text` as one line into Log.txt (a line feed is added; very long
 /// texts are cut). -1 for null or before start-up.
@@ -348,7 +353,9 @@ constexpr int KEY_HOME = 0xC7, KEY_UP = 0xC8, KEY_PGUP = 0xC9, KEY_LEFT = 0xCB, 
 constexpr int MOUSE_BUTTON_LEFT = 1, MOUSE_BUTTON_RIGHT = 2, MOUSE_BUTTON_MIDDLE = 4;
 /// @}
 
-/// Fills out[code] with 1 for each key held, 0 for the others.
+/// Fills out[code] with 1 for each key held, 0 for the others; 0.
+/// Before StartEngine (or after ShutdownEngine): -1, out filled with 0 when
+/// not null, and input is not started. Null out: -1.
 int ReadAllKeyStates(uint8_t out[256]);
 /// The mouse position in screen pixels, relative to the drawing area.
 int ReadMousePosition(int* x, int* y);
@@ -431,7 +438,9 @@ constexpr int PLAY_NORMAL = 0, PLAY_BACK = 1, PLAY_LOOP = 3;
 /// @}
 
 /// Loads a WAV, Ogg Vorbis or MP3 file; long and looped sounds are streamed.
-/// bufferCount copies may play at once. Its handle or -1.
+/// bufferCount copies may play at once. Its handle or -1. A path whose full
+/// form (joined with the current folder) is longer than 259 bytes is refused
+/// with -1 and a log line; it is never cut and opened.
 int LoadSoundHandle(const char* path, int bufferCount = 3, int shareHandle = -1);
 /// Plays with a PLAY_* type; restart 1 from the start, 0 from where it stopped.
 int PlaySoundHandle(int handle, int playType, int restart = 1);

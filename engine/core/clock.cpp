@@ -23,8 +23,9 @@ int64_t PerformanceFrequency() {
 }  // namespace
 
 int NowMilliseconds(void) {
-  if (gSystemLibraries.timeGetTime == nullptr) return -1;
-  return static_cast<int>(gSystemLibraries.timeGetTime() & 0x7FFFFFFF);
+  const auto timeGetTime = SystemFunction(gSystemLibraries.timeGetTime);
+  if (timeGetTime == nullptr) return -1;
+  return static_cast<int>(timeGetTime() & 0x7FFFFFFF);
 }
 
 int64_t NowMicroseconds(void) {
@@ -38,8 +39,9 @@ int64_t NowMicroseconds(void) {
       return static_cast<int64_t>(product / static_cast<uint64_t>(frequency));
     }
   }
-  if (gSystemLibraries.timeGetTime == nullptr) return -1;
-  return static_cast<int64_t>(gSystemLibraries.timeGetTime()) * 1000;
+  const auto timeGetTime = SystemFunction(gSystemLibraries.timeGetTime);
+  if (timeGetTime == nullptr) return -1;
+  return static_cast<int64_t>(timeGetTime()) * 1000;
 }
 
 int WaitMilliseconds(int ms) {

@@ -45,6 +45,7 @@ int64_t GetTimeMicroseconds(void) {
 
 int SetRandomSeed(unsigned int seed) {
   SeedRandom(seed);
+  if (!engineStarted) KeepSeedForStart(seed);
   return 0;
 }
 

@@ -22,6 +22,20 @@ struct EngineLock {
 EngineLock gLock;
 INIT_ONCE gCreateOnce = INIT_ONCE_STATIC_INIT;
 
+// Threads inside EngineLockEnter (waiting or about to return), or
+// LOCK_CLOSING while EngineLockDestroy takes the lock apart: arrivals then
+// wait until it is made again. Kept outside the lock, which it guards.
+constexpr LONG LOCK_CLOSING = -0x40000000;
+volatile LONG gThreadsEntering = 0;
+
+void ArriveAtEnter() {
+  for (;;) {
+    const LONG now = gThreadsEntering;
+    if (now >= 0 && InterlockedCompareExchange(&gThreadsEntering, now + 1, now) == now) return;
+    Sleep(now < 0 ? 1 : 0);
+  }
+}
+
 BOOL CALLBACK CreateLock(PINIT_ONCE, PVOID, PVOID*) {
   // Events are made as waiters need them: making all of them here cost a
   // system call each, over a hundred milliseconds of every start-up.
@@ -47,6 +61,7 @@ void PopFirstWaiter() {
 }  // namespace
 
 void EngineLockEnter(void) {
+  ArriveAtEnter();
   InitOnceExecuteOnce(&gCreateOnce, CreateLock, nullptr, nullptr);
   const DWORD self = GetCurrentThreadId();
   for (;;) {
@@ -60,6 +75,7 @@ void EngineLockEnter(void) {
       gLock.owned = true;
       gLock.owner = self;
       LeaveCriticalSection(&gLock.guard);
+      InterlockedDecrement(&gThreadsEntering);
       return;
     }
     if (gLock.queueLength >= ENGINE_LOCK_QUEUE_SIZE) {
@@ -101,15 +117,37 @@ void EngineLockLeave(void) {
     if (gLock.queueLength > 0) wake = gLock.queue[0].event;
   }
   if (gLock.depth > 0) gLock.depth--;
+  // Set under the guard: once the woken thread is through, the lock may be
+  // taken apart, event included.
+  if (wake != nullptr) SetEvent(wake);
   LeaveCriticalSection(&gLock.guard);
-  if (wake != nullptr) {
-    SetEvent(wake);
-    Sleep(0);
-  }
+  if (wake != nullptr) Sleep(0);
 }
 
 void EngineLockDestroy(void) {
   if (!gLock.created) return;
+  // Waiters woken by the last leave still reset their event and enter the
+  // guard: the lock goes only when no thread is inside Enter and none holds
+  // it. A caller that holds it itself (a fatal error under the lock) leaves
+  // it as it is: the process is ending, and its waiters would wait for ever.
+  const DWORD self = GetCurrentThreadId();
+  for (;;) {
+    if (InterlockedCompareExchange(&gThreadsEntering, LOCK_CLOSING, 0) == 0) {
+      EnterCriticalSection(&gLock.guard);
+      const bool held = gLock.owned;
+      const bool heldBySelf = held && gLock.owner == self;
+      LeaveCriticalSection(&gLock.guard);
+      if (!held) break;
+      InterlockedExchange(&gThreadsEntering, 0);
+      if (heldBySelf) return;
+    } else {
+      EnterCriticalSection(&gLock.guard);
+      const bool heldBySelf = gLock.owned && gLock.owner == self;
+      LeaveCriticalSection(&gLock.guard);
+      if (heldBySelf) return;
+    }
+    Sleep(1);
+  }
   for (QueueEntry& entry : gLock.queue) {
     if (entry.event) CloseHandle(entry.event);
     entry.event = nullptr;
@@ -117,4 +155,5 @@ void EngineLockDestroy(void) {
   DeleteCriticalSection(&gLock.guard);
   gLock.created = false;
   gCreateOnce = INIT_ONCE_STATIC_INIT;
+  InterlockedExchange(&gThreadsEntering, 0);
 }

@@ -2,7 +2,6 @@
 
 #include <windows.h>
 
-#include "engine/core/engine_lock.h"
 #include "engine/core/log.h"
 
 namespace {
@@ -17,6 +16,7 @@ void SetFatalShutdown(void (*shutdown)(void)) {
   LogWrite(text);
   LogWrite("\n");
   if (gFatalShutdown != nullptr) gFatalShutdown();
-  EngineLockDestroy();
+  // The engine lock is left to the process's end: taking it apart waits for
+  // its holder and waiters, who may be what the error stopped.
   ExitProcess(static_cast<UINT>(-1));
 }

@@ -46,8 +46,23 @@ int KindOf(Handle handle) {
   return (handle & HANDLE_KIND_MASK) >> HANDLE_KIND_SHIFT;
 }
 
-int IndexOf(Handle handle) {
-  return handle & HANDLE_INDEX_MASK;
+// The layout of a kind's handles: index bits, then check bits up to the kind.
+int IndexMask(const HandleManager& m) {
+  return (1 << m.indexBits) - 1;
+}
+int CheckLimit(const HandleManager& m) {  // check numbers run 0 .. limit - 1
+  return 1 << (HANDLE_KIND_SHIFT - m.indexBits);
+}
+int IndexOf(const HandleManager& m, Handle handle) {
+  return handle & IndexMask(m);
+}
+int CheckOf(const HandleManager& m, Handle handle) {
+  return (handle >> m.indexBits) & (CheckLimit(m) - 1);
+}
+int IndexBitsFor(int maximum) {
+  int bits = 0;
+  while ((1 << bits) < maximum) ++bits;
+  return bits;
 }
 
 // Clears everything but checkCounter, so a kind set up again does not
@@ -63,6 +78,8 @@ void ResetTable(HandleManager& m) {
   m.count = 0;
   m.lowestIndex = 0;
   m.highestIndex = 0;
+  m.indexBits = 0;
+  m.nextIndex = 0;
   m.onCreate = nullptr;
   m.onDelete = nullptr;
   m.name[0] = '\0';
@@ -72,11 +89,11 @@ HandleRecord* Validate(Handle handle) {
   if (handle < 0) return nullptr;
   HandleManager& m = gHandleKinds[KindOf(handle)];
   if (!m.initialised || (handle & HANDLE_KIND_MASK) != m.kindMask) return nullptr;
-  int index = IndexOf(handle);
+  int index = IndexOf(m, handle);
   if (index >= m.maximum) return nullptr;
   HandleRecord* record = m.slots[index];
   if (record == nullptr) return nullptr;
-  if ((record->check << HANDLE_CHECK_SHIFT) != (handle & HANDLE_CHECK_MASK)) return nullptr;
+  if (record->check != CheckOf(m, handle)) return nullptr;
   return record;
 }
 
@@ -85,21 +102,26 @@ void Unlink(HandleListNode& node) {
   node.next->prev = node.prev;
 }
 
-int ChooseIndex(const HandleManager& m, Handle requested, bool* usedRequested) {
+// The slot of a new handle: the requested one when it is free, else the next
+// free slot in turn, a new round (and check number) starting at the table's
+// end. One slot is free: count < maximum.
+int ChooseIndex(HandleManager& m, Handle requested, bool* usedRequested) {
   *usedRequested = false;
-  if (requested >= 0) {
-    int index = IndexOf(requested);
+  if (requested >= 0 && (requested & HANDLE_KIND_MASK) == m.kindMask) {
+    int index = IndexOf(m, requested);
     if (index < m.maximum && m.slots[index] == nullptr) {
       *usedRequested = true;
       return index;
     }
   }
-  if (m.count == 0) return 0;
-  if (m.highestIndex + 1 < m.maximum) return m.highestIndex + 1;
-  if (m.lowestIndex - 1 > 0) return m.lowestIndex - 1;
-  int index = 0;
-  while (m.slots[index] != nullptr) ++index;  // one is empty: count < maximum
-  return index;
+  for (;;) {
+    if (m.nextIndex >= m.maximum) {
+      m.nextIndex = 0;
+      m.checkCounter = m.checkCounter + 1 >= CheckLimit(m) ? 0 : m.checkCounter + 1;
+    }
+    const int index = m.nextIndex++;
+    if (m.slots[index] == nullptr) return index;
+  }
 }
 
 // Withdraws the pending request of a record; true when nothing of it runs.
@@ -130,6 +152,10 @@ int HandleKindInit(int kind, int recordSize, int maximum, HandleCreateCallback o
   m.onDelete = onDelete;
   m.kindMask = kind << HANDLE_KIND_SHIFT;
   m.maximum = maximum;
+  m.indexBits = IndexBitsFor(maximum);
+  // The first handle starts a new round: a kind set up again does not
+  // repeat the check numbers of its last round.
+  m.nextIndex = maximum;
   if (name != nullptr) {
     strncpy(m.name, name, sizeof(m.name) - 1);
     m.name[sizeof(m.name) - 1] = '\0';
@@ -181,18 +207,11 @@ Handle HandleCreate(int kind, Handle requested) {
     return -1;
   }
 
-  // A re-created handle keeps its old value; a handle put elsewhere gets a
-  // fresh check number, so it cannot revive a stale value of that slot.
-  int check;
-  if (usedRequested) {
-    check = (requested & HANDLE_CHECK_MASK) >> HANDLE_CHECK_SHIFT;
-  } else {
-    m.checkCounter += 1;
-    if (m.checkCounter >= HANDLE_CHECK_LIMIT) m.checkCounter = 0;
-    check = m.checkCounter;
-  }
+  // A re-created handle keeps its old value; a handle put in turn takes the
+  // round's check number, which that slot has not had for a long time.
+  const int check = usedRequested ? CheckOf(m, requested) : m.checkCounter;
 
-  Handle handle = (check << HANDLE_CHECK_SHIFT) | m.kindMask | index;
+  Handle handle = (check << m.indexBits) | m.kindMask | index;
   record->check = check;
   record->size = m.recordSize;
   record->handle = handle;
@@ -222,6 +241,16 @@ HandleRecord* HandleLookup(Handle handle) {
   HandleRecord* record = Validate(handle);
   if (record == nullptr) LastErrorSet(FAILURE_INVALID_HANDLE);  // routine: no log line
   return record;
+}
+
+int HandleSlotIndex(Handle handle) {
+  if (handle < 0 || !gHandleKinds[KindOf(handle)].initialised) return -1;
+  return IndexOf(gHandleKinds[KindOf(handle)], handle);
+}
+
+int HandleCheckNumber(Handle handle) {
+  if (handle < 0 || !gHandleKinds[KindOf(handle)].initialised) return -1;
+  return CheckOf(gHandleKinds[KindOf(handle)], handle);
 }
 
 int HandleIsLoading(Handle handle) {
@@ -262,7 +291,7 @@ int HandleResizeRecord(Handle handle, int newSize) {
   auto* moved = static_cast<HandleRecord*>(MEM_REALLOC(record, static_cast<size_t>(newSize)));
   if (moved == nullptr) return -1;
   if (moved != record) {
-    m.slots[IndexOf(handle)] = moved;
+    m.slots[IndexOf(m, handle)] = moved;
     moved->node.record = moved;
     moved->node.prev->next = &moved->node;
     moved->node.next->prev = &moved->node;
@@ -299,7 +328,7 @@ int HandleRelease(Handle handle) {
 
   if (m.onDelete != nullptr && m.onDelete(record) == 1) return 0;
 
-  int index = IndexOf(handle);
+  int index = IndexOf(m, handle);
   Unlink(record->node);
   MemFree(record);
   m.slots[index] = nullptr;

@@ -1,12 +1,20 @@
 // The handle manager: one table of slots per handle kind.
 //
-// A handle is a non-negative int: kind in bits 26-30, check number in bits
-// 16-25, slot index in bits 0-15; -1 means none. Each kind's subsystem sets
-// its kind up with its record size and create/delete callbacks; records
-// begin with HandleRecord and are zero-filled tracked allocations. A deleted
-// handle's slot may be reused at once, but the new occupant gets another check
-// number, so stale values are refused. Creation, deletion and resizing hold
-// the kind's lock; validation takes none.
+// A handle is a non-negative int: kind in bits 26-30, then the check number,
+// then the slot index in the lowest bits; -1 means none. The index takes as
+// many bits as the kind's number of slots needs (15 for 32768 slots, 6 for
+// 40) and the check number the rest of bits 0-25, so a kind with few slots
+// has long check numbers. Each kind's subsystem sets its kind up with its
+// record size and create/delete callbacks; records begin with HandleRecord
+// and are zero-filled tracked allocations.
+//
+// New handles take the free slots in turn, from where the last one was put
+// on to the end of the table and round again; each round gives a new check
+// number to every slot it hands out. A deleted handle's value therefore comes
+// back only after its slot has been handed out once in every check number:
+// at least 2^(26 - index bits) creations, and slots × that many (over 2^25)
+// while the table is far from full. Creation, deletion and resizing hold the
+// kind's lock; validation takes none.
 #pragma once
 
 #include <cstdint>
@@ -17,12 +25,8 @@ using Handle = int;
 constexpr Handle HANDLE_NONE = -1;
 constexpr int HANDLE_KIND_COUNT = 32;
 constexpr int HANDLE_KIND_SHIFT = 26;
-constexpr int HANDLE_CHECK_SHIFT = 16;
 constexpr int HANDLE_KIND_MASK = 0x7C000000;
-constexpr int HANDLE_CHECK_MASK = 0x03FF0000;
-constexpr int HANDLE_INDEX_MASK = 0x0000FFFF;
-constexpr int HANDLE_CHECK_LIMIT = 1023;  // check numbers run 0..1022
-constexpr int HANDLE_MAX_SLOTS = 0x10000;
+constexpr int HANDLE_MAX_SLOTS = 0x10000;  // so that check numbers keep at least 10 bits
 
 enum HandleKind : int {
   HANDLE_KIND_IMAGE = 1,
@@ -78,7 +82,9 @@ struct HandleManager {
   int count;
   int lowestIndex;
   int highestIndex;
-  int checkCounter;  // last check number handed out; survives termination
+  int indexBits;     // bits of the slot index; the check number lies above them
+  int nextIndex;     // where the search for a free slot goes on
+  int checkCounter;  // check number of the current round of slots; survives termination
   std::recursive_mutex lock;
   HandleCreateCallback onCreate;
   HandleDeleteCallback onDelete;
@@ -102,6 +108,10 @@ int HandleKindInitStandard(int kind, int recordSize, HandleCreateCallback onCrea
 int HandleKindTerminate(int kind);
 
 Handle HandleCreate(int kind, Handle requested);
+// The slot index and check number of a handle of a kind that is set up; -1
+// for -1 and for handles of a kind that is not.
+int HandleSlotIndex(Handle handle);
+int HandleCheckNumber(Handle handle);
 HandleRecord* HandleLookup(Handle handle);
 int HandleIsLoading(Handle handle);
 int HandleAsyncBegin(Handle handle, int request);

@@ -4,6 +4,14 @@ RandomState gRandom = {{}, {}, RANDOM_STATE_WORDS, false};
 
 namespace {
 
+// A seed the game chose before start-up, for the start-up to seed with.
+bool gSeedKeptForStart = false;
+uint32_t gSeedForStart = 0;
+
+}  // namespace
+
+namespace {
+
 constexpr int N = RANDOM_STATE_WORDS;
 constexpr int M = 397;
 constexpr uint32_t UPPER_MASK = 0x80000000u;
@@ -58,11 +66,22 @@ uint32_t NextRandom32(void) {
 }
 
 int RandomScale(uint32_t r, int max) {
-  // max + 1 as a signed 32-bit value, computed without signed overflow.
-  int64_t range = static_cast<int32_t>(static_cast<uint32_t>(max) + 1u);
+  // max + 1 in 64 bits: for max = INT_MAX it is 2^31, not a wrapped negative.
+  const int64_t range = static_cast<int64_t>(max) + 1;
   return static_cast<int>((static_cast<int64_t>(r) * range) >> 32);
 }
 
 int RandomInt(int max) {
+  if (max < -1) return -1;
   return RandomScale(NextRandom32(), max);
+}
+
+void KeepSeedForStart(uint32_t seed) {
+  gSeedForStart = seed;
+  gSeedKeptForStart = true;
+}
+
+void SeedRandomAtStart(uint32_t clockSeed) {
+  SeedRandom(gSeedKeptForStart ? gSeedForStart : clockSeed);
+  gSeedKeptForStart = false;
 }

@@ -20,9 +20,16 @@ extern RandomState gRandom;
 void SeedRandom(uint32_t seed);
 uint32_t NextRandom32(void);
 
-// 0..max inclusive, uniform, for max >= 0; 0 for max = -1.
+// 0..max inclusive, uniform, for max >= 0 (INT_MAX included); 0 for
+// max = -1; -1 for any smaller max.
 int RandomInt(int max);
 
-// The range mapping of RandomInt for a given 32-bit output r:
-// floor(r × (max + 1) / 2^32).
+// The range mapping of RandomInt for a given 32-bit output r and max >= -1:
+// floor(r × (max + 1) / 2^32), max + 1 taken without wrapping.
 int RandomScale(uint32_t r, int max);
+
+// A seed set before start-up is kept for it: the start-up seeds with it
+// instead of the clock, once; a later start-up takes the clock again unless
+// a seed is set anew.
+void KeepSeedForStart(uint32_t seed);
+void SeedRandomAtStart(uint32_t clockSeed);

@@ -84,13 +84,22 @@ void LoadSystemLibraries(void) {
 }
 
 void FreeSystemLibraries(void) {
+  FreeSystemLibrariesWith(FreeLibrary);
+}
+
+void FreeSystemLibrariesWith(BOOL(WINAPI* freeLibrary)(HMODULE)) {
   for (const char* name : kFreeOrder) {
     for (const LibraryEntry& lib : kLibraries) {
       if (lstrcmpiA(lib.fileName, name) != 0) continue;
+      // Other threads (a log line's time stamp) may still look a function
+      // up: its pointer goes before the code it points into.
+      for (size_t i = 0; i < lib.functionCount; i++) {
+        __atomic_store_n(&FunctionSlot(lib.functions[i]), nullptr, __ATOMIC_RELEASE);
+      }
       HMODULE& module = ModuleSlot(lib);
-      if (module != nullptr) FreeLibrary(module);
+      const HMODULE freed = module;
       module = nullptr;
-      for (size_t i = 0; i < lib.functionCount; i++) FunctionSlot(lib.functions[i]) = nullptr;
+      if (freed != nullptr) freeLibrary(freed);
     }
   }
 }

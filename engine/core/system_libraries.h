@@ -50,5 +50,15 @@ extern SystemLibraryTable gSystemLibraries;
 // functions. Safe to call again.
 void LoadSystemLibraries(void);
 
-// Frees the libraries in the shut-down order and clears every pointer.
+// Frees the libraries in the shut-down order, clearing each library's
+// function pointers before the library goes; readers on other threads load a
+// pointer once (SystemFunction) and find it null rather than freed code.
 void FreeSystemLibraries(void);
+// The same with another function in place of FreeLibrary.
+void FreeSystemLibrariesWith(BOOL(WINAPI* freeLibrary)(HMODULE));
+
+// A function pointer of the table, read once (it may be cleared meanwhile).
+template <typename Function>
+Function SystemFunction(Function const& slot) {
+  return __atomic_load_n(&slot, __ATOMIC_ACQUIRE);
+}

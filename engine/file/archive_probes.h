@@ -1,4 +1,4 @@
-// The archive names a folder walk found missing (or unusable), remembered so
+// The archive names a folder walk found missing (no such file), remembered so
 // that opening files outside any archive does not try the disk for the same
 // names again and again.
 //

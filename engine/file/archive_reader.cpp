@@ -1,10 +1,13 @@
 // Opening, checking, walking and closing one MRA archive.
 #include "engine/file/archive_reader.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
+#include <vector>
 
 #include "engine/core/memory.h"
+#include "engine/file/os_files.h"
 #include "engine/file/path_text.h"
 
 namespace {
@@ -120,15 +123,41 @@ bool CheckTree(const ArchiveRecord* record) {
   return WalkTree(record, [](const ArchiveEntry&) { return true; });
 }
 
-// Version 5 in memory: each file's stored bytes carry the key by decoded
-// size + offset; applied in place to open and again to restore.
-void ApplyDataKeys(const ArchiveRecord* record) {
-  WalkTree(record, [record](const ArchiveEntry& entry) {
-    uint32_t stored = ArchiveEntryStoredBytes(entry);
-    if (stored > 0)
-      ApplyArchiveKey(stored, record->image + ArchiveDataPosition(record, entry), entry.size, record->key);
+// The stored bytes of a file in a version 5 image, with the key position
+// they start at.
+struct DataRange {
+  uint64_t start;
+  uint32_t stored;
+  uint32_t keyStart;  // the decoded size
+  bool operator<(const DataRange& o) const {
+    return start != o.start ? start < o.start : stored != o.stored ? stored < o.stored : keyStart < o.keyStart;
+  }
+  bool operator==(const DataRange& o) const { return start == o.start && stored == o.stored && keyStart == o.keyStart; }
+};
+
+// The data ranges of the files, each once: files stored once for several
+// entries share one range, which must be keyed once, not once per entry.
+// False when two ranges overlap otherwise: no decoding in place serves both.
+bool DistinctDataRanges(const ArchiveRecord* record, std::vector<DataRange>* ranges) {
+  ranges->clear();
+  WalkTree(record, [record, ranges](const ArchiveEntry& entry) {
+    const uint32_t stored = ArchiveEntryStoredBytes(entry);
+    if (stored > 0) ranges->push_back({ArchiveDataPosition(record, entry), stored, entry.size});
     return true;
   });
+  std::sort(ranges->begin(), ranges->end());
+  ranges->erase(std::unique(ranges->begin(), ranges->end()), ranges->end());
+  for (size_t i = 1; i < ranges->size(); ++i) {
+    if ((*ranges)[i].start < (*ranges)[i - 1].start + (*ranges)[i - 1].stored) return false;
+  }
+  return true;
+}
+
+// Version 5 in memory: each file's stored bytes carry the key by decoded
+// size + offset; applied in place to open and again to restore.
+void ApplyDataKeys(const ArchiveRecord* record, const std::vector<DataRange>& ranges) {
+  for (const DataRange& range : ranges)
+    ApplyArchiveKey(range.stored, record->image + range.start, range.keyStart, record->key);
 }
 
 int Fail(ArchiveOpenError* error, ArchiveOpenError why) {
@@ -203,7 +232,7 @@ int ArchiveOpenFromFile(ArchiveRecord* record, const char* path, const char* key
   memset(record, 0, sizeof(*record));
   if (path == nullptr || strlen(path) >= sizeof(record->path)) return Fail(error, ARCHIVE_ERROR_OPEN);
   DiskFile* file = DiskFileOpen(path, 0, 0);
-  if (file == nullptr) return Fail(error, ARCHIVE_ERROR_OPEN);
+  if (file == nullptr) return Fail(error, OsFileMissing(path) ? ARCHIVE_ERROR_MISSING : ARCHIVE_ERROR_OPEN);
 
   ArchiveOpenError why = ARCHIVE_ERROR_TABLE;
   uint8_t header[ARCHIVE_HEADER_SIZE_CP] = {};
@@ -300,11 +329,13 @@ int ArchiveOpenFromMemory(ArchiveRecord* record, void* image, size_t size, const
   record->scheme = ArchiveNameScheme(record->header);
 
   bool ok = CheckLayout(record->header, size);
+  std::vector<DataRange> ranges;
   if (ok) {
     record->table = bytes + record->header.tableOffset;
     if (version >= 5) ApplyArchiveKey(record->header.tableSize, record->table, 0, key);
     SetTablePointers(record);
     ok = CheckTree(record);
+    if (ok && version >= 5) ok = DistinctDataRanges(record, &ranges);
     if (!ok && version >= 5) ApplyArchiveKey(record->header.tableSize, record->table, 0, key);
   }
   if (!ok) {
@@ -312,7 +343,7 @@ int ArchiveOpenFromMemory(ArchiveRecord* record, void* image, size_t size, const
     memset(record, 0, sizeof(*record));
     return Fail(error, ARCHIVE_ERROR_TABLE);
   }
-  if (version >= 5) ApplyDataKeys(record);
+  if (version >= 5) ApplyDataKeys(record, ranges);
   record->memoryMode = 1;
   record->callerMemory = 1;
   record->inUse = 1;
@@ -325,7 +356,9 @@ int ArchiveClose(ArchiveRecord* record) {
   if (record->memoryMode) {
     if (record->callerMemory) {
       if (record->header.version >= 5) {
-        ApplyDataKeys(record);
+        std::vector<DataRange> ranges;
+        DistinctDataRanges(record, &ranges);  // as at the open, which checked them
+        ApplyDataKeys(record, ranges);
         ApplyArchiveKey(record->header.tableSize, record->table, 0, record->key);
       } else {
         ApplyArchiveKey(record->imageSize, record->image, 0, record->key);

@@ -1,5 +1,7 @@
 // One open MRA archive: opened from its file, or from a block of memory that
-// is decoded in place and restored byte for byte on close.
+// is decoded in place and restored byte for byte on close. Entries may share
+// their data (an identical file stored once); a memory archive whose entries'
+// data overlap in any other way cannot be decoded in place and is refused.
 //
 // Opening checks the whole table against itself and the data against the
 // file or image: every table offset, count and name, every directory reached
@@ -43,6 +45,7 @@ enum ArchiveOpenError : int {
   ARCHIVE_ERROR_VERSION,  // version above 5
   ARCHIVE_ERROR_TABLE,    // header, tables or data ranges out of bounds or inconsistent
   ARCHIVE_ERROR_MEMORY,
+  ARCHIVE_ERROR_MISSING,  // no file of that name (ARCHIVE_ERROR_OPEN: one that exists but cannot be opened)
 };
 
 int ArchiveOpenFromFile(ArchiveRecord* record, const char* path, const char* keyString,

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/core/codepage.h"
+#include "engine/core/log.h"
 #include "engine/core/memory.h"
 #include "engine/file/archive_probes.h"
 #include "engine/file/file_layer_lock.h"
@@ -13,6 +14,23 @@
 static_assert(MAX_ARCHIVE_KEY_BYTES < ARCHIVE_KEY_STRING_MAX, "a key the game may set fits whole");
 
 namespace {
+
+// Why an archive that exists is not used; a missing one is routine and unlogged.
+const char* const TEXT_ARCHIVE_KEY =
+    "アーカイブファイル %s は設定された鍵では読めません（鍵が違うか、アーカイブではありません）";
+const char* const TEXT_ARCHIVE_VERSION = "アーカイブファイル %s は対応していないバージョンです";
+const char* const TEXT_ARCHIVE_DAMAGED = "アーカイブファイル %s は壊れています";
+const char* const TEXT_ARCHIVE_MEMORY = "アーカイブファイル %s を開くためのメモリの確保に失敗しました";
+const char* const TEXT_ARCHIVE_OPEN = "アーカイブファイル %s を開けません";
+
+void LogUnusableArchive(const char* path, ArchiveOpenError why) {
+  const char* text = why == ARCHIVE_ERROR_MAGIC     ? TEXT_ARCHIVE_KEY
+                     : why == ARCHIVE_ERROR_VERSION ? TEXT_ARCHIVE_VERSION
+                     : why == ARCHIVE_ERROR_TABLE   ? TEXT_ARCHIVE_DAMAGED
+                     : why == ARCHIVE_ERROR_MEMORY  ? TEXT_ARCHIVE_MEMORY
+                                                    : TEXT_ARCHIVE_OPEN;
+  LogWriteFormat(text, path);
+}
 
 struct ArchiveTable {
   ArchiveTableEntry* entries[ARCHIVE_TABLE_MAX];
@@ -79,8 +97,16 @@ int ArchiveAcquire(int hint, const char* archivePath) {
   }
   auto* entry = static_cast<ArchiveTableEntry*>(MEM_ALLOC_ZERO(sizeof(ArchiveTableEntry)));
   if (entry == nullptr) return -1;
-  if (ArchiveOpenFromFile(&entry->record, archivePath, KeyString()) != 0) {
-    ArchiveProbeRememberMissing(archivePath);
+  ArchiveOpenError why = ARCHIVE_OK;
+  if (ArchiveOpenFromFile(&entry->record, archivePath, KeyString(), &why) != 0) {
+    // Only a missing archive is remembered: one held by another program or
+    // short of memory may open next time, and one with another key is logged
+    // each time, so that a file read through it says why it is not found.
+    if (why == ARCHIVE_ERROR_MISSING) {
+      ArchiveProbeRememberMissing(archivePath);
+    } else {
+      LogUnusableArchive(archivePath, why);
+    }
     MemFree(entry);
     return -1;
   }

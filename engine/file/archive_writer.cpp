@@ -147,7 +147,7 @@ bool WriteArchive(const ArchiveWriterNode& root, const ArchiveWriterOptions& opt
     return false;
   }
   std::vector<uint8_t> table(tableSize, 0);
-  memcpy(table.data(), names.data(), names.size());
+  if (!names.empty()) memcpy(table.data(), names.data(), names.size());  // no names: no buffer either
   for (size_t i = 0; i < records.size(); ++i)
     WriteArchiveEntry(table.data() + fileEntryOffset + i * entrySize, records[i], version);
   for (const PlacedDirectory& directory : directories) {

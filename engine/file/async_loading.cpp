@@ -128,16 +128,32 @@ bool MakeWorker() {
   return true;
 }
 
-// The idle worker suspended longest, or a new one while the pool has room.
+// Requests no worker has taken, less the workers running without a request
+// (resumed for one, they have not marked it started yet).
+int UnclaimedRequests() {
+  int waiting = 0;
+  for (int i = 0; i < gPool.highWater; ++i) {
+    if (gPool.requests[i] != nullptr && !gPool.requests[i]->started) ++waiting;
+  }
+  for (int i = 0; i < gPool.workerCount; ++i) {
+    const AsyncWorker& w = gPool.workers[i];
+    if (w.thread != nullptr && !w.ended && !w.suspended && !w.busy) --waiting;
+  }
+  return waiting;
+}
+
+// The idle worker suspended longest, or a new one while the pool has room:
+// one for each request still unclaimed (all of them while the pool ends, so
+// that every worker sees the end).
 int IdleWorker() {
+  if (!gPool.ending && UnclaimedRequests() <= 0) return -1;
   int chosen = -1;
   for (int i = 0; i < ASYNC_WORKER_COUNT; ++i) {
     const AsyncWorker& w = gPool.workers[i];
     if (!Wakeable(w) || w.busy) continue;
     if (chosen == -1 || w.suspendTime - gPool.workers[chosen].suspendTime < 0) chosen = i;
   }
-  if (chosen == -1 && !gPool.ending && OldestWaitingRequest() != nullptr && MakeWorker())
-    chosen = gPool.workerCount - 1;
+  if (chosen == -1 && !gPool.ending && MakeWorker()) chosen = gPool.workerCount - 1;
   return chosen;
 }
 
@@ -231,6 +247,9 @@ DWORD WINAPI WorkerMain(void* argument) {
     {
       PoolLock lock;
       if (gPool.ending) break;
+      // A request queued since this worker looked was left to it (it counted
+      // as about to take one): it takes it rather than sleep.
+      if (OldestWaitingRequest() != nullptr) continue;
       self.suspended = 1;
       self.suspendTime = NowMilliseconds();
       gPool.running -= 1;
@@ -270,6 +289,12 @@ int AsyncLoadingEnabled(void) {
 
 int AsyncRunningLimit(void) {
   return gPool.runningLimit;
+}
+
+int AsyncWorkersMade(void) {
+  if (!gPool.lockReady) return 0;
+  PoolLock lock;
+  return gPool.workerCount;
 }
 
 AsyncLoadingSettings gAsyncLoadingSettings = {.workerStackBytes = 0};

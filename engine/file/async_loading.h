@@ -62,6 +62,9 @@ int StartAsyncLoading(int processors);
 void StopAsyncLoading(void);
 // The running-workers limit the pool chose at start-up (processors - 1, at least 1).
 int AsyncRunningLimit(void);
+// Worker threads made since the pool started: at most one more than were
+// idle for each request that waited for a worker.
+int AsyncWorkersMade(void);
 
 // A request with room for `parameterSize` bytes of packed parameters, or
 // null (logged) when the memory cannot be had.

@@ -10,6 +10,7 @@
 #include "engine/file/file_layer.h"
 #include "engine/file/file_layer_lock.h"
 #include "engine/file/os_files.h"
+#include "engine/file/path_resolve.h"
 
 namespace {
 
@@ -62,6 +63,8 @@ bool OpenOnDisk(OpenFile* open, const char* path, int useCache, int asynchronous
 
 FileHandle OpenWith(const char* path, int useCache, int asynchronous, bool archives) {
   if (path == nullptr) return 0;
+  char fullPath[FILE_PATH_MAX];
+  if (ResolveOpenablePath(path, fullPath) != 0) return 0;
   FileLayerEnsureStarted();
   std::lock_guard<std::mutex> lock(FileLayerLock());
   if (gOpenFiles.count >= FILE_OPEN_MAX) {

@@ -13,6 +13,15 @@ void* OsOpenForReading(const char* path) {
   return file == INVALID_HANDLE_VALUE ? nullptr : file;
 }
 
+bool OsFileMissing(const char* path) {
+  wchar_t wide[FILE_PATH_MAX];
+  if (!EngineTextToWide(path, wide, FILE_PATH_MAX)) return false;
+  const DWORD attributes = GetFileAttributesW(wide);
+  if (attributes != INVALID_FILE_ATTRIBUTES) return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  const DWORD error = GetLastError();
+  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
 void OsCloseFile(void* file) {
   if (file != nullptr) CloseHandle(file);
 }

@@ -12,6 +12,10 @@
 // system handle or null (nothing logged).
 void* OsOpenForReading(const char* path);
 void OsCloseFile(void* file);
+// True when no file of that name exists (nothing there, a folder of the path
+// missing, or a folder in its place); false when one exists, even if it
+// cannot be opened now (held without sharing, no access).
+bool OsFileMissing(const char* path);
 // Size in bytes, -1 when it cannot be read.
 int64_t OsFileSize(void* file);
 // Moves the file pointer to an absolute position; false on failure.

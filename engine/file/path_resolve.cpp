@@ -3,10 +3,13 @@
 #include <cstring>
 
 #include "engine/core/codepage.h"
+#include "engine/core/log.h"
 #include "engine/file/os_files.h"
 #include "engine/file/path_text.h"
 
 namespace {
+
+const char* const TEXT_PATH_TOO_LONG = "パスが長すぎるためファイルを開けません：%s";
 
 struct PathBuilder {
   char* out;
@@ -121,4 +124,14 @@ int ResolveFullPathUpper(const char* path, char* out, int outSize) {
   UpperCasePath(directory, CodePageScheme);
   UpperCasePath(upperPath, CodePageScheme);
   return ResolvePathWithScheme(upperPath, out, outSize, directory, CodePageScheme);
+}
+
+int ResolveOpenablePath(const char* path, char* out) {
+  if (path == nullptr || out == nullptr) return -1;
+  if (ResolveFullPath(path, out) != 0 || strlen(out) > static_cast<size_t>(FILE_SYSTEM_PATH_LIMIT)) {
+    out[0] = 0;
+    LogWriteFormat(TEXT_PATH_TOO_LONG, path);
+    return -1;
+  }
+  return 0;
 }

@@ -21,3 +21,12 @@ int ResolveFullPathUpper(const char* path, char* out, int outSize = FILE_PATH_MA
 
 // ResolveFullPath with an explicit lead-byte scheme.
 int ResolvePathWithScheme(const char* path, char* out, int outSize, const char* currentDirectory, int scheme);
+
+// The longest full path the system opens, in bytes: its 260-byte limit less
+// the terminator.
+constexpr int FILE_SYSTEM_PATH_LIMIT = 259;
+
+// ResolveFullPath for a path about to be opened: 0, or -1 with a log line
+// when its full form is longer than FILE_SYSTEM_PATH_LIMIT bytes (or cannot
+// be formed). Such a path is refused, never cut and opened.
+int ResolveOpenablePath(const char* path, char* out);

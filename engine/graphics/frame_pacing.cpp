@@ -20,8 +20,11 @@ int64_t PaceAfterPresent(FramePacer* p, int64_t now, int periodUs, bool presentW
     p->deadline = now;
   }
   p->lastPresent = now;
-  // Frames keep a fixed rhythm; a frame later than a whole period starts a new one.
+  // Frames keep a fixed rhythm; a frame later than a whole period starts a
+  // new one. A clock that ran back (the millisecond clock wraps after 49.7
+  // days) starts one too: never wait longer than a period from now.
   p->deadline += periodUs;
+  if (p->deadline > now + periodUs) p->deadline = now + periodUs;
   if (now > p->deadline) {
     p->deadline = now;
     return 0;

@@ -27,5 +27,5 @@ int PacePeriod(int measuredPeriodUs);
 
 // Called after a presentation that ended at `now`. `presentWaits` is what
 // the device is believed to do (a measurable vertical blank). Returns the
-// time to wait until (µs), or 0 for no wait.
+// time to wait until (µs), at most one period after `now`, or 0 for no wait.
 int64_t PaceAfterPresent(FramePacer* pacer, int64_t now, int periodUs, bool presentWaits);

@@ -84,7 +84,8 @@ void InstallEngineEvents() {
 }  // namespace
 
 DWORD InputTick(void) {
-  return gSystemLibraries.timeGetTime != nullptr ? gSystemLibraries.timeGetTime() : GetTickCount();
+  const auto timeGetTime = SystemFunction(gSystemLibraries.timeGetTime);
+  return timeGetTime != nullptr ? timeGetTime() : GetTickCount();
 }
 
 [[noreturn]] void InputDeviceFailure(const char* text) {

@@ -1,5 +1,7 @@
 // The key-state table's refresh, handed to the path the keyboard is read
 // through, and the game's readers of the table.
+#include <cstring>
+
 #include "engine/core/engine_state.h"
 #include "engine/core/window.h"
 #include "include/mirel.h"
@@ -21,6 +23,11 @@ int RefreshKeyboardState(int pumpFirst) {
 }
 
 int ReadAllKeyStates(uint8_t out[256]) {
+  // Before start-up there are no keys to read and no window to read them with.
+  if (!engineStarted) {
+    if (out != nullptr) memset(out, 0, KEY_STATE_COUNT);
+    return -1;
+  }
   WaitForActiveWindow();
   if (gInput.setUp == INPUT_NOT_SET_UP) {
     if (!MainWindowClosePosted()) return StartInput();

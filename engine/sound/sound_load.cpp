@@ -218,17 +218,14 @@ void RunSoundLoad(AsyncRequest* request) {
 }  // namespace
 
 int LoadSoundHandle(const char* path, int bufferCount, int shareHandle) {
-  if (!gSoundOutput.initialised || path == nullptr) return -1;
+  if (path == nullptr) return -1;
+  // A path past the system's limit is refused (logged), never cut and opened.
+  char fullPath[FILE_PATH_MAX];
+  if (ResolveOpenablePath(path, fullPath) != 0) return -1;
+  if (!gSoundOutput.initialised) return -1;
   const SoundLoadSettings settings = CurrentLoadSettings();
   const int handle = HandleCreate(HANDLE_KIND_SOUND, -1);
   if (handle == -1) return -1;
-  char fullPath[FILE_PATH_MAX];
-  if (ResolveFullPath(path, fullPath) != 0) {
-    LogWriteFormat(TEXT_OPEN_FAILED, path);
-    LogWriteFormat(TEXT_LOAD_FAILED_READ, path);
-    HandleRelease(handle);
-    return -1;
-  }
   if (AsyncLoadingEnabled()) {
     AsyncRequest* request = MakeAsyncRequest(RunSoundLoad, [&](ParamPacker* p) {
       PackParam(p, PARAM_BLOCK, &settings, sizeof(settings));

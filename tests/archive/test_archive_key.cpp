@@ -2,9 +2,15 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "engine/file/archive_format.h"
+#include "engine/file/file_layer.h"
+#include "engine/file/path_resolve.h"
+#include "include/mirel.h"
+#include "tests/archive/archive_test_support.h"
+#include "tests/core/core_test_support.h"
 #include "tests/file/file_test_support.h"
 
 namespace {
@@ -47,6 +53,32 @@ TEST(ApplyArchiveKey, XorsByPositionModuloTwelveAndUndoesItself) {
       EXPECT_EQ(scrambled, data);
     }
   }
+}
+
+// A file whose folder's archive is missing and one whose folder's archive
+// has another key are both not found; the log tells the two apart.
+TEST(ArchiveKeyLog, AnArchiveWithAnotherKeySaysSoAndAMissingOneSaysNothing) {
+  const std::string logPath = coretest::OpenLogIn("archive_key_log");
+  const std::string folder = filetest::FreshFolder("key_log");
+  const std::string archive = folder + "\\locked.MRA";
+  ASSERT_TRUE(archivetest::PackTo(archive, archivetest::Dir("", {archivetest::File("a.txt", {7})}),
+                                  archivetest::Options(5, "the right key")));
+  ASSERT_EQ(SetArchiveKey("another key"), 0);
+  EXPECT_EQ(FileOpen((folder + "\\missing\\a.txt").c_str(), 0, 1, 0), 0u);
+  const size_t missingLines = coretest::LogLinesWithoutStamps(coretest::ReadFileBytes(logPath)).size();
+  EXPECT_EQ(FileOpen((folder + "\\locked\\a.txt").c_str(), 0, 1, 0), 0u);
+  std::vector<std::string> lines = coretest::LogLinesWithoutStamps(coretest::ReadFileBytes(logPath));
+  EXPECT_EQ(missingLines, 0u);
+  char upper[FILE_PATH_MAX];
+  ASSERT_EQ(ResolveFullPathUpper(archive.c_str(), upper), 0);
+  EXPECT_EQ(lines, std::vector<std::string>{"アーカイブファイル " + std::string(upper) +
+                                            " は設定された鍵では読めません（鍵が違うか、アーカイブではありません）"});
+  // With its key the file is there.
+  ASSERT_EQ(SetArchiveKey("the right key"), 0);
+  FileHandle file = FileOpen((folder + "\\locked\\a.txt").c_str(), 0, 1, 0);
+  EXPECT_NE(file, 0u);
+  FileClose(file);
+  ASSERT_EQ(SetArchiveKey(nullptr), 0);
 }
 
 }  // namespace

@@ -168,6 +168,81 @@ TEST(MemoryArchive, EveryVersionWithAndWithoutKeyOpensAndRestores) {
   }
 }
 
+// An archive whose writer stored two identical files once: both entries
+// name one data range. Written without a key, patched, then keyed as the
+// writer keys version 5 (the shared range once).
+std::vector<uint8_t> SharedDataArchive(const std::vector<uint8_t>& content, bool compress) {
+  const ArchiveKey none = {};
+  ArchiveWriterOptions options = archivetest::Options(5, "", compress);
+  options.key = &none;
+  std::vector<uint8_t> archive = archivetest::Pack(
+      archivetest::Dir("", {archivetest::File("one.bin", content), archivetest::File("two.bin", content)}), options);
+  const ArchiveHeader header = ReadArchiveHeader(archive.data());
+  uint8_t* table = archive.data() + header.tableOffset;
+  const ArchiveDirectory root = ReadArchiveDirectory(table + header.directoryOffset);
+  uint8_t* entries = table + header.fileEntryOffset + root.firstEntry;
+  const int entrySize = ArchiveEntrySize(5);
+  const ArchiveEntry one = ReadArchiveEntry(entries, 5);
+  ArchiveEntry two = ReadArchiveEntry(entries + entrySize, 5);
+  two.dataAddress = one.dataAddress;
+  WriteArchiveEntry(entries + entrySize, two, 5);
+  const ArchiveKey key = MakeArchiveKey("shared");
+  ApplyArchiveKey(ArchiveHeaderSize(5), archive.data(), 0, key);
+  ApplyArchiveKey(header.tableSize, table, 0, key);
+  ApplyArchiveKey(ArchiveEntryStoredBytes(one), archive.data() + header.dataOffset + one.dataAddress, one.size, key);
+  return archive;
+}
+
+std::vector<uint8_t> ReadThrough(ArchiveRecord* record, const char* path, size_t size) {
+  ArchiveFileStream stream;
+  if (ArchiveStreamOpen(&stream, record, path, 0) != 0) return {};
+  std::vector<uint8_t> out(size);
+  out.resize(ArchiveStreamRead(&stream, out.data(), out.size()));
+  ArchiveStreamClose(&stream);
+  return out;
+}
+
+TEST(MemoryArchive, EntriesSharingTheirDataReadTheSameFromMemoryAsFromTheFile) {
+  const std::string folder = filetest::FreshFolder("shared_data");
+  for (bool compress : {false, true}) {
+    SCOPED_TRACE(compress ? "compressed" : "plain");
+    const std::vector<uint8_t> content = compress ? filetest::TextBytes(20000, 3) : filetest::PatternBytes(5000, 7);
+    const std::vector<uint8_t> packed = SharedDataArchive(content, compress);
+    ASSERT_TRUE(filetest::WriteBytes(folder + "\\shared.mra", packed));
+    ArchiveRecord fromFile = {};
+    ASSERT_EQ(ArchiveOpenFromFile(&fromFile, (folder + "\\shared.mra").c_str(), "shared"), 0);
+    std::vector<uint8_t> image = packed;
+    ArchiveRecord inMemory = {};
+    ASSERT_EQ(ArchiveOpenFromMemory(&inMemory, image.data(), image.size(), "shared"), 0);
+    for (const char* name : {"one.bin", "two.bin"}) {
+      EXPECT_EQ(ReadThrough(&fromFile, name, content.size()), content) << name;
+      EXPECT_EQ(ReadThrough(&inMemory, name, content.size()), content) << name;
+    }
+    ArchiveClose(&fromFile);
+    ArchiveClose(&inMemory);
+    EXPECT_EQ(image, packed);  // restored byte for byte
+  }
+}
+
+// Archives with nothing to name: no files at all, or only empty folders.
+TEST(MemoryArchive, EmptyArchivesAreWrittenAndOpen) {
+  const ArchiveWriterNode trees[] = {archivetest::Dir("", {}), archivetest::Dir("", {archivetest::Dir("empty", {})})};
+  for (const ArchiveWriterNode& tree : trees) {
+    for (int version : {0, 5}) {
+      std::vector<uint8_t> packed;
+      std::string error;
+      ASSERT_TRUE(WriteArchive(tree, archivetest::Options(version, "k"), &packed, &error)) << error;
+      std::vector<uint8_t> image = packed;
+      ArchiveRecord record = {};
+      ASSERT_EQ(ArchiveOpenFromMemory(&record, image.data(), image.size(), "k"), 0) << version;
+      EXPECT_EQ(ArchiveChangeDirectory(&record, "empty"), tree.children.empty() ? -1 : 0);
+      EXPECT_EQ(ArchiveFindEntry(&record, "anything"), nullptr);
+      ArchiveClose(&record);
+      EXPECT_EQ(image, packed);
+    }
+  }
+}
+
 TEST(MemoryArchive, TheSecondFixedKeyOpensWhateverKeyIsSet) {
   ArchiveKey second = ArchiveSecondKey();
   ArchiveWriterOptions options = archivetest::Options(4);

@@ -502,3 +502,23 @@ TEST_F(AsyncLoading, StressOfLoadsAndDeletesWhileFramesRun) {
   EXPECT_EQ(frames, 150);
   EXPECT_EQ(gAllocTracker.blockCount, blocks);
 }
+
+// One request wakes one worker: on an eight-processor machine (seven may
+// run) the pool's first worker takes it and no thread is made for nothing;
+// each further request held waiting makes at most one.
+TEST_F(AsyncLoading, ARequestMakesAtMostOneWorker) {
+  RestartPool(8);
+  ASSERT_EQ(AsyncWorkersMade(), 1);
+  const int first = QueueGate();
+  ASSERT_TRUE(WaitForState(first, 1));
+  Sleep(50);  // workers made for nothing would be made by now
+  EXPECT_EQ(AsyncWorkersMade(), 1);
+  for (int more = 1; more <= 3; ++more) {
+    AsyncRequest* request = AllocAsyncRequest(HoldWorker, 0);
+    QueueAsyncRequest(request);
+    ASSERT_TRUE(WaitForState(request->number, 1));
+    Sleep(50);
+    EXPECT_LE(AsyncWorkersMade(), 1 + more);
+  }
+  OpenGate();
+}

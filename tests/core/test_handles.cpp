@@ -85,8 +85,25 @@ TEST_F(HandleTest, FirstHandlesOfTheImageKind) {
   gHandleKinds[HANDLE_KIND_IMAGE].checkCounter = 0;
   ASSERT_EQ(HandleKindInitStandard(HANDLE_KIND_IMAGE, sizeof(TestRecord), nullptr, nullptr), 0);
   EXPECT_EQ(gHandleKinds[HANDLE_KIND_IMAGE].maximum, 32768);
-  EXPECT_EQ(HandleCreate(HANDLE_KIND_IMAGE, -1), 0x04010000);
-  EXPECT_EQ(HandleCreate(HANDLE_KIND_IMAGE, -1), 0x04020001);
+  // 15 index bits, check number 1 above them.
+  EXPECT_EQ(HandleCreate(HANDLE_KIND_IMAGE, -1), 0x04008000);
+  EXPECT_EQ(HandleCreate(HANDLE_KIND_IMAGE, -1), 0x04008001);
+}
+
+TEST_F(HandleTest, LayoutGivesTheIndexTheBitsOfTheKindsSlots) {
+  const struct {
+    int maximum, indexBits;
+  } cases[] = {{1, 0}, {2, 1}, {16, 4}, {40, 6}, {100, 7}, {32768, 15}, {HANDLE_MAX_SLOTS, 16}};
+  for (const auto& c : cases) {
+    InitFresh(SMALL_KIND, c.maximum);
+    const int handle = HandleCreate(SMALL_KIND, -1);
+    EXPECT_EQ(handle, (SMALL_KIND << HANDLE_KIND_SHIFT) | (1 << c.indexBits)) << c.maximum;
+    EXPECT_EQ(HandleSlotIndex(handle), 0);
+    EXPECT_EQ(HandleCheckNumber(handle), 1);
+    ASSERT_EQ(HandleKindTerminate(SMALL_KIND), 0);
+  }
+  EXPECT_EQ(HandleSlotIndex(-1), -1);
+  EXPECT_EQ(HandleCheckNumber(SMALL_KIND << HANDLE_KIND_SHIFT), -1);  // the kind is not set up
 }
 
 TEST_F(HandleTest, KindTableOfTheEngine) {
@@ -146,8 +163,9 @@ TEST_F(HandleTest, DeletingTheOnlyHandleResetsBoundsAndRefusesTheOldValue) {
   EXPECT_EQ(gHandleKinds[SMALL_KIND].lowestIndex, 0);
   EXPECT_EQ(gHandleKinds[SMALL_KIND].highestIndex, 0);
 
+  // The next slot in turn, not the freed slot 0 again.
   int again = HandleCreate(SMALL_KIND, -1);
-  EXPECT_EQ(again & HANDLE_INDEX_MASK, 0);
+  EXPECT_EQ(HandleSlotIndex(again), 2);
   EXPECT_NE(again, first);
   EXPECT_EQ(HandleLookup(first), nullptr);
   EXPECT_EQ(HandleRelease(first), -1);
@@ -187,16 +205,16 @@ TEST_P(SlotChoice, NewHandlesTakeTheseSlots) {
   for (int expected : GetParam().expectedSlots) {
     int handle = HandleCreate(SMALL_KIND, -1);
     ASSERT_NE(handle, -1);
-    EXPECT_EQ(handle & HANDLE_INDEX_MASK, expected);
+    EXPECT_EQ(HandleSlotIndex(handle), expected);
   }
   EXPECT_EQ(static_cast<int>(ListedHandles(SMALL_KIND).size()), gHandleKinds[SMALL_KIND].count);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SlotChoice,
                          ::testing::Values(SlotCase{"GapFoundByUpwardSearch", {5}, {5}},
-                                           SlotCase{"BelowTheLowestWhileAboveZero", {0, 1, 2}, {2, 1, 0}},
-                                           SlotCase{"AboveTheHighestFirst", {15, 14, 7}, {14, 15, 7}},
-                                           SlotCase{"SeveralGapsLowestFirst", {9, 3, 12}, {3, 9, 12}}),
+                                           SlotCase{"FromTheStartOfTheTable", {0, 1, 2}, {0, 1, 2}},
+                                           SlotCase{"InTurnWhateverTheOrderOfRelease", {15, 14, 7}, {7, 14, 15}},
+                                           SlotCase{"SeveralGapsInTurn", {9, 3, 12}, {3, 9, 12}}),
                          [](const ::testing::TestParamInfo<SlotCase>& info) { return std::string(info.param.name); });
 
 TEST_F(HandleTest, FullFontKindLogsItsNameAndMaximum) {
@@ -229,18 +247,23 @@ TEST_F(HandleTest, DeleteNotificationAlsoWhenTheHandleIsKept) {
   EXPECT_EQ(HandleLookup(handle), nullptr);
 }
 
-TEST_F(HandleTest, CheckCounterWrapsFrom1022ToZero) {
+// Each round of the table takes the next check number; the last one the
+// layout holds (16 slots: 22 bits) is followed by 0.
+TEST_F(HandleTest, CheckNumbersGoUpByRoundAndWrapToZero) {
+  constexpr int LAST_CHECK = (1 << 22) - 1;
   InitFresh(SMALL_KIND, SMALL_MAXIMUM);
-  gHandleKinds[SMALL_KIND].checkCounter = 1021;
-  int checks[3];
-  for (int& check : checks) {
-    int handle = HandleCreate(SMALL_KIND, -1);
-    check = (handle & HANDLE_CHECK_MASK) >> HANDLE_CHECK_SHIFT;
-    EXPECT_NE(HandleLookup(handle), nullptr);
+  gHandleKinds[SMALL_KIND].checkCounter = LAST_CHECK - 1;
+  std::vector<int> checks;
+  for (int round = 0; round < 3; ++round) {
+    for (int i = 0; i < SMALL_MAXIMUM; ++i) {
+      int handle = HandleCreate(SMALL_KIND, -1);
+      EXPECT_NE(HandleLookup(handle), nullptr);
+      EXPECT_EQ(HandleSlotIndex(handle), i);
+      if (i == 0 || i == SMALL_MAXIMUM - 1) checks.push_back(HandleCheckNumber(handle));
+      HandleRelease(handle);
+    }
   }
-  EXPECT_EQ(checks[0], 1022);
-  EXPECT_EQ(checks[1], 0);
-  EXPECT_EQ(checks[2], 1);
+  EXPECT_EQ(checks, (std::vector<int>{LAST_CHECK, LAST_CHECK, 0, 0, 1, 1}));
 }
 
 TEST_F(HandleTest, CheckCounterSurvivesTermination) {
@@ -249,8 +272,8 @@ TEST_F(HandleTest, CheckCounterSurvivesTermination) {
   ASSERT_EQ(HandleKindTerminate(SMALL_KIND), 0);
   ASSERT_EQ(HandleKindInit(SMALL_KIND, sizeof(TestRecord), SMALL_MAXIMUM, nullptr, nullptr, "x"), 0);
   int after = HandleCreate(SMALL_KIND, -1);
-  EXPECT_EQ(after & HANDLE_INDEX_MASK, 0);
-  EXPECT_EQ(((after & HANDLE_CHECK_MASK) >> HANDLE_CHECK_SHIFT), 2);
+  EXPECT_EQ(HandleSlotIndex(after), 0);
+  EXPECT_EQ(HandleCheckNumber(after), 2);
   EXPECT_EQ(HandleLookup(before), nullptr);
 }
 
@@ -260,17 +283,18 @@ TEST_F(HandleTest, RequestedHandleIsRecreatedUnderItsOldValue) {
   for (int i = 0; i < 4; ++i) h.push_back(HandleCreate(SMALL_KIND, -1));
   HandleRelease(h[1]);
   EXPECT_EQ(HandleCreate(SMALL_KIND, h[1]), h[1]);
-  EXPECT_EQ(gHandleKinds[SMALL_KIND].checkCounter, 4);  // no fresh number used
+  EXPECT_EQ(gHandleKinds[SMALL_KIND].nextIndex, 4);  // the turn of slots goes on after the last new one
 
-  // The requested slot is taken: a fresh value elsewhere, never the stale check.
+  // The requested slot is taken: the next slot in turn, never the stale check.
   int other = HandleCreate(SMALL_KIND, h[2]);
   EXPECT_NE(other, -1);
-  EXPECT_NE(other & HANDLE_INDEX_MASK, h[2] & HANDLE_INDEX_MASK);
-  EXPECT_EQ((other & HANDLE_CHECK_MASK) >> HANDLE_CHECK_SHIFT, 5);
+  EXPECT_EQ(HandleSlotIndex(other), 4);
+  EXPECT_EQ(HandleCheckNumber(other), 1);
 }
 
 TEST_F(HandleTest, InvalidHandlesAreRefusedByEveryOperation) {
-  InitFresh(SMALL_KIND, SMALL_MAXIMUM);
+  constexpr int MAXIMUM = 12;  // 4 index bits: 12 to 15 lie beyond the table
+  InitFresh(SMALL_KIND, MAXIMUM);
   int live = HandleCreate(SMALL_KIND, -1);
   int stale = HandleCreate(SMALL_KIND, -1);
   HandleRelease(stale);
@@ -281,9 +305,10 @@ TEST_F(HandleTest, InvalidHandlesAreRefusedByEveryOperation) {
       stale,
       live | (1 << 31),                                         // negative
       (live & ~HANDLE_KIND_MASK) | (2 << HANDLE_KIND_SHIFT),    // a kind not set up
-      kindBits | (1 << HANDLE_CHECK_SHIFT) | SMALL_MAXIMUM,     // index beyond the maximum
-      kindBits | (1 << HANDLE_CHECK_SHIFT) | 7,                 // empty slot
-      (live & ~HANDLE_CHECK_MASK) | (9 << HANDLE_CHECK_SHIFT),  // wrong check
+      kindBits | (1 << 4) | MAXIMUM,                            // index beyond the maximum
+      kindBits | (1 << 4) | 7,                                  // empty slot
+      (live & ~(HANDLE_KIND_MASK | 15)) | kindBits | (9 << 4),  // wrong check
+      live ^ (1 << 25),                                         // wrong check in its highest bit
   };
   int notify = 123;
   for (int handle : invalid) {

@@ -69,10 +69,23 @@ TEST(Random, ScaleMapsTheWholeOutputRange) {
     int expected;
   };
   const Case cases[] = {
-      {0, 0, 0},           {0xFFFFFFFFu, 0, 0},   {0, 9, 0},
-      {0xFFFFFFFFu, 9, 9}, {0xFFFFFFFFu, 1, 1},   {0x7FFFFFFFu, 1, 0},
-      {0x80000000u, 1, 1}, {0xFFFFFFFFu, 99, 99}, {0xFFFFFFFFu, INT_MAX - 1, INT_MAX - 1},
-      {0, -1, 0},          {0xFFFFFFFFu, -1, 0},
+      {0, 0, 0},
+      {0xFFFFFFFFu, 0, 0},
+      {0, 9, 0},
+      {0xFFFFFFFFu, 9, 9},
+      {0xFFFFFFFFu, 1, 1},
+      {0x7FFFFFFFu, 1, 0},
+      {0x80000000u, 1, 1},
+      {0xFFFFFFFFu, 99, 99},
+      {0xFFFFFFFFu, INT_MAX - 1, INT_MAX - 1},
+      {0, -1, 0},
+      {0xFFFFFFFFu, -1, 0},
+      // max + 1 = 2^31 is not a wrapped negative: the whole range, halved.
+      {0, INT_MAX, 0},
+      {0xFFFFFFFFu, INT_MAX, INT_MAX},
+      {0x80000000u, INT_MAX, 0x40000000},
+      {1, INT_MAX, 0},
+      {2, INT_MAX, 1},
   };
   for (const Case& c : cases) EXPECT_EQ(RandomScale(c.r, c.max), c.expected) << c.r << " " << c.max;
 }
@@ -107,6 +120,21 @@ TEST(Random, RandomIntStaysInRange) {
     EXPECT_GT(count, 9500);
     EXPECT_LT(count, 10500);
   }
+}
+
+TEST(Random, RandomIntOfTheLargestMaximumCoversItsRangeAndNegativesRefuse) {
+  SeedRandom(4357);
+  bool upperHalf = false, lowerHalf = false;
+  for (int i = 0; i < 1000; ++i) {
+    const int n = RandomInt(INT_MAX);
+    ASSERT_GE(n, 0);
+    upperHalf |= n > INT_MAX / 2;
+    lowerHalf |= n <= INT_MAX / 2;
+  }
+  EXPECT_TRUE(upperHalf);
+  EXPECT_TRUE(lowerHalf);
+  EXPECT_EQ(RandomInt(-1), 0);
+  for (int max : {-2, -100, INT_MIN}) EXPECT_EQ(RandomInt(max), -1) << max;
 }
 
 // A multimedia clock the tests set by hand.

@@ -70,6 +70,17 @@ TEST_F(ArchiveProbesTest, CreatedReplacedAndRemovedArchivesAreSeenAfterForgettin
   EXPECT_EQ(ReadWhole(Path("a.txt")), Bytes{1});
 }
 
+// Only a missing archive is remembered: one that could not be opened for a
+// while (held by another program without sharing) is tried again next time.
+TEST_F(ArchiveProbesTest, AnArchiveHeldOpenElsewhereIsNotRememberedAsMissing) {
+  ASSERT_TRUE(Pack(2));
+  HANDLE held = CreateFileW(filetest::Wide(Archive()).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(ReadWhole(Path("a.txt")), Bytes{1});  // the disk's file meanwhile
+  CloseHandle(held);
+  EXPECT_EQ(ReadWhole(Path("a.txt")), Bytes{2});
+}
+
 TEST_F(ArchiveProbesTest, AChangeOfDirectoryForgetsToo) {
   std::string saved = filetest::CurrentDirectory();
   EXPECT_EQ(ReadWhole(Path("a.txt")), Bytes{1});

@@ -9,6 +9,7 @@
 #include "engine/file/disk_file.h"
 #include "engine/file/file_layer.h"
 #include "tests/file/file_test_support.h"
+#include "tests/core/core_test_support.h"
 #include "engine/file/streams.h"
 
 namespace {
@@ -213,6 +214,32 @@ TEST_F(DiskFileTest, MissingFilesOpenInNoMode) {
   std::string longPath = folder_ + "\\" + std::string(FILE_PATH_MAX, 'a');
   EXPECT_EQ(FileOpen(longPath.c_str(), 0, 1, 0), 0u);
   EXPECT_EQ(FileOpen(longPath.c_str(), 1, 1, 0), 0u);
+}
+
+// The system opens full paths of at most 259 bytes; a longer one is refused
+// with a log line, even when the path cut to 259 bytes names a file.
+TEST_F(DiskFileTest, PathsPastTheSystemLimitAreRefusedNotCut) {
+  const std::string logPath = coretest::OpenLogIn("disk_long_log");
+  std::string longest = folder_ + "\\";
+  longest += std::string(259 - longest.size() - 4, 'b') + ".bin";
+  ASSERT_EQ(longest.size(), 259u);
+  ASSERT_TRUE(filetest::WriteBytes(longest, small_));
+  FileHandle file = FileOpen(longest.c_str(), 0, 1, 0);
+  EXPECT_NE(file, 0u);
+  FileClose(file);
+  // One byte more, in full form: also when written relative to the current folder.
+  const std::string current = filetest::CurrentDirectory();
+  const std::string tooLong = longest + "X";
+  const std::string relative = tooLong.substr(current.size() + 1);
+  for (const std::string& path : {tooLong, relative}) {
+    for (const Mode& mode : kModes) {
+      EXPECT_EQ(FileOpen(path.c_str(), mode.useCache, 1, mode.asynchronous), 0u) << mode.name;
+    }
+  }
+  const std::vector<std::string> lines = coretest::LogLinesWithoutStamps(coretest::ReadFileBytes(logPath));
+  ASSERT_EQ(lines.size(), 8u);
+  for (const std::string& line : lines)
+    EXPECT_EQ(line.rfind("パスが長すぎるためファイルを開けません：", 0), 0u) << line;
 }
 
 TEST_F(DiskFileTest, FileStreamOpsForwardToTheFileTable) {

@@ -42,6 +42,23 @@ TEST(FramePacing, LateFramesStartANewRhythmWithoutWaiting) {
   EXPECT_EQ(PaceAfterPresent(&pacer, 60000, 16667, false), 57667 + 16667);
 }
 
+// The millisecond clock (timeGetTime × 1000) wraps after 49.7 days: the
+// deadline follows the clock back instead of waiting the wrap out.
+TEST(FramePacing, AClockThatRunsBackBoundsTheDeadlineToOnePeriod) {
+  const int64_t wrap = int64_t{0xFFFFFFFF} * 1000;
+  const struct { int64_t before, after; } cases[] = {{wrap - 5000, 3000}, {wrap - 20000, 0}, {5000000, 1000000}};
+  for (const auto& c : cases) {
+    FramePacer pacer = {};
+    ASSERT_EQ(PaceAfterPresent(&pacer, c.before, 16667, false), c.before + 16667);
+    const int64_t until = PaceAfterPresent(&pacer, c.after, 16667, false);
+    EXPECT_LE(until, c.after + 16667) << c.before;
+    // The rhythm goes on from there.
+    const int64_t next = PaceAfterPresent(&pacer, until > 0 ? until : c.after, 16667, false);
+    EXPECT_GT(next, 0);
+    EXPECT_LE(next, (until > 0 ? until : c.after) + 16667);
+  }
+}
+
 TEST(FramePacing, WaitingPresentationIsLeftAlone) {
   FramePacer pacer = {};
   int64_t now = 0;

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "tests/input/input_test_support.h"
+#include "engine/core/engine_state.h"
 
 namespace {
 
@@ -256,6 +257,23 @@ TEST(InputFatal, AMouseThatCannotBeSetUpEndsTheProgramWithItsLine) {
   EXPECT_GE(FindExactLine(lines, "\tマウスデバイスの初期化... マウスデバイスの協調レベルの設定に失敗しました"), 0)
       << coretest::ReadFileBytes(path);
   EXPECT_EQ(FindExactLine(lines, "DirectInput 関連の初期化は正常に終了しました"), -1);
+}
+
+}  // namespace
+
+namespace {
+
+// Before start-up (and after shut-down) there are no keys: the reader says
+// so, gives zeros, and brings nothing up.
+TEST(InputBeforeStart, ReadAllKeyStatesRefusesWithZerosAndStartsNothing) {
+  ASSERT_FALSE(engineStarted);
+  ASSERT_EQ(gInput.setUp, INPUT_NOT_SET_UP);
+  uint8_t keys[256];
+  memset(keys, 0xAA, sizeof(keys));
+  EXPECT_EQ(ReadAllKeyStates(keys), -1);
+  for (uint8_t key : keys) ASSERT_EQ(key, 0);
+  EXPECT_EQ(ReadAllKeyStates(nullptr), -1);
+  EXPECT_EQ(gInput.setUp, INPUT_NOT_SET_UP);
 }
 
 }  // namespace

@@ -67,4 +67,46 @@ TEST(EngineLock, ManyThreadsAllGetThroughAndExcludeEachOther) {
   EXPECT_EQ(total, 16 * 200);
 }
 
+// Taking the lock apart (as ShutdownEngine does after its last leave) waits
+// for the threads that waited for it: the one the leave woke still resets
+// its event and enters the guard.
+TEST(EngineLock, DestroyWaitsForTheWaitersToGetThrough) {
+  for (int round = 0; round < 5; round++) {
+    EngineLockEnter();
+    std::atomic<bool> through{false};
+    std::thread waiter([&] {
+      EngineLockEnter();
+      Sleep(30);  // holds it a while after the hand-over
+      through = true;
+      EngineLockLeave();
+    });
+    Sleep(50);  // let it queue up
+    EngineLockLeave();
+    EngineLockDestroy();
+    EXPECT_TRUE(through.load()) << "round " << round;
+    waiter.join();
+  }
+  // Made again by the next user.
+  EngineLockEnter();
+  EngineLockLeave();
+}
+
+// A caller that still holds the lock cannot wait for its waiters: the lock is left standing.
+TEST(EngineLock, DestroyByItsHolderLeavesItStanding) {
+  EngineLockEnter();
+  EngineLockDestroy();
+  std::atomic<bool> entered{false};
+  std::thread other([&] {
+    EngineLockEnter();
+    entered = true;
+    EngineLockLeave();
+  });
+  Sleep(50);
+  EXPECT_FALSE(entered.load());
+  EngineLockLeave();
+  other.join();
+  EXPECT_TRUE(entered.load());
+  EngineLockDestroy();
+}
+
 }  // namespace

@@ -1,7 +1,10 @@
 // Start-up and shut-down as a program sees them: the guards, the log they write.
 #include <windows.h>
 
+#include <cstdio>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -76,6 +79,57 @@ TEST(Startup, UnwritableLogFolderStillStarts) {
   EXPECT_EQ(StartEngine(), 0);
   EXPECT_EQ(ShutdownEngine(), 0);
   EXPECT_EQ(GetFileAttributesA("Z:\\no\\such\\folder\\anywhere\\Log.txt"), INVALID_FILE_ATTRIBUTES);
+}
+
+// The numbers of a start-up seeded before StartEngine, eight of them.
+std::vector<int> NumbersOfAStart(bool seedFirst) {
+  std::string folder = coretest::MakeFolder("seeded");
+  LogSetDirectory(folder.c_str());
+  SetWindowedMode(1);
+  if (seedFirst) {
+    EXPECT_EQ(SetRandomSeed(1234), 0);
+  }
+  EXPECT_EQ(StartEngine(), 0);
+  std::vector<int> numbers;
+  for (int i = 0; i < 8; i++) numbers.push_back(RandomInt(1000000));
+  EXPECT_EQ(ShutdownEngine(), 0);
+  return numbers;
+}
+
+TEST(Startup, ASeedSetBeforeStartGivesTheSameNumbersInEveryRun) {
+  SetRandomSeed(1234);
+  std::vector<int> expected;
+  for (int i = 0; i < 8; i++) expected.push_back(RandomInt(1000000));
+  for (int run = 0; run < 3; run++) EXPECT_EQ(NumbersOfAStart(true), expected) << "run " << run;
+  // The kept seed serves one start-up: the next one seeds from the clock.
+  EXPECT_NE(NumbersOfAStart(false), expected);
+}
+
+// Loaders and the file layer refuse paths whose full form passes the
+// system's 259 bytes with a log line, and never open them cut.
+TEST(Startup, PathsPastTheSystemLimitAreRefusedWithALogLine) {
+  std::string folder = coretest::MakeFolder("long_paths");
+  LogSetDirectory(folder.c_str());
+  SetWindowedMode(1);
+  ASSERT_EQ(StartEngine(), 0);
+  char current[MAX_PATH];
+  GetCurrentDirectoryA(MAX_PATH, current);
+  // A sound file whose path, cut to 259 bytes, names a file that exists.
+  std::string longPath = std::string(current) + "\\";
+  longPath += std::string(259 - longPath.size() - 4, 'a');
+  std::string cutName = longPath.substr(strlen(current) + 1);
+  longPath += ".wavXYZ";
+  FILE* cut = fopen((cutName + ".wav").c_str(), "wb");
+  if (cut != nullptr) fclose(cut);
+  const size_t linesBefore = coretest::LogLinesWithoutStamps(coretest::ReadFileBytes(LogPath())).size();
+  EXPECT_EQ(LoadSoundHandle(longPath.c_str()), -1);
+  EXPECT_EQ(LoadSoundHandle(longPath.substr(strlen(current) + 1).c_str()), -1);  // relative, the same full form
+  std::vector<std::string> lines = coretest::LogLinesWithoutStamps(coretest::ReadFileBytes(LogPath()));
+  ASSERT_EQ(lines.size(), linesBefore + 2);
+  for (size_t i = linesBefore; i < lines.size(); i++)
+    EXPECT_EQ(lines[i].rfind("パスが長すぎるため", 0), 0u) << lines[i];
+  EXPECT_EQ(ShutdownEngine(), 0);
+  DeleteFileA((cutName + ".wav").c_str());
 }
 
 TEST(Startup, VersionWords) {
