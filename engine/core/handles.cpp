@@ -243,6 +243,14 @@ HandleRecord* HandleLookup(Handle handle) {
   return record;
 }
 
+HandleRecord* HandleLookupOfKind(Handle handle, int kind) {
+  if (handle < 0 || KindOf(handle) != kind) {
+    LastErrorSet(FAILURE_INVALID_HANDLE);
+    return nullptr;
+  }
+  return HandleLookup(handle);
+}
+
 int HandleSlotIndex(Handle handle) {
   if (handle < 0 || !gHandleKinds[KindOf(handle)].initialised) return -1;
   return IndexOf(gHandleKinds[KindOf(handle)], handle);

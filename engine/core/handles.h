@@ -113,6 +113,10 @@ Handle HandleCreate(int kind, Handle requested);
 int HandleSlotIndex(Handle handle);
 int HandleCheckNumber(Handle handle);
 HandleRecord* HandleLookup(Handle handle);
+// HandleLookup of a value a game passed for a handle of `kind`: null for
+// any other value (-1, another kind, stale), and then the thread's last error
+// says the handle is invalid.
+HandleRecord* HandleLookupOfKind(Handle handle, int kind);
 int HandleIsLoading(Handle handle);
 int HandleAsyncBegin(Handle handle, int request);
 int HandleAsyncEnd(Handle handle);

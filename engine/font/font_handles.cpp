@@ -289,15 +289,15 @@ int CreateFontHandle(const char* face, int size, int thickness, int fontType, in
 }
 
 FontRecord* LookupFont(int handle) {
-  if (!gKindReady || !IsFontValue(handle)) return nullptr;
-  HandleRecord* record = HandleLookup(handle);
+  HandleRecord* record = HandleLookupOfKind(handle, HANDLE_KIND_FONT);
+  if (!gKindReady) return nullptr;
   if (record == nullptr || HandleIsLoading(handle)) return nullptr;
   return reinterpret_cast<FontRecord*>(record);
 }
 
 int DeleteFontHandle(int handle) {
   // A font still being made may be deleted: its creation is withdrawn or waited for.
-  if (!gKindReady || !IsFontValue(handle) || HandleLookup(handle) == nullptr) return -1;
+  if (HandleLookupOfKind(handle, HANDLE_KIND_FONT) == nullptr || !gKindReady) return -1;
   return HandleRelease(handle);
 }
 

@@ -160,9 +160,8 @@ int EndImageHandles(void) {
 }
 
 ImageHandleRecord* LookupImage(int handle) {
-  if (!gKindReady || handle < 0 || ((handle & HANDLE_KIND_MASK) >> HANDLE_KIND_SHIFT) != HANDLE_KIND_IMAGE)
-    return nullptr;
-  HandleRecord* record = HandleLookup(handle);
+  HandleRecord* record = HandleLookupOfKind(handle, HANDLE_KIND_IMAGE);
+  if (!gKindReady) return nullptr;
   if (record == nullptr || HandleIsLoading(handle)) return nullptr;
   return reinterpret_cast<ImageHandleRecord*>(record);
 }
@@ -324,9 +323,7 @@ int DeriveIntoHandle(int handle, int x, int y, int width, int height, int source
 
 int DeleteImageHandle(int handle) {
   // A picture still loading may be deleted: its load is withdrawn or waited for.
-  if (!gKindReady || handle < 0 || ((handle & HANDLE_KIND_MASK) >> HANDLE_KIND_SHIFT) != HANDLE_KIND_IMAGE ||
-      HandleLookup(handle) == nullptr)
-    return -1;
+  if (HandleLookupOfKind(handle, HANDLE_KIND_IMAGE) == nullptr || !gKindReady) return -1;
   return HandleRelease(handle);
 }
 

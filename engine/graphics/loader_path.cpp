@@ -3,18 +3,17 @@
 // Japanese characters of the folder under other locales.
 #include "engine/graphics/loader_path.h"
 
-#include "engine/core/log.h"
+#include <cstring>
+
 #include "engine/file/path_resolve.h"
 
-namespace {
-
-// LogWriteFormat ends the line itself.
-constexpr const char* PATH_TOO_LONG_FORMAT = "パスが長すぎます、完全なパスは %d バイトまでです：%s";
-
-}  // namespace
-
 bool LoaderFullPath(const char* path, char* out, int size) {
-  if (ResolveFullPath(path, out, nullptr, size) == 0 && out[0] != 0) return true;
-  LogWriteFormat(PATH_TOO_LONG_FORMAT, size - 1, path);
-  return false;
+  // The file layer refuses (and logs) a full form past the system's limit, so
+  // pictures, sounds and files all say the same of a path that is too long.
+  char full[FILE_PATH_MAX];
+  if (ResolveOpenablePath(path, full) != 0) return false;
+  const size_t length = strlen(full);
+  if (length == 0 || length >= static_cast<size_t>(size)) return false;
+  memcpy(out, full, length + 1);
+  return true;
 }

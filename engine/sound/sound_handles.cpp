@@ -66,9 +66,8 @@ int SoundLength(const SoundHandleRecord* record) {
 }
 
 SoundHandleRecord* SoundRecordOf(int handle) {
-  if (!gSoundOutput.initialised || handle < 0) return nullptr;
-  if ((handle & HANDLE_KIND_MASK) != (HANDLE_KIND_SOUND << HANDLE_KIND_SHIFT)) return nullptr;
-  HandleRecord* record = HandleLookup(handle);
+  HandleRecord* record = HandleLookupOfKind(handle, HANDLE_KIND_SOUND);
+  if (!gSoundOutput.initialised) return nullptr;
   if (record == nullptr || record->asyncCount != 0) return nullptr;
   return reinterpret_cast<SoundHandleRecord*>(record);
 }
@@ -285,9 +284,7 @@ int PauseAllSounds(int pause) {
 
 int DeleteSoundHandle(int handle) {
   // A sound still loading may be deleted: its load is withdrawn or waited for.
-  if (!gSoundOutput.initialised || handle < 0 ||
-      (handle & HANDLE_KIND_MASK) != (HANDLE_KIND_SOUND << HANDLE_KIND_SHIFT) || HandleLookup(handle) == nullptr)
-    return -1;
+  if (HandleLookupOfKind(handle, HANDLE_KIND_SOUND) == nullptr || !gSoundOutput.initialised) return -1;
   return HandleRelease(handle);
 }
 

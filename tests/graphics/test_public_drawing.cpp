@@ -311,25 +311,25 @@ TEST_F(PixelTest, LoadersAndScreenshotsRefusePathsWhoseFullFormIsTooLong) {
       SetAsyncLoading(async);
       size_t logBefore = LogText().size();
       EXPECT_EQ(LoadImageHandle(name.c_str()), -1);
-      EXPECT_NE(LogText().find("パスが長すぎます", logBefore), std::string::npos);
+      EXPECT_NE(LogText().find("パスが長すぎるため", logBefore), std::string::npos);
       int cells[2] = {7, 7};
       logBefore = LogText().size();
       EXPECT_EQ(LoadImageDivided(name.c_str(), 2, 2, 1, 4, 4, cells), -1);
       EXPECT_EQ(cells[0], -1);
       EXPECT_EQ(cells[1], -1);
-      EXPECT_NE(LogText().find("パスが長すぎます", logBefore), std::string::npos);
+      EXPECT_NE(LogText().find("パスが長すぎるため", logBefore), std::string::npos);
       SetAsyncLoading(0);
       WaitForAsyncLoads();
     }
     const size_t logBefore = LogText().size();
     EXPECT_EQ(SaveScreenshot(name.c_str()), -1);
-    EXPECT_NE(LogText().find("パスが長すぎます", logBefore), std::string::npos);
+    EXPECT_NE(LogText().find("パスが長すぎるため", logBefore), std::string::npos);
   }
   // One byte shorter is within the limit: refused only because there is no such file.
   const std::string fits = std::string(length - 5, 'p') + ".bmp";
   const size_t logBefore = LogText().size();
   EXPECT_EQ(LoadImageHandle(fits.c_str()), -1);
-  EXPECT_EQ(LogText().find("パスが長すぎます", logBefore), std::string::npos);
+  EXPECT_EQ(LogText().find("パスが長すぎるため", logBefore), std::string::npos);
 }
 
 TEST_F(PixelTest, BlendModesMixWithTheScreenAndUnknownModesAreRefused) {

@@ -218,7 +218,9 @@ END CASE("RandomInt(INT_MAX) stays in 0..INT_MAX", Nothing) for (int i = 0; i < 
   }
 }
 END CASE("RandomInt(0) is 0", Nothing) for (int i = 0; i < 100; ++i) Expect("RandomInt(0)", RandomInt(0), 0);
-END CASE("RandomInt(-1) and RandomInt(INT_MIN) are -1", Nothing) Expect("RandomInt(-1)", RandomInt(-1), -1);
+END CASE("RandomInt(-1) is 0, RandomInt(-2) and RandomInt(INT_MIN) are -1", Nothing)
+    Expect("RandomInt(-1)", RandomInt(-1), 0);
+Expect("RandomInt(-2)", RandomInt(-2), -1);
 Expect("RandomInt(INT_MIN)", RandomInt(INT_MIN), -1);
 END CASE("ReadAllKeyStates before start: -1, zero-filled, no input started", Nothing) uint8_t keys[256];
 memset(keys, 0xAB, sizeof(keys));
