@@ -195,699 +195,951 @@ struct Case {
   void (*run)();
 };
 
-#define CASE(name, needs) \
-  {                       \
-    name, Needs::needs, [] {
-#define END \
-  }         \
-  }         \
-  ,
-
 const Case kCases[] = {
     // -- Core, no engine ------------------------------------------------------
-    CASE("last error is empty and not null at first", Nothing)
-        ExpectTrue("GetLastErrorText(0) not null", GetLastErrorText(0) != nullptr);
-ExpectTrue("GetLastErrorText(1) not null", GetLastErrorText(1) != nullptr);
-ExpectTrue("GetLastErrorText(7) not null", GetLastErrorText(7) != nullptr);
-ExpectTrue("empty", GetLastErrorText(0) && GetLastErrorText(0)[0] == '\0');
-END CASE("RandomInt(INT_MAX) stays in 0..INT_MAX", Nothing) for (int i = 0; i < 2000; ++i) {
-  int r = RandomInt(INT_MAX);
-  if (r < 0) {
-    Fail("RandomInt(INT_MAX)", r, 0);
-    break;
-  }
-}
-END CASE("RandomInt(0) is 0", Nothing) for (int i = 0; i < 100; ++i) Expect("RandomInt(0)", RandomInt(0), 0);
-END CASE("RandomInt(-1) is 0, RandomInt(-2) and RandomInt(INT_MIN) are -1", Nothing)
-    Expect("RandomInt(-1)", RandomInt(-1), 0);
-Expect("RandomInt(-2)", RandomInt(-2), -1);
-Expect("RandomInt(INT_MIN)", RandomInt(INT_MIN), -1);
-END CASE("ReadAllKeyStates before start: -1, zero-filled, no input started", Nothing) uint8_t keys[256];
-memset(keys, 0xAB, sizeof(keys));
-Expect("ReadAllKeyStates", ReadAllKeyStates(keys), -1);
-for (int i = 0; i < 256; ++i) {
-  if (keys[i] != 0) {
-    Fail("key entry", keys[i], 0);
-    break;
-  }
-}
-Expect("IsKeyDown after it", IsKeyDown(KEY_A), -1);
-END CASE("ReadAllKeyStates(null) before start", Nothing)
-    Expect("ReadAllKeyStates(null)", ReadAllKeyStates(nullptr), -1);
-END CASE("clocks and log before start", Nothing) Expect("GetTimeMilliseconds", GetTimeMilliseconds(), -1);
-Expect("GetTimeMicroseconds", GetTimeMicroseconds(), -1);
-Expect("WriteLogLine", WriteLogLine("x"), -1);
-Expect("WriteLogLine(null)", WriteLogLine(nullptr), -1);
-Expect("GetPendingAsyncCount", GetPendingAsyncCount(), -1);
-END CASE("input before start", Nothing) PadState pad;
-Expect("IsKeyDown", IsKeyDown(KEY_A), -1);
-Expect("ReadMouseWheel", ReadMouseWheel(), 0);
-Expect("GetPadCount", GetPadCount(), -1);
-Expect("ReadPadState", ReadPadState(0, &pad), -1);
-Expect("ReadPadState(null)", ReadPadState(0, nullptr), -1);
-END CASE("drawing before start is refused", Nothing) Expect("ClearDrawTarget", ClearDrawTarget(), -1);
-Expect("SelectDrawTarget(BACK)", SelectDrawTarget(DRAW_TARGET_BACK), -1);
-Expect("DrawBoxShape", DrawBoxShape(0, 0, 10, 10, 0xFFFFFF), -1);
-Expect("DrawCircleShape", DrawCircleShape(5, 5, 5, 0xFFFFFF), -1);
-Expect("DrawLineShape", DrawLineShape(0, 0, 5, 5, 0xFFFFFF), -1);
-Expect("DrawPixel", DrawPixel(1, 1, 0xFFFFFF), -1);
-Expect("DrawImage", DrawImage(0, 0, 0, 0), -1);
-Expect("SetDrawFilter", SetDrawFilter(FILTER_NEAREST), -1);
-END CASE("loaders before start are refused", Nothing) MakeFixtures();
-int cells[4] = {7, 7, 7, 7};
-Expect("LoadImageHandle", LoadImageHandle(PICTURE), -1);
-Expect("LoadImageDivided", LoadImageDivided(PICTURE, 4, 2, 2, 16, 8, cells), -1);
-Expect("LoadSoundHandle", LoadSoundHandle(SOUND), -1);
-Expect("CreateFontHandle", CreateFontHandle(nullptr, 16, -1, -1, -1, -1, 0, -1), -1);
-Expect("MakeDrawableImage", MakeDrawableImage(16, 16, 0), -1);
-Expect("SaveScreenshot", SaveScreenshot("hostile_before.bmp"), -1);
-END CASE("text before start is refused", Nothing) Expect("GetTextWidth", GetTextWidth("a", 0), -1);
-Expect("DrawTextWithFont", DrawTextWithFont(0, 0, "a", 0xFFFFFF, 0), -1);
-Expect("GetFormattedTextWidth", GetFormattedTextWidth(0, "%d", 1), -1);
-END CASE("sound calls before start are refused", Nothing) int volume = 0;
-Expect("PlaySoundHandle", PlaySoundHandle(0, PLAY_BACK), -1);
-Expect("StopSoundHandle", StopSoundHandle(0), -1);
-Expect("IsSoundPlaying", IsSoundPlaying(0), -1);
-Expect("GetSoundVolume", GetSoundVolume(0, &volume), -1);
-Expect("GetSoundLength", GetSoundLength(0), -1);
-Expect("DeleteSoundHandle", DeleteSoundHandle(0), -1);
-END CASE("ShutdownEngine before start is 0, twice", Nothing) Expect("ShutdownEngine", ShutdownEngine(), 0);
-Expect("ShutdownEngine again", ShutdownEngine(), 0);
-END CASE("screen size out of range refused before start, size kept", Nothing) const int bad[][2] = {
-    {0, 480}, {640, 0}, {-1, 480}, {640, -1}, {8193, 480}, {640, 8193}, {INT_MAX, INT_MAX}, {INT_MIN, INT_MIN}};
-for (const auto& size : bad) {
-  Expect("SetScreenSize", SetScreenSize(size[0], size[1]), -1);
-  int w = 0, h = 0;
-  GetScreenSize(&w, &h);
-  Expect("width kept", w, 640);
-  Expect("height kept", h, 480);
-}
-ExpectReason("SetScreenSize refused");
-END CASE("GetScreenSize with null pointers", Nothing)
-    Expect("GetScreenSize(null, null)", GetScreenSize(nullptr, nullptr), 0);
-int w = 0;
-Expect("GetScreenSize(&w, null)", GetScreenSize(&w, nullptr), 0);
-Expect("width", w, 640);
-END CASE("colour depth out of range refused, depth kept", Nothing) const int before = GetColorDepth();
-for (int bits : {0, -1, 24, 7, 64, INT_MAX, INT_MIN}) {
-  Expect("SetColorDepth", SetColorDepth(bits), -1);
-  Expect("depth kept", GetColorDepth(), before);
-}
-END CASE("window title: null, too long, bad code page text", Nothing)
-    Expect("SetWindowTitle(null)", SetWindowTitle(nullptr), -1);
-Expect("64 bytes", SetWindowTitle(std::string(64, 'x').c_str()), -1);
-Expect("300 bytes", SetWindowTitle(std::string(300, 'x').c_str()), -1);
-Expect("lone lead byte", SetWindowTitle("abc\x81"), -1);
-Expect("63 bytes", SetWindowTitle(std::string(63, 'x').c_str()), 0);
-Expect("empty", SetWindowTitle(""), 0);
-END CASE("archive key: null, empty, too long", Nothing) Expect("SetArchiveKey(null)", SetArchiveKey(nullptr), 0);
-Expect("SetArchiveKey(\"\")", SetArchiveKey(""), 0);
-Expect("255 bytes", SetArchiveKey(std::string(255, 'k').c_str()), 0);
-Expect("256 bytes", SetArchiveKey(std::string(256, 'k').c_str()), -1);
-Expect("100000 bytes", SetArchiveKey(std::string(100000, 'k').c_str()), -1);
-END CASE("settings that may be made before start", Nothing) Expect("ForgetArchiveProbes", ForgetArchiveProbes(), 0);
-Expect("SetWaitVerticalSync(INT_MIN)", SetWaitVerticalSync(INT_MIN), 0);
-Expect("SetAsyncLoading(0)", SetAsyncLoading(0), 0);
-Expect("SetRandomSeed(UINT_MAX)", SetRandomSeed(UINT_MAX), 0);
-Expect("SetMouseCursorVisible(2)", SetMouseCursorVisible(2), -1);
-Expect("SetMouseCursorVisible(INT_MIN)", SetMouseCursorVisible(INT_MIN), -1);
-Expect("SetMouseCursorVisible(-1)", SetMouseCursorVisible(-1), 0);
-END CASE("waits of zero and negative length return", Nothing) Expect("WaitMilliseconds(0)", WaitMilliseconds(0), 0);
-Expect("WaitMilliseconds(-1)", WaitMilliseconds(-1), 0);
-Expect("WaitMilliseconds(INT_MIN)", WaitMilliseconds(INT_MIN), 0);
-END CASE("MakeColor with values outside 0..255 returns", Nothing) MakeColor(-1, 256, INT_MAX);
-MakeColor(INT_MIN, INT_MIN, INT_MIN);
-END CASE("pad operations before start", Nothing) Expect("SetPadDeadZone", SetPadDeadZone(0, 0.5), -1);
-Expect("StartPadVibration", StartPadVibration(0, 500, 10), -1);
-Expect("StopPadVibration", StopPadVibration(0), -1);
-END
+    {"last error is empty and not null at first", Needs::Nothing,
+     [] {
+       ExpectTrue("GetLastErrorText(0) not null", GetLastErrorText(0) != nullptr);
+       ExpectTrue("GetLastErrorText(1) not null", GetLastErrorText(1) != nullptr);
+       ExpectTrue("GetLastErrorText(7) not null", GetLastErrorText(7) != nullptr);
+       ExpectTrue("empty", GetLastErrorText(0) && GetLastErrorText(0)[0] == '\0');
+     }},
+    {"RandomInt(INT_MAX) stays in 0..INT_MAX", Needs::Nothing,
+     [] {
+       for (int i = 0; i < 2000; ++i) {
+         int r = RandomInt(INT_MAX);
+         if (r < 0) {
+           Fail("RandomInt(INT_MAX)", r, 0);
+           break;
+         }
+       }
+     }},
+    {"RandomInt(0) is 0", Needs::Nothing,
+     [] {
+       for (int i = 0; i < 100; ++i) Expect("RandomInt(0)", RandomInt(0), 0);
+     }},
+    {"RandomInt(-1) is 0, RandomInt(-2) and RandomInt(INT_MIN) are -1", Needs::Nothing,
+     [] {
+       Expect("RandomInt(-1)", RandomInt(-1), 0);
+       Expect("RandomInt(-2)", RandomInt(-2), -1);
+       Expect("RandomInt(INT_MIN)", RandomInt(INT_MIN), -1);
+     }},
+    {"ReadAllKeyStates before start: -1, zero-filled, no input started", Needs::Nothing,
+     [] {
+       uint8_t keys[256];
+       memset(keys, 0xAB, sizeof(keys));
+       Expect("ReadAllKeyStates", ReadAllKeyStates(keys), -1);
+       for (int i = 0; i < 256; ++i) {
+         if (keys[i] != 0) {
+           Fail("key entry", keys[i], 0);
+           break;
+         }
+       }
+       Expect("IsKeyDown after it", IsKeyDown(KEY_A), -1);
+     }},
+    {"ReadAllKeyStates(null) before start", Needs::Nothing,
+     [] { Expect("ReadAllKeyStates(null)", ReadAllKeyStates(nullptr), -1); }},
+    {"clocks and log before start", Needs::Nothing,
+     [] {
+       Expect("GetTimeMilliseconds", GetTimeMilliseconds(), -1);
+       Expect("GetTimeMicroseconds", GetTimeMicroseconds(), -1);
+       Expect("WriteLogLine", WriteLogLine("x"), -1);
+       Expect("WriteLogLine(null)", WriteLogLine(nullptr), -1);
+       Expect("GetPendingAsyncCount", GetPendingAsyncCount(), -1);
+     }},
+    {"input before start", Needs::Nothing,
+     [] {
+       PadState pad;
+       Expect("IsKeyDown", IsKeyDown(KEY_A), -1);
+       Expect("ReadMouseWheel", ReadMouseWheel(), 0);
+       Expect("GetPadCount", GetPadCount(), -1);
+       Expect("ReadPadState", ReadPadState(0, &pad), -1);
+       Expect("ReadPadState(null)", ReadPadState(0, nullptr), -1);
+     }},
+    {"drawing before start is refused", Needs::Nothing,
+     [] {
+       Expect("ClearDrawTarget", ClearDrawTarget(), -1);
+       Expect("SelectDrawTarget(BACK)", SelectDrawTarget(DRAW_TARGET_BACK), -1);
+       Expect("DrawBoxShape", DrawBoxShape(0, 0, 10, 10, 0xFFFFFF), -1);
+       Expect("DrawCircleShape", DrawCircleShape(5, 5, 5, 0xFFFFFF), -1);
+       Expect("DrawLineShape", DrawLineShape(0, 0, 5, 5, 0xFFFFFF), -1);
+       Expect("DrawPixel", DrawPixel(1, 1, 0xFFFFFF), -1);
+       Expect("DrawImage", DrawImage(0, 0, 0, 0), -1);
+       Expect("SetDrawFilter", SetDrawFilter(FILTER_NEAREST), -1);
+     }},
+    {"loaders before start are refused", Needs::Nothing,
+     [] {
+       MakeFixtures();
+       int cells[4] = {7, 7, 7, 7};
+       Expect("LoadImageHandle", LoadImageHandle(PICTURE), -1);
+       Expect("LoadImageDivided", LoadImageDivided(PICTURE, 4, 2, 2, 16, 8, cells), -1);
+       Expect("LoadSoundHandle", LoadSoundHandle(SOUND), -1);
+       Expect("CreateFontHandle", CreateFontHandle(nullptr, 16, -1, -1, -1, -1, 0, -1), -1);
+       Expect("MakeDrawableImage", MakeDrawableImage(16, 16, 0), -1);
+       Expect("SaveScreenshot", SaveScreenshot("hostile_before.bmp"), -1);
+     }},
+    {"text before start is refused", Needs::Nothing,
+     [] {
+       Expect("GetTextWidth", GetTextWidth("a", 0), -1);
+       Expect("DrawTextWithFont", DrawTextWithFont(0, 0, "a", 0xFFFFFF, 0), -1);
+       Expect("GetFormattedTextWidth", GetFormattedTextWidth(0, "%d", 1), -1);
+     }},
+    {"sound calls before start are refused", Needs::Nothing,
+     [] {
+       int volume = 0;
+       Expect("PlaySoundHandle", PlaySoundHandle(0, PLAY_BACK), -1);
+       Expect("StopSoundHandle", StopSoundHandle(0), -1);
+       Expect("IsSoundPlaying", IsSoundPlaying(0), -1);
+       Expect("GetSoundVolume", GetSoundVolume(0, &volume), -1);
+       Expect("GetSoundLength", GetSoundLength(0), -1);
+       Expect("DeleteSoundHandle", DeleteSoundHandle(0), -1);
+     }},
+    {"ShutdownEngine before start is 0, twice", Needs::Nothing,
+     [] {
+       Expect("ShutdownEngine", ShutdownEngine(), 0);
+       Expect("ShutdownEngine again", ShutdownEngine(), 0);
+     }},
+    {"screen size out of range refused before start, size kept", Needs::Nothing,
+     [] {
+       const int bad[][2] = {{0, 480},    {640, 0},    {-1, 480},          {640, -1},
+                             {8193, 480}, {640, 8193}, {INT_MAX, INT_MAX}, {INT_MIN, INT_MIN}};
+       for (const auto& size : bad) {
+         Expect("SetScreenSize", SetScreenSize(size[0], size[1]), -1);
+         int w = 0, h = 0;
+         GetScreenSize(&w, &h);
+         Expect("width kept", w, 640);
+         Expect("height kept", h, 480);
+       }
+       ExpectReason("SetScreenSize refused");
+     }},
+    {"GetScreenSize with null pointers", Needs::Nothing,
+     [] {
+       Expect("GetScreenSize(null, null)", GetScreenSize(nullptr, nullptr), 0);
+       int w = 0;
+       Expect("GetScreenSize(&w, null)", GetScreenSize(&w, nullptr), 0);
+       Expect("width", w, 640);
+     }},
+    {"colour depth out of range refused, depth kept", Needs::Nothing,
+     [] {
+       const int before = GetColorDepth();
+       for (int bits : {0, -1, 24, 7, 64, INT_MAX, INT_MIN}) {
+         Expect("SetColorDepth", SetColorDepth(bits), -1);
+         Expect("depth kept", GetColorDepth(), before);
+       }
+     }},
+    {"window title: null, too long, bad code page text", Needs::Nothing,
+     [] {
+       Expect("SetWindowTitle(null)", SetWindowTitle(nullptr), -1);
+       Expect("64 bytes", SetWindowTitle(std::string(64, 'x').c_str()), -1);
+       Expect("300 bytes", SetWindowTitle(std::string(300, 'x').c_str()), -1);
+       Expect("lone lead byte", SetWindowTitle("abc\x81"), -1);
+       Expect("63 bytes", SetWindowTitle(std::string(63, 'x').c_str()), 0);
+       Expect("empty", SetWindowTitle(""), 0);
+     }},
+    {"archive key: null, empty, too long", Needs::Nothing,
+     [] {
+       Expect("SetArchiveKey(null)", SetArchiveKey(nullptr), 0);
+       Expect("SetArchiveKey(\"\")", SetArchiveKey(""), 0);
+       Expect("255 bytes", SetArchiveKey(std::string(255, 'k').c_str()), 0);
+       Expect("256 bytes", SetArchiveKey(std::string(256, 'k').c_str()), -1);
+       Expect("100000 bytes", SetArchiveKey(std::string(100000, 'k').c_str()), -1);
+     }},
+    {"settings that may be made before start", Needs::Nothing,
+     [] {
+       Expect("ForgetArchiveProbes", ForgetArchiveProbes(), 0);
+       Expect("SetWaitVerticalSync(INT_MIN)", SetWaitVerticalSync(INT_MIN), 0);
+       Expect("SetAsyncLoading(0)", SetAsyncLoading(0), 0);
+       Expect("SetRandomSeed(UINT_MAX)", SetRandomSeed(UINT_MAX), 0);
+       Expect("SetMouseCursorVisible(2)", SetMouseCursorVisible(2), -1);
+       Expect("SetMouseCursorVisible(INT_MIN)", SetMouseCursorVisible(INT_MIN), -1);
+       Expect("SetMouseCursorVisible(-1)", SetMouseCursorVisible(-1), 0);
+     }},
+    {"waits of zero and negative length return", Needs::Nothing,
+     [] {
+       Expect("WaitMilliseconds(0)", WaitMilliseconds(0), 0);
+       Expect("WaitMilliseconds(-1)", WaitMilliseconds(-1), 0);
+       Expect("WaitMilliseconds(INT_MIN)", WaitMilliseconds(INT_MIN), 0);
+     }},
+    {"MakeColor with values outside 0..255 returns", Needs::Nothing,
+     [] {
+       MakeColor(-1, 256, INT_MAX);
+       MakeColor(INT_MIN, INT_MIN, INT_MIN);
+     }},
+    {"pad operations before start", Needs::Nothing,
+     [] {
+       Expect("SetPadDeadZone", SetPadDeadZone(0, 0.5), -1);
+       Expect("StartPadVibration", StartPadVibration(0, 500, 10), -1);
+       Expect("StopPadVibration", StopPadVibration(0), -1);
+     }},
 
     // -- Core, engine running -------------------------------------------------
-    CASE("the seed set before start repeats the sequence", Nothing) int first[8],
-    second[8];
-SetRandomSeed(12345);
-if (!Start()) return;
-for (int& v : first) v = RandomInt(1000000);
-ShutdownEngine();
-SetRandomSeed(12345);
-if (!Start()) return;
-for (int& v : second) v = RandomInt(1000000);
-for (int i = 0; i < 8; ++i) Expect("value", second[i], first[i]);
-END CASE("StartEngine twice", Engine) Expect("StartEngine again", StartEngine(), 0);
-END CASE("WriteLogLine: null, huge, format characters", Engine) Expect("WriteLogLine(null)", WriteLogLine(nullptr), -1);
-Expect("100000 bytes", WriteLogLine(std::string(100000, 'x').c_str()), 0);
-Expect("percent signs", WriteLogLine("%s%s%s%n%8000000d"), 0);
-Expect("empty", WriteLogLine(""), 0);
-END CASE("ReadAllKeyStates(null) after start", Engine) Expect("ReadAllKeyStates(null)", ReadAllKeyStates(nullptr), -1);
-uint8_t keys[256];
-Expect("ReadAllKeyStates", ReadAllKeyStates(keys), 0);
-END CASE("screen size out of range refused after start, drawing goes on",
-         Engine) for (auto size : {std::pair{0, 0}, {-5, 100}, {8193, 8193}, {INT_MAX, 480}, {640, INT_MIN}}) {
-  Expect("SetScreenSize", SetScreenSize(size.first, size.second), -1);
-  int w = 0, h = 0;
-  GetScreenSize(&w, &h);
-  Expect("width kept", w, 640);
-  Expect("height kept", h, 480);
-}
-ExpectReason("SetScreenSize refused");
-Expect("ClearDrawTarget", ClearDrawTarget(), 0);
-Expect("DrawBoxShape", DrawBoxShape(0, 0, 10, 10, MakeColor(255, 0, 0)), 0);
-Expect("PresentFrame", PresentFrame(), 0);
-END CASE("full screen without the display mode: -1, stays windowed", Engine)
-    Expect("SetScreenSize(320, 240)", SetScreenSize(320, 240), 0);
-int result = SetWindowedMode(0);
-if (result == 0) {
-  // A display that has the mode: the switch is allowed and undone.
-  SetWindowedMode(1);
-} else {
-  Expect("SetWindowedMode(0)", result, -1);
-  Expect("GetWindowedMode", GetWindowedMode(), 1);
-  ExpectReason("full screen refused");
-  Expect("ClearDrawTarget", ClearDrawTarget(), 0);
-  Expect("PresentFrame", PresentFrame(), 0);
-}
-END CASE("colour depth out of range after start", Engine) const int before = GetColorDepth();
-Expect("SetColorDepth(24)", SetColorDepth(24), -1);
-Expect("SetColorDepth(-1)", SetColorDepth(-1), -1);
-Expect("depth kept", GetColorDepth(), before);
-Expect("PresentFrame", PresentFrame(), 0);
-END CASE("PumpMessages and clocks after start", Engine) Expect("PumpMessages", PumpMessages(), 0);
-ExpectTrue("GetTimeMilliseconds >= 0", GetTimeMilliseconds() >= 0);
-ExpectTrue("GetPendingAsyncCount >= 0", GetPendingAsyncCount() >= 0);
-END
+    {"the seed set before start repeats the sequence", Needs::Nothing,
+     [] {
+       int first[8], second[8];
+       SetRandomSeed(12345);
+       if (!Start()) return;
+       for (int& v : first) v = RandomInt(1000000);
+       ShutdownEngine();
+       SetRandomSeed(12345);
+       if (!Start()) return;
+       for (int& v : second) v = RandomInt(1000000);
+       for (int i = 0; i < 8; ++i) Expect("value", second[i], first[i]);
+     }},
+    {"StartEngine twice", Needs::Engine, [] { Expect("StartEngine again", StartEngine(), 0); }},
+    {"WriteLogLine: null, huge, format characters", Needs::Engine,
+     [] {
+       Expect("WriteLogLine(null)", WriteLogLine(nullptr), -1);
+       Expect("100000 bytes", WriteLogLine(std::string(100000, 'x').c_str()), 0);
+       Expect("percent signs", WriteLogLine("%s%s%s%n%8000000d"), 0);
+       Expect("empty", WriteLogLine(""), 0);
+     }},
+    {"ReadAllKeyStates(null) after start", Needs::Engine,
+     [] {
+       Expect("ReadAllKeyStates(null)", ReadAllKeyStates(nullptr), -1);
+       uint8_t keys[256];
+       Expect("ReadAllKeyStates", ReadAllKeyStates(keys), 0);
+     }},
+    {"screen size out of range refused after start, drawing goes on", Needs::Engine,
+     [] {
+       for (auto size : {std::pair{0, 0}, {-5, 100}, {8193, 8193}, {INT_MAX, 480}, {640, INT_MIN}}) {
+         Expect("SetScreenSize", SetScreenSize(size.first, size.second), -1);
+         int w = 0, h = 0;
+         GetScreenSize(&w, &h);
+         Expect("width kept", w, 640);
+         Expect("height kept", h, 480);
+       }
+       ExpectReason("SetScreenSize refused");
+       Expect("ClearDrawTarget", ClearDrawTarget(), 0);
+       Expect("DrawBoxShape", DrawBoxShape(0, 0, 10, 10, MakeColor(255, 0, 0)), 0);
+       Expect("PresentFrame", PresentFrame(), 0);
+     }},
+    {"full screen without the display mode: -1, stays windowed", Needs::Engine,
+     [] {
+       Expect("SetScreenSize(320, 240)", SetScreenSize(320, 240), 0);
+       int result = SetWindowedMode(0);
+       if (result == 0) {
+         // A display that has the mode: the switch is allowed and undone.
+         SetWindowedMode(1);
+       } else {
+         Expect("SetWindowedMode(0)", result, -1);
+         Expect("GetWindowedMode", GetWindowedMode(), 1);
+         ExpectReason("full screen refused");
+         Expect("ClearDrawTarget", ClearDrawTarget(), 0);
+         Expect("PresentFrame", PresentFrame(), 0);
+       }
+     }},
+    {"colour depth out of range after start", Needs::Engine,
+     [] {
+       const int before = GetColorDepth();
+       Expect("SetColorDepth(24)", SetColorDepth(24), -1);
+       Expect("SetColorDepth(-1)", SetColorDepth(-1), -1);
+       Expect("depth kept", GetColorDepth(), before);
+       Expect("PresentFrame", PresentFrame(), 0);
+     }},
+    {"PumpMessages and clocks after start", Needs::Engine,
+     [] {
+       Expect("PumpMessages", PumpMessages(), 0);
+       ExpectTrue("GetTimeMilliseconds >= 0", GetTimeMilliseconds() >= 0);
+       ExpectTrue("GetPendingAsyncCount >= 0", GetPendingAsyncCount() >= 0);
+     }},
 
     // -- Draw targets and state -------------------------------------------------
-    CASE("SelectDrawTarget: only back, front and drawable pictures",
-         Engine) for (int t : {-3, -5, -1, 0, 1, -6, INT_MAX, INT_MIN})
-        Expect("SelectDrawTarget", SelectDrawTarget(t), -1);
-Expect("BACK", SelectDrawTarget(DRAW_TARGET_BACK), 0);
-Expect("FRONT", SelectDrawTarget(DRAW_TARGET_FRONT), 0);
-Expect("BACK again", SelectDrawTarget(DRAW_TARGET_BACK), 0);
-END CASE("SelectDrawTarget: a loaded picture is not a target", Engine) MakeFixtures();
-int h = LoadPicture();
-Expect("SelectDrawTarget(picture)", SelectDrawTarget(h), -1);
-END CASE("SelectDrawTarget: deleted drawable picture", Engine) int d = MakeDrawableImage(32, 32, 0);
-Expect("SelectDrawTarget(drawable)", SelectDrawTarget(d), 0);
-Expect("SelectDrawTarget(BACK)", SelectDrawTarget(DRAW_TARGET_BACK), 0);
-Expect("DeleteImageHandle", DeleteImageHandle(d), 0);
-Expect("SelectDrawTarget(deleted)", SelectDrawTarget(d), -1);
-ExpectLastError("deleted target", "invalid handle");
-END CASE("deleting the selected drawable picture, then drawing", Engine) int d = MakeDrawableImage(32, 32, 1);
-Expect("SelectDrawTarget", SelectDrawTarget(d), 0);
-Expect("DeleteImageHandle", DeleteImageHandle(d), 0);
-ExpectZeroOrMinusOne("DrawBoxShape", DrawBoxShape(0, 0, 10, 10, 0xFFFFFF));
-ExpectZeroOrMinusOne("ClearDrawTarget", ClearDrawTarget());
-Expect("SelectDrawTarget(BACK)", SelectDrawTarget(DRAW_TARGET_BACK), 0);
-Expect("PresentFrame", PresentFrame(), 0);
-END CASE("drawing into itself is refused", Engine) int d = MakeDrawableImage(32, 32, 0);
-Expect("SelectDrawTarget", SelectDrawTarget(d), 0);
-Expect("DrawImage(itself)", DrawImage(0, 0, d, 0), -1);
-Expect("SelectDrawTarget(BACK)", SelectDrawTarget(DRAW_TARGET_BACK), 0);
-END CASE("ClearDrawTarget after shut-down", EngineEnded) Expect("ClearDrawTarget", ClearDrawTarget(), -1);
-Expect("PresentFrame", PresentFrame(), -1);
-END CASE("a cleared screen reads back black, a box does not", Engine) Expect("ClearDrawTarget", ClearDrawTarget(), 0);
-ExpectTrue("cleared screen black", ScreenIsBlack());
-Expect("DrawBoxShape", DrawBoxShape(10, 10, 20, 20, MakeColor(255, 255, 255)), 0);
-ExpectTrue("a box shows", !ScreenIsBlack());
-END CASE("SetDrawArea upside down: 0, and nothing is drawn", Engine) Expect("ClearDrawTarget", ClearDrawTarget(), 0);
-Expect("SetDrawArea", SetDrawArea(300, 300, 100, 100), 0);
-Expect("DrawBoxShape", DrawBoxShape(0, 0, 640, 480, MakeColor(255, 255, 255)), 0);
-DrawPixel(200, 200, MakeColor(255, 255, 255));
-ExpectTrue("screen still black", ScreenIsBlack());
-END CASE("SetDrawArea with extreme values", Engine)
-    Expect("SetDrawArea(min, min, max, max)", SetDrawArea(INT_MIN, INT_MIN, INT_MAX, INT_MAX), 0);
-Expect("DrawBoxShape", DrawBoxShape(0, 0, 5, 5, 0xFFFFFF), 0);
-Expect("SetDrawArea(max, max, min, min)", SetDrawArea(INT_MAX, INT_MAX, INT_MIN, INT_MIN), 0);
-Expect("ResetDrawArea", ResetDrawArea(), 0);
-END CASE("DrawBoxShape upside down draws nothing", Engine) Expect("ClearDrawTarget", ClearDrawTarget(), 0);
-const unsigned white = MakeColor(255, 255, 255);
-Expect("left > right", DrawBoxShape(300, 10, 100, 200, white), 0);
-Expect("top > bottom", DrawBoxShape(10, 300, 200, 100, white), 0);
-Expect("outline, left > right", DrawBoxShape(300, 10, 100, 200, white, 0), 0);
-Expect("empty", DrawBoxShape(10, 10, 10, 200, white), 0);
-ExpectTrue("screen still black", ScreenIsBlack());
-END CASE("DrawBoxShape with extreme corners", Engine)
-    Expect("whole range", DrawBoxShape(INT_MIN, INT_MIN, INT_MAX, INT_MAX, 0xFFFFFF), 0);
-Expect("outline", DrawBoxShape(INT_MIN, INT_MIN, INT_MAX, INT_MAX, 0xFFFFFF, 0), 0);
-Expect("PresentFrame", PresentFrame(), 0);
-END CASE("DrawCircleShape with huge radius returns promptly", Engine)
-    Expect("filled INT_MAX", DrawCircleShape(320, 240, INT_MAX, 0xFFFFFF, 1), 0);
-Expect("outline INT_MAX", DrawCircleShape(320, 240, INT_MAX, 0xFFFFFF, 0), 0);
-Expect("far centre", DrawCircleShape(INT_MAX, INT_MIN, INT_MAX, 0xFFFFFF, 1), 0);
-Expect("PresentFrame", PresentFrame(), 0);
-END CASE("DrawCircleShape with negative radius", Engine) Expect("r = -1", DrawCircleShape(320, 240, -1, 0xFFFFFF), -1);
-Expect("r = INT_MIN", DrawCircleShape(320, 240, INT_MIN, 0xFFFFFF, 0), -1);
-Expect("r = 0", DrawCircleShape(320, 240, 0, 0xFFFFFF), 0);
-END CASE("DrawLineShape with extreme ends and thicknesses returns", Engine)
-    ExpectZeroOrMinusOne("far ends", DrawLineShape(INT_MIN, INT_MIN, INT_MAX, INT_MAX, 0xFFFFFF));
-ExpectZeroOrMinusOne("thickness 0", DrawLineShape(0, 0, 100, 100, 0xFFFFFF, 0));
-ExpectZeroOrMinusOne("thickness -1", DrawLineShape(0, 0, 100, 100, 0xFFFFFF, -1));
-ExpectZeroOrMinusOne("thickness INT_MAX", DrawLineShape(0, 0, 100, 100, 0xFFFFFF, INT_MAX));
-ExpectZeroOrMinusOne("thickness INT_MIN", DrawLineShape(0, 0, 100, 100, 0xFFFFFF, INT_MIN));
-Expect("PresentFrame", PresentFrame(), 0);
-END CASE("DrawPixel far outside", Engine) ExpectZeroOrMinusOne("DrawPixel", DrawPixel(INT_MAX, INT_MIN, 0xFFFFFF));
-ExpectZeroOrMinusOne("DrawPixel", DrawPixel(-1, 480, 0xFFFFFF));
-END CASE("SetBlendMode out of range", Engine) for (int mode : {-1, 5, 100, INT_MAX, INT_MIN})
-    Expect("SetBlendMode", SetBlendMode(mode, 255), -1);
-Expect("param INT_MAX clamped", SetBlendMode(BLEND_ALPHA, INT_MAX), 0);
-Expect("param INT_MIN clamped", SetBlendMode(BLEND_ADD, INT_MIN), 0);
-Expect("BLEND_NONE", SetBlendMode(BLEND_NONE, 0), 0);
-END CASE("SetDrawBrightness and SetDrawFilter out of range", Engine)
-    Expect("SetDrawBrightness clamped", SetDrawBrightness(INT_MAX, -5, INT_MIN), 0);
-Expect("SetDrawFilter(2)", SetDrawFilter(2), -1);
-Expect("SetDrawFilter(-1)", SetDrawFilter(-1), -1);
-Expect("SetDrawFilter(BILINEAR)", SetDrawFilter(FILTER_BILINEAR), 0);
-END CASE("SetTransparentColor outside 0..255 returns", Engine)
-    ExpectZeroOrMinusOne("SetTransparentColor", SetTransparentColor(-1, 256, INT_MAX));
-ExpectZeroOrMinusOne("SetTransparentColor", SetTransparentColor(INT_MIN, INT_MIN, INT_MIN));
-END CASE("SetDrawableImageResetHandler(null)", Engine) Expect("null", SetDrawableImageResetHandler(nullptr), 0);
-END
+    {"SelectDrawTarget: only back, front and drawable pictures", Needs::Engine,
+     [] {
+       for (int t : {-3, -5, -1, 0, 1, -6, INT_MAX, INT_MIN}) Expect("SelectDrawTarget", SelectDrawTarget(t), -1);
+       Expect("BACK", SelectDrawTarget(DRAW_TARGET_BACK), 0);
+       Expect("FRONT", SelectDrawTarget(DRAW_TARGET_FRONT), 0);
+       Expect("BACK again", SelectDrawTarget(DRAW_TARGET_BACK), 0);
+     }},
+    {"SelectDrawTarget: a loaded picture is not a target", Needs::Engine,
+     [] {
+       MakeFixtures();
+       int h = LoadPicture();
+       Expect("SelectDrawTarget(picture)", SelectDrawTarget(h), -1);
+     }},
+    {"SelectDrawTarget: deleted drawable picture", Needs::Engine,
+     [] {
+       int d = MakeDrawableImage(32, 32, 0);
+       Expect("SelectDrawTarget(drawable)", SelectDrawTarget(d), 0);
+       Expect("SelectDrawTarget(BACK)", SelectDrawTarget(DRAW_TARGET_BACK), 0);
+       Expect("DeleteImageHandle", DeleteImageHandle(d), 0);
+       Expect("SelectDrawTarget(deleted)", SelectDrawTarget(d), -1);
+       ExpectLastError("deleted target", "invalid handle");
+     }},
+    {"deleting the selected drawable picture, then drawing", Needs::Engine,
+     [] {
+       int d = MakeDrawableImage(32, 32, 1);
+       Expect("SelectDrawTarget", SelectDrawTarget(d), 0);
+       Expect("DeleteImageHandle", DeleteImageHandle(d), 0);
+       ExpectZeroOrMinusOne("DrawBoxShape", DrawBoxShape(0, 0, 10, 10, 0xFFFFFF));
+       ExpectZeroOrMinusOne("ClearDrawTarget", ClearDrawTarget());
+       Expect("SelectDrawTarget(BACK)", SelectDrawTarget(DRAW_TARGET_BACK), 0);
+       Expect("PresentFrame", PresentFrame(), 0);
+     }},
+    {"drawing into itself is refused", Needs::Engine,
+     [] {
+       int d = MakeDrawableImage(32, 32, 0);
+       Expect("SelectDrawTarget", SelectDrawTarget(d), 0);
+       Expect("DrawImage(itself)", DrawImage(0, 0, d, 0), -1);
+       Expect("SelectDrawTarget(BACK)", SelectDrawTarget(DRAW_TARGET_BACK), 0);
+     }},
+    {"ClearDrawTarget after shut-down", Needs::EngineEnded,
+     [] {
+       Expect("ClearDrawTarget", ClearDrawTarget(), -1);
+       Expect("PresentFrame", PresentFrame(), -1);
+     }},
+    {"a cleared screen reads back black, a box does not", Needs::Engine,
+     [] {
+       Expect("ClearDrawTarget", ClearDrawTarget(), 0);
+       ExpectTrue("cleared screen black", ScreenIsBlack());
+       Expect("DrawBoxShape", DrawBoxShape(10, 10, 20, 20, MakeColor(255, 255, 255)), 0);
+       ExpectTrue("a box shows", !ScreenIsBlack());
+     }},
+    {"SetDrawArea upside down: 0, and nothing is drawn", Needs::Engine,
+     [] {
+       Expect("ClearDrawTarget", ClearDrawTarget(), 0);
+       Expect("SetDrawArea", SetDrawArea(300, 300, 100, 100), 0);
+       Expect("DrawBoxShape", DrawBoxShape(0, 0, 640, 480, MakeColor(255, 255, 255)), 0);
+       DrawPixel(200, 200, MakeColor(255, 255, 255));
+       ExpectTrue("screen still black", ScreenIsBlack());
+     }},
+    {"SetDrawArea with extreme values", Needs::Engine,
+     [] {
+       Expect("SetDrawArea(min, min, max, max)", SetDrawArea(INT_MIN, INT_MIN, INT_MAX, INT_MAX), 0);
+       Expect("DrawBoxShape", DrawBoxShape(0, 0, 5, 5, 0xFFFFFF), 0);
+       Expect("SetDrawArea(max, max, min, min)", SetDrawArea(INT_MAX, INT_MAX, INT_MIN, INT_MIN), 0);
+       Expect("ResetDrawArea", ResetDrawArea(), 0);
+     }},
+    {"DrawBoxShape upside down draws nothing", Needs::Engine,
+     [] {
+       Expect("ClearDrawTarget", ClearDrawTarget(), 0);
+       const unsigned white = MakeColor(255, 255, 255);
+       Expect("left > right", DrawBoxShape(300, 10, 100, 200, white), 0);
+       Expect("top > bottom", DrawBoxShape(10, 300, 200, 100, white), 0);
+       Expect("outline, left > right", DrawBoxShape(300, 10, 100, 200, white, 0), 0);
+       Expect("empty", DrawBoxShape(10, 10, 10, 200, white), 0);
+       ExpectTrue("screen still black", ScreenIsBlack());
+     }},
+    {"DrawBoxShape with extreme corners", Needs::Engine,
+     [] {
+       Expect("whole range", DrawBoxShape(INT_MIN, INT_MIN, INT_MAX, INT_MAX, 0xFFFFFF), 0);
+       Expect("outline", DrawBoxShape(INT_MIN, INT_MIN, INT_MAX, INT_MAX, 0xFFFFFF, 0), 0);
+       Expect("PresentFrame", PresentFrame(), 0);
+     }},
+    {"DrawCircleShape with huge radius returns promptly", Needs::Engine,
+     [] {
+       Expect("filled INT_MAX", DrawCircleShape(320, 240, INT_MAX, 0xFFFFFF, 1), 0);
+       Expect("outline INT_MAX", DrawCircleShape(320, 240, INT_MAX, 0xFFFFFF, 0), 0);
+       Expect("far centre", DrawCircleShape(INT_MAX, INT_MIN, INT_MAX, 0xFFFFFF, 1), 0);
+       Expect("PresentFrame", PresentFrame(), 0);
+     }},
+    {"DrawCircleShape with negative radius", Needs::Engine,
+     [] {
+       Expect("r = -1", DrawCircleShape(320, 240, -1, 0xFFFFFF), -1);
+       Expect("r = INT_MIN", DrawCircleShape(320, 240, INT_MIN, 0xFFFFFF, 0), -1);
+       Expect("r = 0", DrawCircleShape(320, 240, 0, 0xFFFFFF), 0);
+     }},
+    {"DrawLineShape with extreme ends and thicknesses returns", Needs::Engine,
+     [] {
+       ExpectZeroOrMinusOne("far ends", DrawLineShape(INT_MIN, INT_MIN, INT_MAX, INT_MAX, 0xFFFFFF));
+       ExpectZeroOrMinusOne("thickness 0", DrawLineShape(0, 0, 100, 100, 0xFFFFFF, 0));
+       ExpectZeroOrMinusOne("thickness -1", DrawLineShape(0, 0, 100, 100, 0xFFFFFF, -1));
+       ExpectZeroOrMinusOne("thickness INT_MAX", DrawLineShape(0, 0, 100, 100, 0xFFFFFF, INT_MAX));
+       ExpectZeroOrMinusOne("thickness INT_MIN", DrawLineShape(0, 0, 100, 100, 0xFFFFFF, INT_MIN));
+       Expect("PresentFrame", PresentFrame(), 0);
+     }},
+    {"DrawPixel far outside", Needs::Engine,
+     [] {
+       ExpectZeroOrMinusOne("DrawPixel", DrawPixel(INT_MAX, INT_MIN, 0xFFFFFF));
+       ExpectZeroOrMinusOne("DrawPixel", DrawPixel(-1, 480, 0xFFFFFF));
+     }},
+    {"SetBlendMode out of range", Needs::Engine,
+     [] {
+       for (int mode : {-1, 5, 100, INT_MAX, INT_MIN}) Expect("SetBlendMode", SetBlendMode(mode, 255), -1);
+       Expect("param INT_MAX clamped", SetBlendMode(BLEND_ALPHA, INT_MAX), 0);
+       Expect("param INT_MIN clamped", SetBlendMode(BLEND_ADD, INT_MIN), 0);
+       Expect("BLEND_NONE", SetBlendMode(BLEND_NONE, 0), 0);
+     }},
+    {"SetDrawBrightness and SetDrawFilter out of range", Needs::Engine,
+     [] {
+       Expect("SetDrawBrightness clamped", SetDrawBrightness(INT_MAX, -5, INT_MIN), 0);
+       Expect("SetDrawFilter(2)", SetDrawFilter(2), -1);
+       Expect("SetDrawFilter(-1)", SetDrawFilter(-1), -1);
+       Expect("SetDrawFilter(BILINEAR)", SetDrawFilter(FILTER_BILINEAR), 0);
+     }},
+    {"SetTransparentColor outside 0..255 returns", Needs::Engine,
+     [] {
+       ExpectZeroOrMinusOne("SetTransparentColor", SetTransparentColor(-1, 256, INT_MAX));
+       ExpectZeroOrMinusOne("SetTransparentColor", SetTransparentColor(INT_MIN, INT_MIN, INT_MIN));
+     }},
+    {"SetDrawableImageResetHandler(null)", Needs::Engine,
+     [] { Expect("null", SetDrawableImageResetHandler(nullptr), 0); }},
 
     // -- Pictures -------------------------------------------------------------
-    CASE("LoadImageHandle: null, empty, missing, junk, folder", Engine) MakeFixtures();
-Expect("null", LoadImageHandle(nullptr), -1);
-Expect("empty", LoadImageHandle(""), -1);
-Expect("junk", LoadImageHandle(JUNK), -1);
-ExpectReason("junk");
-Expect("folder", LoadImageHandle(FOLDER), -1);
-Expect("missing", LoadImageHandle(MISSING), -1);
-ExpectReason("missing");
-const char* english = GetLastErrorText(1);
-ExpectTrue("the English reason names the file", strstr(english, MISSING) != nullptr);
-ExpectTrue("the logged reason names the file", strstr(GetLastErrorText(0), MISSING) != nullptr);
-END CASE("LoadImageHandle with notTexture 1 and junk values", Engine) MakeFixtures();
-int h = LoadImageHandle(PICTURE, 1);
-ExpectTrue("loads", h != -1);
-int w = 0, height = 0;
-Expect("GetImageSize", GetImageSize(h, &w, &height), 0);
-Expect("width", w, 32);
-END CASE("LoadImageHandle: path over 259 bytes", Engine)
-    Expect("LoadImageHandle(300 bytes)", LoadImageHandle(LongPath(".bmp").c_str()), -1);
-ExpectReason("long path");
-Expect("LoadImageHandle(100000 bytes)", LoadImageHandle(std::string(100000, 'b').c_str()), -1);
-END CASE("LoadImageHandle asynchronous: path over 259 bytes", Engine) SetAsyncLoading(1);
-Expect("LoadImageHandle(300 bytes)", LoadImageHandle(LongPath(".bmp").c_str()), -1);
-ExpectReason("long path");
-int cells[2] = {5, 5};
-Expect("LoadImageDivided(300 bytes)", LoadImageDivided(LongPath(".bmp").c_str(), 2, 2, 1, 8, 8, cells), -1);
-SetAsyncLoading(0);
-END CASE("LoadImageHandle asynchronous: missing file", Engine) SetAsyncLoading(1);
-int h = LoadImageHandle(MISSING);
-while (GetPendingAsyncCount() > 0) WaitMilliseconds(5);
-SetAsyncLoading(0);
-if (h != -1) Expect("DrawImage(failed async load)", DrawImage(0, 0, h, 0), -1);
-END CASE("LoadImageDivided: path over 259 bytes", Engine) int cells[4] = {5, 5, 5, 5};
-Expect("LoadImageDivided", LoadImageDivided(LongPath(".bmp").c_str(), 4, 2, 2, 8, 8, cells), -1);
-for (int c : cells) Expect("cell", c, -1);
-END CASE("LoadImageDivided: cells that do not fit the picture", Engine) MakeFixtures();
-int cells[8];
-struct Bad {
-  int count, columns, rows, w, h;
-};
-const Bad bad[] = {{2, 2, 1, 17, 16},           {2, 1, 2, 32, 9},      {4, 4, 1, 9, 16},     {1, 1, 1, 33, 1},
-                   {1, 1, 1, INT_MAX, INT_MAX}, {4, INT_MAX, 1, 8, 8}, {4, 2, INT_MAX, 8, 8}};
-for (const Bad& b : bad) {
-  for (int& c : cells) c = 5;
-  Expect("LoadImageDivided", LoadImageDivided(PICTURE, b.count, b.columns, b.rows, b.w, b.h, cells), -1);
-  for (int i = 0; i < b.count && i < 8; ++i) Expect("cell", cells[i], -1);
-}
-ExpectReason("cells that do not fit");
-END CASE("LoadImageDivided: zero and negative counts and sizes", Engine) MakeFixtures();
-int cells[8];
-struct Bad {
-  int count, columns, rows, w, h;
-};
-const Bad bad[] = {{4, 2, 2, 0, 8}, {4, 2, 2, 8, 0},   {4, 2, 2, -8, 8}, {4, 0, 2, 8, 8},
-                   {4, 2, 0, 8, 8}, {4, -2, -2, 8, 8}, {5, 2, 2, 8, 8},  {4, 2, 2, INT_MIN, INT_MIN}};
-for (const Bad& b : bad) {
-  for (int& c : cells) c = 5;
-  Expect("LoadImageDivided", LoadImageDivided(PICTURE, b.count, b.columns, b.rows, b.w, b.h, cells), -1);
-  for (int i = 0; i < b.count && i < 8; ++i) Expect("cell", cells[i], -1);
-}
-for (int& c : cells) c = 5;
-Expect("count 0", LoadImageDivided(PICTURE, 0, 2, 2, 8, 8, cells), -1);
-Expect("untouched entry", cells[0], 5);
-Expect("count -1", LoadImageDivided(PICTURE, -1, 2, 2, 8, 8, cells), -1);
-Expect("count INT_MIN", LoadImageDivided(PICTURE, INT_MIN, 2, 2, 8, 8, cells), -1);
-END CASE("LoadImageDivided: null handles and null path", Engine) MakeFixtures();
-int cells[4] = {5, 5, 5, 5};
-Expect("null handles", LoadImageDivided(PICTURE, 4, 2, 2, 8, 8, nullptr), -1);
-Expect("null path", LoadImageDivided(nullptr, 4, 2, 2, 8, 8, cells), -1);
-for (int c : cells) Expect("cell", c, -1);
-Expect("missing", LoadImageDivided(MISSING, 4, 2, 2, 8, 8, cells), -1);
-ExpectReason("missing sheet");
-END CASE("LoadImageDivided: valid cells load", Engine) MakeFixtures();
-int cells[4] = {5, 5, 5, 5};
-Expect("LoadImageDivided", LoadImageDivided(PICTURE, 4, 2, 2, 16, 8, cells), 0);
-for (int c : cells) Expect("DrawImage(cell)", DrawImage(0, 0, c, 0), 0);
-END CASE("DrawImage with bad handles", Engine) MakeFixtures();
-int font = MakeFont();
-int sound = LoadSound();
-for (int h : {-1, 0, 1, INT_MAX, INT_MIN, 0x04000000, font, sound}) Expect("DrawImage", DrawImage(0, 0, h, 0), -1);
-END CASE("a deleted picture handle is refused by every picture operation", Engine) MakeFixtures();
-int h = LoadPicture();
-Expect("DeleteImageHandle", DeleteImageHandle(h), 0);
-int w, height;
-Expect("DrawImage", DrawImage(0, 0, h, 0), -1);
-ExpectLastError("DrawImage", "invalid handle");
-Expect("DrawImageRotated", DrawImageRotated(0, 0, 1.0, 0.0, h, 0, 0), -1);
-Expect("DrawImageRect", DrawImageRect(0, 0, 0, 0, 4, 4, h, 0), -1);
-Expect("DrawImageStretched", DrawImageStretched(0, 0, 10, 10, h, 0), -1);
-Expect("GetImageSize", GetImageSize(h, &w, &height), -1);
-Expect("DeleteImageHandle again", DeleteImageHandle(h), -1);
-END CASE("a wrong-kind handle gives invalid handle", Engine) MakeFixtures();
-int sound = LoadSound();
-int w, h;
-Expect("GetImageSize(sound)", GetImageSize(sound, &w, &h), -1);
-ExpectLastError("GetImageSize(sound)", "invalid handle");
-END CASE("a stale picture handle stays refused after many creations", Engine) int old = MakeDrawableImage(1, 1, 0);
-Expect("DeleteImageHandle", DeleteImageHandle(old), 0);
-for (int i = 0; i < 1100; ++i) {
-  int h = MakeDrawableImage(1, 1, 0);
-  if (h == old) {
-    Fail("the old value came back at creation", i, -1);
-    break;
-  }
-  DeleteImageHandle(h);
-}
-Expect("DrawImage(old)", DrawImage(0, 0, old, 0), -1);
-END CASE("DrawImageRect reaching outside the picture", Engine) MakeFixtures();
-int h = LoadPicture();
-Expect("srcX -1", DrawImageRect(0, 0, -1, 0, 4, 4, h, 0), -1);
-Expect("width too large", DrawImageRect(0, 0, 0, 0, 33, 4, h, 0), -1);
-Expect("huge width", DrawImageRect(0, 0, 30, 0, INT_MAX, 4, h, 0), -1);
-Expect("huge offset", DrawImageRect(0, 0, INT_MAX, INT_MAX, 4, 4, h, 0), -1);
-Expect("negative size", DrawImageRect(0, 0, 4, 4, -4, -4, h, 0), -1);
-Expect("inside", DrawImageRect(0, 0, 0, 0, 32, 16, h, 0, 1), 0);
-END CASE("DrawImageRotated with NaN and infinite numbers", Engine) MakeFixtures();
-int h = LoadPicture();
-const double nan = std::nan(""), inf = HUGE_VAL;
-ExpectZeroOrMinusOne("scale NaN", DrawImageRotated(100, 100, nan, 0.0, h, 0, 0));
-ExpectZeroOrMinusOne("angle NaN", DrawImageRotated(100, 100, 1.0, nan, h, 0, 0));
-ExpectZeroOrMinusOne("scale inf", DrawImageRotated(100, 100, inf, 0.0, h, 0, 0));
-ExpectZeroOrMinusOne("angle -inf", DrawImageRotated(100, 100, 1.0, -inf, h, 1, 1));
-ExpectZeroOrMinusOne("scale DBL_MAX", DrawImageRotated(100, 100, DBL_MAX, 1e300, h, 0, 0));
-ExpectZeroOrMinusOne("scale 0", DrawImageRotated(100, 100, 0.0, 0.0, h, 0, 0));
-ExpectZeroOrMinusOne("scale negative", DrawImageRotated(INT_MAX, INT_MIN, -1e9, 0.0, h, 0, 7));
-Expect("PresentFrame", PresentFrame(), 0);
-END CASE("DrawImageStretched with extreme and empty rectangles", Engine) MakeFixtures();
-int h = LoadPicture();
-Expect("empty", DrawImageStretched(10, 10, 10, 50, h, 0), 0);
-ExpectZeroOrMinusOne("whole range", DrawImageStretched(INT_MIN, INT_MIN, INT_MAX, INT_MAX, h, 1));
-ExpectZeroOrMinusOne("mirrored range", DrawImageStretched(INT_MAX, INT_MAX, INT_MIN, INT_MIN, h, 0));
-Expect("PresentFrame", PresentFrame(), 0);
-END CASE("DrawImage far outside the screen", Engine) MakeFixtures();
-int h = LoadPicture();
-ExpectZeroOrMinusOne("INT_MAX", DrawImage(INT_MAX, INT_MAX, h, 0));
-ExpectZeroOrMinusOne("INT_MIN", DrawImage(INT_MIN, INT_MIN, h, 1));
-Expect("PresentFrame", PresentFrame(), 0);
-END CASE("GetImageSize with null pointers", Engine) MakeFixtures();
-int h = LoadPicture();
-Expect("GetImageSize(null, null)", GetImageSize(h, nullptr, nullptr), 0);
-END CASE("MakeDrawableImage: zero, negative and huge sizes", Engine) const
-    int bad[][2] = {{0, 10},     {10, 0},     {-1, 10},           {10, -1},      {INT_MAX, INT_MAX},
-                    {100000, 1}, {1, 100000}, {INT_MIN, INT_MIN}, {65536, 65536}};
-for (const auto& size : bad) Expect("MakeDrawableImage", MakeDrawableImage(size[0], size[1], 1), -1);
-MakeDrawableImage(8, 8, 7);  // an odd withAlpha: only that it returns
-END CASE("SaveScreenshot: null, empty, wrong ending, missing folder", Engine)
-    Expect("null", SaveScreenshot(nullptr), -1);
-Expect("empty", SaveScreenshot(""), -1);
-Expect(".gif", SaveScreenshot("hostile.gif"), -1);
-Expect("no ending", SaveScreenshot("hostile"), -1);
-Expect("missing folder", SaveScreenshot("no_such_folder\\shot.bmp"), -1);
-ExpectReason("missing folder");
-Expect("folder", SaveScreenshot(FOLDER), -1);
-END CASE("SaveScreenshot: path over 259 bytes", Engine)
-    Expect("300 bytes", SaveScreenshot(LongPath(".bmp").c_str()), -1);
-ExpectReason("long path");
-END
+    {"LoadImageHandle: null, empty, missing, junk, folder", Needs::Engine,
+     [] {
+       MakeFixtures();
+       Expect("null", LoadImageHandle(nullptr), -1);
+       Expect("empty", LoadImageHandle(""), -1);
+       Expect("junk", LoadImageHandle(JUNK), -1);
+       ExpectReason("junk");
+       Expect("folder", LoadImageHandle(FOLDER), -1);
+       Expect("missing", LoadImageHandle(MISSING), -1);
+       ExpectReason("missing");
+       const char* english = GetLastErrorText(1);
+       ExpectTrue("the English reason names the file", strstr(english, MISSING) != nullptr);
+       ExpectTrue("the logged reason names the file", strstr(GetLastErrorText(0), MISSING) != nullptr);
+     }},
+    {"LoadImageHandle with notTexture 1 and junk values", Needs::Engine,
+     [] {
+       MakeFixtures();
+       int h = LoadImageHandle(PICTURE, 1);
+       ExpectTrue("loads", h != -1);
+       int w = 0, height = 0;
+       Expect("GetImageSize", GetImageSize(h, &w, &height), 0);
+       Expect("width", w, 32);
+     }},
+    {"LoadImageHandle: path over 259 bytes", Needs::Engine,
+     [] {
+       Expect("LoadImageHandle(300 bytes)", LoadImageHandle(LongPath(".bmp").c_str()), -1);
+       ExpectReason("long path");
+       Expect("LoadImageHandle(100000 bytes)", LoadImageHandle(std::string(100000, 'b').c_str()), -1);
+     }},
+    {"LoadImageHandle asynchronous: path over 259 bytes", Needs::Engine,
+     [] {
+       SetAsyncLoading(1);
+       Expect("LoadImageHandle(300 bytes)", LoadImageHandle(LongPath(".bmp").c_str()), -1);
+       ExpectReason("long path");
+       int cells[2] = {5, 5};
+       Expect("LoadImageDivided(300 bytes)", LoadImageDivided(LongPath(".bmp").c_str(), 2, 2, 1, 8, 8, cells), -1);
+       SetAsyncLoading(0);
+     }},
+    {"LoadImageHandle asynchronous: missing file", Needs::Engine,
+     [] {
+       SetAsyncLoading(1);
+       int h = LoadImageHandle(MISSING);
+       while (GetPendingAsyncCount() > 0) WaitMilliseconds(5);
+       SetAsyncLoading(0);
+       if (h != -1) Expect("DrawImage(failed async load)", DrawImage(0, 0, h, 0), -1);
+     }},
+    {"LoadImageDivided: path over 259 bytes", Needs::Engine,
+     [] {
+       int cells[4] = {5, 5, 5, 5};
+       Expect("LoadImageDivided", LoadImageDivided(LongPath(".bmp").c_str(), 4, 2, 2, 8, 8, cells), -1);
+       for (int c : cells) Expect("cell", c, -1);
+     }},
+    {"LoadImageDivided: cells that do not fit the picture", Needs::Engine,
+     [] {
+       MakeFixtures();
+       int cells[8];
+       struct Bad {
+         int count, columns, rows, w, h;
+       };
+       const Bad bad[] = {{2, 2, 1, 17, 16},           {2, 1, 2, 32, 9},      {4, 4, 1, 9, 16},     {1, 1, 1, 33, 1},
+                          {1, 1, 1, INT_MAX, INT_MAX}, {4, INT_MAX, 1, 8, 8}, {4, 2, INT_MAX, 8, 8}};
+       for (const Bad& b : bad) {
+         for (int& c : cells) c = 5;
+         Expect("LoadImageDivided", LoadImageDivided(PICTURE, b.count, b.columns, b.rows, b.w, b.h, cells), -1);
+         for (int i = 0; i < b.count && i < 8; ++i) Expect("cell", cells[i], -1);
+       }
+       ExpectReason("cells that do not fit");
+     }},
+    {"LoadImageDivided: zero and negative counts and sizes", Needs::Engine,
+     [] {
+       MakeFixtures();
+       int cells[8];
+       struct Bad {
+         int count, columns, rows, w, h;
+       };
+       const Bad bad[] = {{4, 2, 2, 0, 8}, {4, 2, 2, 8, 0},   {4, 2, 2, -8, 8}, {4, 0, 2, 8, 8},
+                          {4, 2, 0, 8, 8}, {4, -2, -2, 8, 8}, {5, 2, 2, 8, 8},  {4, 2, 2, INT_MIN, INT_MIN}};
+       for (const Bad& b : bad) {
+         for (int& c : cells) c = 5;
+         Expect("LoadImageDivided", LoadImageDivided(PICTURE, b.count, b.columns, b.rows, b.w, b.h, cells), -1);
+         for (int i = 0; i < b.count && i < 8; ++i) Expect("cell", cells[i], -1);
+       }
+       for (int& c : cells) c = 5;
+       Expect("count 0", LoadImageDivided(PICTURE, 0, 2, 2, 8, 8, cells), -1);
+       Expect("untouched entry", cells[0], 5);
+       Expect("count -1", LoadImageDivided(PICTURE, -1, 2, 2, 8, 8, cells), -1);
+       Expect("count INT_MIN", LoadImageDivided(PICTURE, INT_MIN, 2, 2, 8, 8, cells), -1);
+     }},
+    {"LoadImageDivided: null handles and null path", Needs::Engine,
+     [] {
+       MakeFixtures();
+       int cells[4] = {5, 5, 5, 5};
+       Expect("null handles", LoadImageDivided(PICTURE, 4, 2, 2, 8, 8, nullptr), -1);
+       Expect("null path", LoadImageDivided(nullptr, 4, 2, 2, 8, 8, cells), -1);
+       for (int c : cells) Expect("cell", c, -1);
+       Expect("missing", LoadImageDivided(MISSING, 4, 2, 2, 8, 8, cells), -1);
+       ExpectReason("missing sheet");
+     }},
+    {"LoadImageDivided: valid cells load", Needs::Engine,
+     [] {
+       MakeFixtures();
+       int cells[4] = {5, 5, 5, 5};
+       Expect("LoadImageDivided", LoadImageDivided(PICTURE, 4, 2, 2, 16, 8, cells), 0);
+       for (int c : cells) Expect("DrawImage(cell)", DrawImage(0, 0, c, 0), 0);
+     }},
+    {"DrawImage with bad handles", Needs::Engine,
+     [] {
+       MakeFixtures();
+       int font = MakeFont();
+       int sound = LoadSound();
+       for (int h : {-1, 0, 1, INT_MAX, INT_MIN, 0x04000000, font, sound})
+         Expect("DrawImage", DrawImage(0, 0, h, 0), -1);
+     }},
+    {"a deleted picture handle is refused by every picture operation", Needs::Engine,
+     [] {
+       MakeFixtures();
+       int h = LoadPicture();
+       Expect("DeleteImageHandle", DeleteImageHandle(h), 0);
+       int w, height;
+       Expect("DrawImage", DrawImage(0, 0, h, 0), -1);
+       ExpectLastError("DrawImage", "invalid handle");
+       Expect("DrawImageRotated", DrawImageRotated(0, 0, 1.0, 0.0, h, 0, 0), -1);
+       Expect("DrawImageRect", DrawImageRect(0, 0, 0, 0, 4, 4, h, 0), -1);
+       Expect("DrawImageStretched", DrawImageStretched(0, 0, 10, 10, h, 0), -1);
+       Expect("GetImageSize", GetImageSize(h, &w, &height), -1);
+       Expect("DeleteImageHandle again", DeleteImageHandle(h), -1);
+     }},
+    {"a wrong-kind handle gives invalid handle", Needs::Engine,
+     [] {
+       MakeFixtures();
+       int sound = LoadSound();
+       int w, h;
+       Expect("GetImageSize(sound)", GetImageSize(sound, &w, &h), -1);
+       ExpectLastError("GetImageSize(sound)", "invalid handle");
+     }},
+    {"a stale picture handle stays refused after many creations", Needs::Engine,
+     [] {
+       int old = MakeDrawableImage(1, 1, 0);
+       Expect("DeleteImageHandle", DeleteImageHandle(old), 0);
+       for (int i = 0; i < 1100; ++i) {
+         int h = MakeDrawableImage(1, 1, 0);
+         if (h == old) {
+           Fail("the old value came back at creation", i, -1);
+           break;
+         }
+         DeleteImageHandle(h);
+       }
+       Expect("DrawImage(old)", DrawImage(0, 0, old, 0), -1);
+     }},
+    {"DrawImageRect reaching outside the picture", Needs::Engine,
+     [] {
+       MakeFixtures();
+       int h = LoadPicture();
+       Expect("srcX -1", DrawImageRect(0, 0, -1, 0, 4, 4, h, 0), -1);
+       Expect("width too large", DrawImageRect(0, 0, 0, 0, 33, 4, h, 0), -1);
+       Expect("huge width", DrawImageRect(0, 0, 30, 0, INT_MAX, 4, h, 0), -1);
+       Expect("huge offset", DrawImageRect(0, 0, INT_MAX, INT_MAX, 4, 4, h, 0), -1);
+       Expect("negative size", DrawImageRect(0, 0, 4, 4, -4, -4, h, 0), -1);
+       Expect("inside", DrawImageRect(0, 0, 0, 0, 32, 16, h, 0, 1), 0);
+     }},
+    {"DrawImageRotated with NaN and infinite numbers", Needs::Engine,
+     [] {
+       MakeFixtures();
+       int h = LoadPicture();
+       const double nan = std::nan(""), inf = HUGE_VAL;
+       ExpectZeroOrMinusOne("scale NaN", DrawImageRotated(100, 100, nan, 0.0, h, 0, 0));
+       ExpectZeroOrMinusOne("angle NaN", DrawImageRotated(100, 100, 1.0, nan, h, 0, 0));
+       ExpectZeroOrMinusOne("scale inf", DrawImageRotated(100, 100, inf, 0.0, h, 0, 0));
+       ExpectZeroOrMinusOne("angle -inf", DrawImageRotated(100, 100, 1.0, -inf, h, 1, 1));
+       ExpectZeroOrMinusOne("scale DBL_MAX", DrawImageRotated(100, 100, DBL_MAX, 1e300, h, 0, 0));
+       ExpectZeroOrMinusOne("scale 0", DrawImageRotated(100, 100, 0.0, 0.0, h, 0, 0));
+       ExpectZeroOrMinusOne("scale negative", DrawImageRotated(INT_MAX, INT_MIN, -1e9, 0.0, h, 0, 7));
+       Expect("PresentFrame", PresentFrame(), 0);
+     }},
+    {"DrawImageStretched with extreme and empty rectangles", Needs::Engine,
+     [] {
+       MakeFixtures();
+       int h = LoadPicture();
+       Expect("empty", DrawImageStretched(10, 10, 10, 50, h, 0), 0);
+       ExpectZeroOrMinusOne("whole range", DrawImageStretched(INT_MIN, INT_MIN, INT_MAX, INT_MAX, h, 1));
+       ExpectZeroOrMinusOne("mirrored range", DrawImageStretched(INT_MAX, INT_MAX, INT_MIN, INT_MIN, h, 0));
+       Expect("PresentFrame", PresentFrame(), 0);
+     }},
+    {"DrawImage far outside the screen", Needs::Engine,
+     [] {
+       MakeFixtures();
+       int h = LoadPicture();
+       ExpectZeroOrMinusOne("INT_MAX", DrawImage(INT_MAX, INT_MAX, h, 0));
+       ExpectZeroOrMinusOne("INT_MIN", DrawImage(INT_MIN, INT_MIN, h, 1));
+       Expect("PresentFrame", PresentFrame(), 0);
+     }},
+    {"GetImageSize with null pointers", Needs::Engine,
+     [] {
+       MakeFixtures();
+       int h = LoadPicture();
+       Expect("GetImageSize(null, null)", GetImageSize(h, nullptr, nullptr), 0);
+     }},
+    {"MakeDrawableImage: zero, negative and huge sizes", Needs::Engine,
+     [] {
+       const int bad[][2] = {{0, 10},     {10, 0},     {-1, 10},           {10, -1},      {INT_MAX, INT_MAX},
+                             {100000, 1}, {1, 100000}, {INT_MIN, INT_MIN}, {65536, 65536}};
+       for (const auto& size : bad) Expect("MakeDrawableImage", MakeDrawableImage(size[0], size[1], 1), -1);
+       MakeDrawableImage(8, 8, 7);  // an odd withAlpha: only that it returns
+     }},
+    {"SaveScreenshot: null, empty, wrong ending, missing folder", Needs::Engine,
+     [] {
+       Expect("null", SaveScreenshot(nullptr), -1);
+       Expect("empty", SaveScreenshot(""), -1);
+       Expect(".gif", SaveScreenshot("hostile.gif"), -1);
+       Expect("no ending", SaveScreenshot("hostile"), -1);
+       Expect("missing folder", SaveScreenshot("no_such_folder\\shot.bmp"), -1);
+       ExpectReason("missing folder");
+       Expect("folder", SaveScreenshot(FOLDER), -1);
+     }},
+    {"SaveScreenshot: path over 259 bytes", Needs::Engine,
+     [] {
+       Expect("300 bytes", SaveScreenshot(LongPath(".bmp").c_str()), -1);
+       ExpectReason("long path");
+     }},
 
-// -- Fonts and text -------------------------------------------------------
-CASE("CreateFontHandle: sizes out of range", Engine) for (int size : {0, -2, INT_MIN, INT_MAX, 100000, 70000}) {
-  Expect("CreateFontHandle", CreateFontHandle(nullptr, size, -1, -1, -1, -1, 0, -1), -1);
-}
-ExpectReason("font size refused");
-int h = CreateFontHandle(nullptr, FONT_DEFAULT, -1, -1, -1, -1, 0, -1);
-ExpectTrue("FONT_DEFAULT", h != -1);
-ExpectTrue("size 256", CreateFontHandle(nullptr, 256, -1, -1, -1, -1, 0, -1) != -1);
-END CASE("CreateFontHandle: odd arguments return", Engine) int results[] = {
-    CreateFontHandle(std::string(300, 'f').c_str(), 16, -1, -1, -1, -1, 0, -1),
-    CreateFontHandle("", 16, INT_MAX, 99, -5, INT_MAX, 7, -1),
-    CreateFontHandle(nullptr, 16, INT_MIN, INT_MIN, INT_MIN, INT_MIN, INT_MIN, -1),
-    CreateFontHandle(nullptr, 16, -1, -1, -1, -1, 0, 12345),
-    CreateFontHandle(nullptr, 16, -1, -1, -1, -1, 0, INT_MIN),
-};
-for (int h : results) {
-  if (h != -1) ExpectTrue("a made font measures", GetTextWidth("abc", h) >= 0);
-}
-END CASE("font handles run out with a reason", Engine) int made = 0;
-for (int i = 0; i < 60; ++i) {
-  if (CreateFontHandle(nullptr, 12, -1, -1, -1, -1, 0, -1) == -1) break;
-  ++made;
-}
-ExpectTrue("some fonts made", made > 0);
-ExpectTrue("a limit exists", made < 60);
-ExpectReason("font handles full");
-END CASE("DrawTextWithFont and GetTextWidth: null and empty text, bad handles", Engine) int f = MakeFont();
-Expect("DrawTextWithFont(null)", DrawTextWithFont(0, 0, nullptr, 0xFFFFFF, f), -1);
-Expect("DrawTextWithFont(\"\")", DrawTextWithFont(0, 0, "", 0xFFFFFF, f), 0);
-Expect("DrawTextWithFont(\"\", -1)", DrawTextWithFont(0, 0, "", 0xFFFFFF, -1), -1);
-Expect("DrawTextWithFont(null, -1)", DrawTextWithFont(0, 0, nullptr, 0xFFFFFF, -1), -1);
-Expect("GetTextWidth(null)", GetTextWidth(nullptr, f), -1);
-Expect("GetTextWidth(\"\")", GetTextWidth("", f), 0);
-Expect("GetTextWidth(\"\", -1)", GetTextWidth("", -1), -1);
-Expect("GetTextWidth(\"\", INT_MAX)", GetTextWidth("", INT_MAX), -1);
-Expect("DrawTextWithFont(\"\", INT_MIN)", DrawTextWithFont(0, 0, "", 0, INT_MIN), -1);
-END CASE("a deleted font handle", Engine) int f = MakeFont();
-Expect("DeleteFontHandle", DeleteFontHandle(f), 0);
-Expect("DrawTextWithFont", DrawTextWithFont(0, 0, "a", 0xFFFFFF, f), -1);
-Expect("DrawTextWithFont(\"\")", DrawTextWithFont(0, 0, "", 0xFFFFFF, f), -1);
-Expect("GetTextWidth", GetTextWidth("a", f), -1);
-Expect("GetFormattedTextWidth", GetFormattedTextWidth(f, "%d", 1), -1);
-Expect("DeleteFontHandle again", DeleteFontHandle(f), -1);
-ExpectReason("deleted font");
-END CASE("a picture handle used as a font", Engine) MakeFixtures();
-int h = LoadPicture();
-Expect("DrawTextWithFont", DrawTextWithFont(0, 0, "a", 0xFFFFFF, h), -1);
-Expect("GetTextWidth", GetTextWidth("a", h), -1);
-Expect("DeleteFontHandle", DeleteFontHandle(h), -1);
-int w = 0;
-Expect("the picture survives", GetImageSize(h, &w, nullptr), 0);
-END CASE("text far outside, vertical and very long", Engine) int f = MakeFont();
-ExpectZeroOrMinusOne("INT_MAX", DrawTextWithFont(INT_MAX, INT_MAX, "abc", 0xFFFFFF, f));
-ExpectZeroOrMinusOne("INT_MIN", DrawTextWithFont(INT_MIN, INT_MIN, "abc", 0xFFFFFF, f, 0, 1));
-ExpectZeroOrMinusOne("vertical 7", DrawTextWithFont(0, 0, "abc", 0xFFFFFF, f, 0, 7));
-const std::string lots(100000, 'w');
-ExpectZeroOrMinusOne("100000 characters", DrawTextWithFont(0, 0, lots.c_str(), 0xFFFFFF, f));
-ExpectTrue("width of 100000 characters", GetTextWidth(lots.c_str(), f) != 0);
-ExpectZeroOrMinusOne("lone lead byte", DrawTextWithFont(0, 0, "a\x81", 0xFFFFFF, f));
-ExpectTrue("width of a lone lead byte", GetTextWidth("a\x81", f) >= -1);
-END CASE("formatted text: width 8000000", Engine) int f = MakeFont();
-Expect("DrawFormattedTextWithFont", DrawFormattedTextWithFont(0, 0, 0xFFFFFF, f, "%8000000d", 1), -1);
-ExpectReason("huge width");
-Expect("GetFormattedTextWidth", GetFormattedTextWidth(f, "%8000000d", 1), -1);
-END CASE("formatted text: * width INT_MAX", Engine) int f = MakeFont();
-Expect("DrawFormattedTextWithFont", DrawFormattedTextWithFont(0, 0, 0xFFFFFF, f, "%*d", INT_MAX, 1), -1);
-Expect("GetFormattedTextWidth", GetFormattedTextWidth(f, "%*d", INT_MAX, 1), -1);
-Expect("* width INT_MIN", GetFormattedTextWidth(f, "%*d", INT_MIN, 1), -1);
-END CASE("formatted text: precision 2147483647", Engine) int f = MakeFont();
-Expect("DrawFormattedTextWithFont", DrawFormattedTextWithFont(0, 0, 0xFFFFFF, f, "%.2147483647f", 1.0), -1);
-Expect("GetFormattedTextWidth", GetFormattedTextWidth(f, "%.2147483647f", 1.0), -1);
-Expect("* precision", GetFormattedTextWidth(f, "%.*s", INT_MAX, "abc"), -1);
-Expect("precision 3000", GetFormattedTextWidth(f, "%.3000d", 1), -1);
-END CASE("formatted text: null format, largest allowed width", Engine) int f = MakeFont();
-Expect("null format", DrawFormattedTextWithFont(0, 0, 0xFFFFFF, f, nullptr), -1);
-Expect("null format width", GetFormattedTextWidth(f, nullptr), -1);
-ExpectTrue("width 2047", GetFormattedTextWidth(f, "%2047d", 1) > 0);
-Expect("width 2048", GetFormattedTextWidth(f, "%2048d", 1), -1);
-Expect("empty format", GetFormattedTextWidth(f, ""), 0);
-Expect("bad handle", DrawFormattedTextWithFont(0, 0, 0xFFFFFF, -1, "%d", 1), -1);
-END CASE("formatted text: long results are cut", Engine) int f = MakeFont();
-const std::string lots(5000, 'x');
-ExpectZeroOrMinusOne("%s of 5000 bytes",
-                     DrawFormattedTextWithFont(0, 0, 0xFFFFFF, f, "%s%s", lots.c_str(), lots.c_str()));
-ExpectTrue("width", GetFormattedTextWidth(f, "%s", lots.c_str()) > 0);
-END
+    // -- Fonts and text -------------------------------------------------------
+    {"CreateFontHandle: sizes out of range", Needs::Engine,
+     [] {
+       for (int size : {0, -2, INT_MIN, INT_MAX, 100000, 70000}) {
+         Expect("CreateFontHandle", CreateFontHandle(nullptr, size, -1, -1, -1, -1, 0, -1), -1);
+       }
+       ExpectReason("font size refused");
+       int h = CreateFontHandle(nullptr, FONT_DEFAULT, -1, -1, -1, -1, 0, -1);
+       ExpectTrue("FONT_DEFAULT", h != -1);
+       ExpectTrue("size 256", CreateFontHandle(nullptr, 256, -1, -1, -1, -1, 0, -1) != -1);
+     }},
+    {"CreateFontHandle: odd arguments return", Needs::Engine,
+     [] {
+       int results[] = {
+           CreateFontHandle(std::string(300, 'f').c_str(), 16, -1, -1, -1, -1, 0, -1),
+           CreateFontHandle("", 16, INT_MAX, 99, -5, INT_MAX, 7, -1),
+           CreateFontHandle(nullptr, 16, INT_MIN, INT_MIN, INT_MIN, INT_MIN, INT_MIN, -1),
+           CreateFontHandle(nullptr, 16, -1, -1, -1, -1, 0, 12345),
+           CreateFontHandle(nullptr, 16, -1, -1, -1, -1, 0, INT_MIN),
+       };
+       for (int h : results) {
+         if (h != -1) ExpectTrue("a made font measures", GetTextWidth("abc", h) >= 0);
+       }
+     }},
+    {"font handles run out with a reason", Needs::Engine,
+     [] {
+       int made = 0;
+       for (int i = 0; i < 60; ++i) {
+         if (CreateFontHandle(nullptr, 12, -1, -1, -1, -1, 0, -1) == -1) break;
+         ++made;
+       }
+       ExpectTrue("some fonts made", made > 0);
+       ExpectTrue("a limit exists", made < 60);
+       ExpectReason("font handles full");
+     }},
+    {"DrawTextWithFont and GetTextWidth: null and empty text, bad handles", Needs::Engine,
+     [] {
+       int f = MakeFont();
+       Expect("DrawTextWithFont(null)", DrawTextWithFont(0, 0, nullptr, 0xFFFFFF, f), -1);
+       Expect("DrawTextWithFont(\"\")", DrawTextWithFont(0, 0, "", 0xFFFFFF, f), 0);
+       Expect("DrawTextWithFont(\"\", -1)", DrawTextWithFont(0, 0, "", 0xFFFFFF, -1), -1);
+       Expect("DrawTextWithFont(null, -1)", DrawTextWithFont(0, 0, nullptr, 0xFFFFFF, -1), -1);
+       Expect("GetTextWidth(null)", GetTextWidth(nullptr, f), -1);
+       Expect("GetTextWidth(\"\")", GetTextWidth("", f), 0);
+       Expect("GetTextWidth(\"\", -1)", GetTextWidth("", -1), -1);
+       Expect("GetTextWidth(\"\", INT_MAX)", GetTextWidth("", INT_MAX), -1);
+       Expect("DrawTextWithFont(\"\", INT_MIN)", DrawTextWithFont(0, 0, "", 0, INT_MIN), -1);
+     }},
+    {"a deleted font handle", Needs::Engine,
+     [] {
+       int f = MakeFont();
+       Expect("DeleteFontHandle", DeleteFontHandle(f), 0);
+       Expect("DrawTextWithFont", DrawTextWithFont(0, 0, "a", 0xFFFFFF, f), -1);
+       Expect("DrawTextWithFont(\"\")", DrawTextWithFont(0, 0, "", 0xFFFFFF, f), -1);
+       Expect("GetTextWidth", GetTextWidth("a", f), -1);
+       Expect("GetFormattedTextWidth", GetFormattedTextWidth(f, "%d", 1), -1);
+       Expect("DeleteFontHandle again", DeleteFontHandle(f), -1);
+       ExpectReason("deleted font");
+     }},
+    {"a picture handle used as a font", Needs::Engine,
+     [] {
+       MakeFixtures();
+       int h = LoadPicture();
+       Expect("DrawTextWithFont", DrawTextWithFont(0, 0, "a", 0xFFFFFF, h), -1);
+       Expect("GetTextWidth", GetTextWidth("a", h), -1);
+       Expect("DeleteFontHandle", DeleteFontHandle(h), -1);
+       int w = 0;
+       Expect("the picture survives", GetImageSize(h, &w, nullptr), 0);
+     }},
+    {"text far outside, vertical and very long", Needs::Engine,
+     [] {
+       int f = MakeFont();
+       ExpectZeroOrMinusOne("INT_MAX", DrawTextWithFont(INT_MAX, INT_MAX, "abc", 0xFFFFFF, f));
+       ExpectZeroOrMinusOne("INT_MIN", DrawTextWithFont(INT_MIN, INT_MIN, "abc", 0xFFFFFF, f, 0, 1));
+       ExpectZeroOrMinusOne("vertical 7", DrawTextWithFont(0, 0, "abc", 0xFFFFFF, f, 0, 7));
+       const std::string lots(100000, 'w');
+       ExpectZeroOrMinusOne("100000 characters", DrawTextWithFont(0, 0, lots.c_str(), 0xFFFFFF, f));
+       ExpectTrue("width of 100000 characters", GetTextWidth(lots.c_str(), f) != 0);
+       ExpectZeroOrMinusOne("lone lead byte", DrawTextWithFont(0, 0, "a\x81", 0xFFFFFF, f));
+       ExpectTrue("width of a lone lead byte", GetTextWidth("a\x81", f) >= -1);
+     }},
+    {"formatted text: width 8000000", Needs::Engine,
+     [] {
+       int f = MakeFont();
+       Expect("DrawFormattedTextWithFont", DrawFormattedTextWithFont(0, 0, 0xFFFFFF, f, "%8000000d", 1), -1);
+       ExpectReason("huge width");
+       Expect("GetFormattedTextWidth", GetFormattedTextWidth(f, "%8000000d", 1), -1);
+     }},
+    {"formatted text: * width INT_MAX", Needs::Engine,
+     [] {
+       int f = MakeFont();
+       Expect("DrawFormattedTextWithFont", DrawFormattedTextWithFont(0, 0, 0xFFFFFF, f, "%*d", INT_MAX, 1), -1);
+       Expect("GetFormattedTextWidth", GetFormattedTextWidth(f, "%*d", INT_MAX, 1), -1);
+       Expect("* width INT_MIN", GetFormattedTextWidth(f, "%*d", INT_MIN, 1), -1);
+     }},
+    {"formatted text: precision 2147483647", Needs::Engine,
+     [] {
+       int f = MakeFont();
+       Expect("DrawFormattedTextWithFont", DrawFormattedTextWithFont(0, 0, 0xFFFFFF, f, "%.2147483647f", 1.0), -1);
+       Expect("GetFormattedTextWidth", GetFormattedTextWidth(f, "%.2147483647f", 1.0), -1);
+       Expect("* precision", GetFormattedTextWidth(f, "%.*s", INT_MAX, "abc"), -1);
+       Expect("precision 3000", GetFormattedTextWidth(f, "%.3000d", 1), -1);
+     }},
+    {"formatted text: null format, largest allowed width", Needs::Engine,
+     [] {
+       int f = MakeFont();
+       Expect("null format", DrawFormattedTextWithFont(0, 0, 0xFFFFFF, f, nullptr), -1);
+       Expect("null format width", GetFormattedTextWidth(f, nullptr), -1);
+       ExpectTrue("width 2047", GetFormattedTextWidth(f, "%2047d", 1) > 0);
+       Expect("width 2048", GetFormattedTextWidth(f, "%2048d", 1), -1);
+       Expect("empty format", GetFormattedTextWidth(f, ""), 0);
+       Expect("bad handle", DrawFormattedTextWithFont(0, 0, 0xFFFFFF, -1, "%d", 1), -1);
+     }},
+    {"formatted text: long results are cut", Needs::Engine,
+     [] {
+       int f = MakeFont();
+       const std::string lots(5000, 'x');
+       ExpectZeroOrMinusOne("%s of 5000 bytes",
+                            DrawFormattedTextWithFont(0, 0, 0xFFFFFF, f, "%s%s", lots.c_str(), lots.c_str()));
+       ExpectTrue("width", GetFormattedTextWidth(f, "%s", lots.c_str()) > 0);
+     }},
 
     // -- Input ----------------------------------------------------------------
-    CASE("IsKeyDown outside 0..255", Engine) for (int code : {-1, 256, INT_MAX, INT_MIN, 1000})
-        Expect("IsKeyDown", IsKeyDown(code), -1);
-Expect("IsKeyDown(0)", IsKeyDown(0), 0);
-Expect("IsKeyDown(255)", IsKeyDown(255), 0);
-END CASE("mouse with null pointers", Engine)
-    Expect("ReadMousePosition(null, null)", ReadMousePosition(nullptr, nullptr), 0);
-ExpectTrue("ReadMouseButtons", ReadMouseButtons() >= 0);
-Expect("SetMouseCursorVisible(5)", SetMouseCursorVisible(5), -1);
-Expect("SetMouseCursorVisible(0)", SetMouseCursorVisible(0), 0);
-Expect("SetMouseCursorVisible(1)", SetMouseCursorVisible(1), 0);
-END CASE("pads: numbers out of range and null out", Engine) PadState state;
-const int count = GetPadCount();
-ExpectTrue("GetPadCount >= 0", count >= 0);
-for (int pad : {-1, INT_MIN, INT_MAX, count}) {
-  memset(&state, 0x5A, sizeof(state));
-  Expect("ReadPadState", ReadPadState(pad, &state), -1);
-  Expect("SetPadDeadZone", SetPadDeadZone(pad, 0.5), -1);
-  Expect("StartPadVibration", StartPadVibration(pad, 500, 100), -1);
-  Expect("StopPadVibration", StopPadVibration(pad), -1);
-}
-Expect("ReadPadState(0, null)", ReadPadState(0, nullptr), -1);
-END CASE("pads: dead zones and powers out of range", Engine) const double nan = std::nan(""), inf = HUGE_VAL;
-for (double zone : {nan, inf, -inf, -0.1, 1.5, DBL_MAX}) Expect("SetPadDeadZone", SetPadDeadZone(0, zone), -1);
-Expect("power 1001", StartPadVibration(0, 1001, 10), -1);
-Expect("power -1", StartPadVibration(0, -1, 10), -1);
-Expect("milliseconds -2", StartPadVibration(0, 500, -2), -1);
-Expect("INT_MIN", StartPadVibration(0, INT_MIN, INT_MIN), -1);
-END
+    {"IsKeyDown outside 0..255", Needs::Engine,
+     [] {
+       for (int code : {-1, 256, INT_MAX, INT_MIN, 1000}) Expect("IsKeyDown", IsKeyDown(code), -1);
+       Expect("IsKeyDown(0)", IsKeyDown(0), 0);
+       Expect("IsKeyDown(255)", IsKeyDown(255), 0);
+     }},
+    {"mouse with null pointers", Needs::Engine,
+     [] {
+       Expect("ReadMousePosition(null, null)", ReadMousePosition(nullptr, nullptr), 0);
+       ExpectTrue("ReadMouseButtons", ReadMouseButtons() >= 0);
+       Expect("SetMouseCursorVisible(5)", SetMouseCursorVisible(5), -1);
+       Expect("SetMouseCursorVisible(0)", SetMouseCursorVisible(0), 0);
+       Expect("SetMouseCursorVisible(1)", SetMouseCursorVisible(1), 0);
+     }},
+    {"pads: numbers out of range and null out", Needs::Engine,
+     [] {
+       PadState state;
+       const int count = GetPadCount();
+       ExpectTrue("GetPadCount >= 0", count >= 0);
+       for (int pad : {-1, INT_MIN, INT_MAX, count}) {
+         memset(&state, 0x5A, sizeof(state));
+         Expect("ReadPadState", ReadPadState(pad, &state), -1);
+         Expect("SetPadDeadZone", SetPadDeadZone(pad, 0.5), -1);
+         Expect("StartPadVibration", StartPadVibration(pad, 500, 100), -1);
+         Expect("StopPadVibration", StopPadVibration(pad), -1);
+       }
+       Expect("ReadPadState(0, null)", ReadPadState(0, nullptr), -1);
+     }},
+    {"pads: dead zones and powers out of range", Needs::Engine,
+     [] {
+       const double nan = std::nan(""), inf = HUGE_VAL;
+       for (double zone : {nan, inf, -inf, -0.1, 1.5, DBL_MAX}) Expect("SetPadDeadZone", SetPadDeadZone(0, zone), -1);
+       Expect("power 1001", StartPadVibration(0, 1001, 10), -1);
+       Expect("power -1", StartPadVibration(0, -1, 10), -1);
+       Expect("milliseconds -2", StartPadVibration(0, 500, -2), -1);
+       Expect("INT_MIN", StartPadVibration(0, INT_MIN, INT_MIN), -1);
+     }},
 
     // -- Sound ----------------------------------------------------------------
-    CASE("LoadSoundHandle: null, empty, missing, junk, folder", Engine) MakeFixtures();
-Expect("null", LoadSoundHandle(nullptr), -1);
-Expect("empty", LoadSoundHandle(""), -1);
-Expect("missing", LoadSoundHandle("hostile_missing.wav"), -1);
-ExpectReason("missing");
-ExpectTrue("the reason names the file", strstr(GetLastErrorText(1), "hostile_missing.wav") != nullptr);
-Expect("junk", LoadSoundHandle(JUNK), -1);
-ExpectReason("junk");
-Expect("folder", LoadSoundHandle(FOLDER), -1);
-END CASE("LoadSoundHandle: path over 259 bytes", Engine)
-    Expect("300 bytes", LoadSoundHandle(LongPath(".wav").c_str()), -1);
-ExpectReason("long path");
-SetAsyncLoading(1);
-Expect("300 bytes, asynchronous", LoadSoundHandle(LongPath(".wav").c_str()), -1);
-SetAsyncLoading(0);
-END CASE("LoadSoundHandle: odd buffer counts and share handles return", Engine) MakeFixtures();
-for (int count : {0, -1, INT_MIN, INT_MAX, 100000}) {
-  int h = LoadSoundHandle(SOUND, count);
-  if (h != -1) Expect("plays", PlaySoundHandle(h, PLAY_BACK), 0);
-}
-int picture = LoadPicture();
-for (int share : {INT_MAX, INT_MIN, 0, picture}) {
-  int h = LoadSoundHandle(SOUND, 3, share);
-  if (h != -1) Expect("plays", PlaySoundHandle(h, PLAY_BACK), 0);
-}
-END CASE("sound operations on bad handles", Engine) MakeFixtures();
-int picture = LoadPicture();
-int volume, pan;
-for (int h : {-1, 0, INT_MAX, INT_MIN, picture}) {
-  Expect("PlaySoundHandle", PlaySoundHandle(h, PLAY_BACK), -1);
-  Expect("StopSoundHandle", StopSoundHandle(h), -1);
-  Expect("IsSoundPlaying", IsSoundPlaying(h), -1);
-  Expect("SetSoundLoopStart", SetSoundLoopStart(0, h), -1);
-  Expect("SetSoundVolume", SetSoundVolume(h, 0), -1);
-  Expect("GetSoundVolume", GetSoundVolume(h, &volume), -1);
-  Expect("SetSoundPan", SetSoundPan(h, 0), -1);
-  Expect("GetSoundPan", GetSoundPan(h, &pan), -1);
-  Expect("SetSoundFrequency", SetSoundFrequency(h, 0), -1);
-  Expect("GetSoundFrequency", GetSoundFrequency(h), -1);
-  Expect("GetSoundLength", GetSoundLength(h), -1);
-  Expect("GetSoundPosition", GetSoundPosition(h), -1);
-  Expect("DeleteSoundHandle", DeleteSoundHandle(h), -1);
-}
-int w = 0;
-Expect("the picture survives", GetImageSize(picture, &w, nullptr), 0);
-END CASE("a deleted sound handle", Engine) MakeFixtures();
-int h = LoadSound();
-Expect("DeleteSoundHandle", DeleteSoundHandle(h), 0);
-Expect("PlaySoundHandle", PlaySoundHandle(h, PLAY_BACK), -1);
-ExpectLastError("PlaySoundHandle", "invalid handle");
-Expect("GetSoundLength", GetSoundLength(h), -1);
-Expect("DeleteSoundHandle again", DeleteSoundHandle(h), -1);
-END CASE("a playing sound deleted, its value refused", Engine) MakeFixtures();
-int h = LoadSound();
-Expect("PlaySoundHandle(LOOP)", PlaySoundHandle(h, PLAY_LOOP), 0);
-Expect("DeleteSoundHandle", DeleteSoundHandle(h), 0);
-Expect("IsSoundPlaying", IsSoundPlaying(h), -1);
-int again = LoadSound();
-ExpectTrue("a new handle differs", again != h);
-Expect("IsSoundPlaying(old)", IsSoundPlaying(h), -1);
-END CASE("volume and pan outside their ranges are clamped", Engine) MakeFixtures();
-int h = LoadSound();
-int v = 1, p = 1;
-Expect("SetSoundVolume(INT_MIN)", SetSoundVolume(h, INT_MIN), 0);
-GetSoundVolume(h, &v);
-Expect("volume", v, SOUND_VOLUME_MIN);
-Expect("SetSoundVolume(INT_MAX)", SetSoundVolume(h, INT_MAX), 0);
-GetSoundVolume(h, &v);
-Expect("volume", v, 0);
-Expect("SetSoundPan(INT_MAX)", SetSoundPan(h, INT_MAX), 0);
-GetSoundPan(h, &p);
-Expect("pan", p, SOUND_PAN_MAX);
-Expect("SetSoundPan(INT_MIN)", SetSoundPan(h, INT_MIN), 0);
-GetSoundPan(h, &p);
-Expect("pan", p, -SOUND_PAN_MAX);
-ExpectZeroOrMinusOne("GetSoundVolume(null)", GetSoundVolume(h, nullptr));
-ExpectZeroOrMinusOne("GetSoundPan(null)", GetSoundPan(h, nullptr));
-END CASE("frequency outside its range is refused", Engine) MakeFixtures();
-int h = LoadSound();
-const int own = GetSoundFrequency(h);
-for (int hz : {99, 100001, INT_MAX, INT_MIN, -2}) {
-  Expect("SetSoundFrequency", SetSoundFrequency(h, hz), -1);
-  Expect("frequency kept", GetSoundFrequency(h), own);
-}
-Expect("SetSoundFrequency(0)", SetSoundFrequency(h, 0), 0);
-Expect("SetSoundFrequency(-1)", SetSoundFrequency(h, -1), 0);
-Expect("SetSoundFrequency(100)", SetSoundFrequency(h, SOUND_FREQUENCY_MIN), 0);
-Expect("PlaySoundHandle", PlaySoundHandle(h, PLAY_BACK), 0);
-END CASE("play types and loop starts out of range", Engine) MakeFixtures();
-int h = LoadSound();
-ExpectZeroOrMinusOne("play type 2", PlaySoundHandle(h, 2));
-ExpectZeroOrMinusOne("play type INT_MIN", PlaySoundHandle(h, INT_MIN, INT_MAX));
-Expect("StopSoundHandle", StopSoundHandle(h), 0);
-ExpectZeroOrMinusOne("loop start past the end", SetSoundLoopStart(INT_MAX, h));
-ExpectZeroOrMinusOne("loop start INT_MIN", SetSoundLoopStart(INT_MIN, h));
-Expect("loop start removed", SetSoundLoopStart(-1, h), 0);
-ExpectZeroOrMinusOne("play once", PlaySoundHandle(h, PLAY_NORMAL));
-END CASE("sound length and position", Engine) MakeFixtures();
-int h = LoadSound();
-Expect("GetSoundLength", GetSoundLength(h), 200);
-ExpectTrue("GetSoundPosition", GetSoundPosition(h) >= 0);
-END
+    {"LoadSoundHandle: null, empty, missing, junk, folder", Needs::Engine,
+     [] {
+       MakeFixtures();
+       Expect("null", LoadSoundHandle(nullptr), -1);
+       Expect("empty", LoadSoundHandle(""), -1);
+       Expect("missing", LoadSoundHandle("hostile_missing.wav"), -1);
+       ExpectReason("missing");
+       ExpectTrue("the reason names the file", strstr(GetLastErrorText(1), "hostile_missing.wav") != nullptr);
+       Expect("junk", LoadSoundHandle(JUNK), -1);
+       ExpectReason("junk");
+       Expect("folder", LoadSoundHandle(FOLDER), -1);
+     }},
+    {"LoadSoundHandle: path over 259 bytes", Needs::Engine,
+     [] {
+       Expect("300 bytes", LoadSoundHandle(LongPath(".wav").c_str()), -1);
+       ExpectReason("long path");
+       SetAsyncLoading(1);
+       Expect("300 bytes, asynchronous", LoadSoundHandle(LongPath(".wav").c_str()), -1);
+       SetAsyncLoading(0);
+     }},
+    {"LoadSoundHandle: odd buffer counts and share handles return", Needs::Engine,
+     [] {
+       MakeFixtures();
+       for (int count : {0, -1, INT_MIN, INT_MAX, 100000}) {
+         int h = LoadSoundHandle(SOUND, count);
+         if (h != -1) Expect("plays", PlaySoundHandle(h, PLAY_BACK), 0);
+       }
+       int picture = LoadPicture();
+       for (int share : {INT_MAX, INT_MIN, 0, picture}) {
+         int h = LoadSoundHandle(SOUND, 3, share);
+         if (h != -1) Expect("plays", PlaySoundHandle(h, PLAY_BACK), 0);
+       }
+     }},
+    {"sound operations on bad handles", Needs::Engine,
+     [] {
+       MakeFixtures();
+       int picture = LoadPicture();
+       int volume, pan;
+       for (int h : {-1, 0, INT_MAX, INT_MIN, picture}) {
+         Expect("PlaySoundHandle", PlaySoundHandle(h, PLAY_BACK), -1);
+         Expect("StopSoundHandle", StopSoundHandle(h), -1);
+         Expect("IsSoundPlaying", IsSoundPlaying(h), -1);
+         Expect("SetSoundLoopStart", SetSoundLoopStart(0, h), -1);
+         Expect("SetSoundVolume", SetSoundVolume(h, 0), -1);
+         Expect("GetSoundVolume", GetSoundVolume(h, &volume), -1);
+         Expect("SetSoundPan", SetSoundPan(h, 0), -1);
+         Expect("GetSoundPan", GetSoundPan(h, &pan), -1);
+         Expect("SetSoundFrequency", SetSoundFrequency(h, 0), -1);
+         Expect("GetSoundFrequency", GetSoundFrequency(h), -1);
+         Expect("GetSoundLength", GetSoundLength(h), -1);
+         Expect("GetSoundPosition", GetSoundPosition(h), -1);
+         Expect("DeleteSoundHandle", DeleteSoundHandle(h), -1);
+       }
+       int w = 0;
+       Expect("the picture survives", GetImageSize(picture, &w, nullptr), 0);
+     }},
+    {"a deleted sound handle", Needs::Engine,
+     [] {
+       MakeFixtures();
+       int h = LoadSound();
+       Expect("DeleteSoundHandle", DeleteSoundHandle(h), 0);
+       Expect("PlaySoundHandle", PlaySoundHandle(h, PLAY_BACK), -1);
+       ExpectLastError("PlaySoundHandle", "invalid handle");
+       Expect("GetSoundLength", GetSoundLength(h), -1);
+       Expect("DeleteSoundHandle again", DeleteSoundHandle(h), -1);
+     }},
+    {"a playing sound deleted, its value refused", Needs::Engine,
+     [] {
+       MakeFixtures();
+       int h = LoadSound();
+       Expect("PlaySoundHandle(LOOP)", PlaySoundHandle(h, PLAY_LOOP), 0);
+       Expect("DeleteSoundHandle", DeleteSoundHandle(h), 0);
+       Expect("IsSoundPlaying", IsSoundPlaying(h), -1);
+       int again = LoadSound();
+       ExpectTrue("a new handle differs", again != h);
+       Expect("IsSoundPlaying(old)", IsSoundPlaying(h), -1);
+     }},
+    {"volume and pan outside their ranges are clamped", Needs::Engine,
+     [] {
+       MakeFixtures();
+       int h = LoadSound();
+       int v = 1, p = 1;
+       Expect("SetSoundVolume(INT_MIN)", SetSoundVolume(h, INT_MIN), 0);
+       GetSoundVolume(h, &v);
+       Expect("volume", v, SOUND_VOLUME_MIN);
+       Expect("SetSoundVolume(INT_MAX)", SetSoundVolume(h, INT_MAX), 0);
+       GetSoundVolume(h, &v);
+       Expect("volume", v, 0);
+       Expect("SetSoundPan(INT_MAX)", SetSoundPan(h, INT_MAX), 0);
+       GetSoundPan(h, &p);
+       Expect("pan", p, SOUND_PAN_MAX);
+       Expect("SetSoundPan(INT_MIN)", SetSoundPan(h, INT_MIN), 0);
+       GetSoundPan(h, &p);
+       Expect("pan", p, -SOUND_PAN_MAX);
+       ExpectZeroOrMinusOne("GetSoundVolume(null)", GetSoundVolume(h, nullptr));
+       ExpectZeroOrMinusOne("GetSoundPan(null)", GetSoundPan(h, nullptr));
+     }},
+    {"frequency outside its range is refused", Needs::Engine,
+     [] {
+       MakeFixtures();
+       int h = LoadSound();
+       const int own = GetSoundFrequency(h);
+       for (int hz : {99, 100001, INT_MAX, INT_MIN, -2}) {
+         Expect("SetSoundFrequency", SetSoundFrequency(h, hz), -1);
+         Expect("frequency kept", GetSoundFrequency(h), own);
+       }
+       Expect("SetSoundFrequency(0)", SetSoundFrequency(h, 0), 0);
+       Expect("SetSoundFrequency(-1)", SetSoundFrequency(h, -1), 0);
+       Expect("SetSoundFrequency(100)", SetSoundFrequency(h, SOUND_FREQUENCY_MIN), 0);
+       Expect("PlaySoundHandle", PlaySoundHandle(h, PLAY_BACK), 0);
+     }},
+    {"play types and loop starts out of range", Needs::Engine,
+     [] {
+       MakeFixtures();
+       int h = LoadSound();
+       ExpectZeroOrMinusOne("play type 2", PlaySoundHandle(h, 2));
+       ExpectZeroOrMinusOne("play type INT_MIN", PlaySoundHandle(h, INT_MIN, INT_MAX));
+       Expect("StopSoundHandle", StopSoundHandle(h), 0);
+       ExpectZeroOrMinusOne("loop start past the end", SetSoundLoopStart(INT_MAX, h));
+       ExpectZeroOrMinusOne("loop start INT_MIN", SetSoundLoopStart(INT_MIN, h));
+       Expect("loop start removed", SetSoundLoopStart(-1, h), 0);
+       ExpectZeroOrMinusOne("play once", PlaySoundHandle(h, PLAY_NORMAL));
+     }},
+    {"sound length and position", Needs::Engine,
+     [] {
+       MakeFixtures();
+       int h = LoadSound();
+       Expect("GetSoundLength", GetSoundLength(h), 200);
+       ExpectTrue("GetSoundPosition", GetSoundPosition(h) >= 0);
+     }},
 
     // -- After shut-down ------------------------------------------------------
-    CASE("everything refuses after shut-down", EngineEnded) MakeFixtures();
-uint8_t keys[256];
-PadState pad;
-Expect("DrawImage", DrawImage(0, 0, 0, 0), -1);
-Expect("LoadImageHandle", LoadImageHandle(PICTURE), -1);
-Expect("LoadSoundHandle", LoadSoundHandle(SOUND), -1);
-Expect("CreateFontHandle", CreateFontHandle(nullptr, 16, -1, -1, -1, -1, 0, -1), -1);
-Expect("GetTextWidth", GetTextWidth("a", 0), -1);
-Expect("IsKeyDown", IsKeyDown(KEY_A), -1);
-Expect("ReadAllKeyStates", ReadAllKeyStates(keys), -1);
-Expect("ReadPadState", ReadPadState(0, &pad), -1);
-Expect("GetTimeMilliseconds", GetTimeMilliseconds(), -1);
-Expect("WriteLogLine", WriteLogLine("x"), -1);
-Expect("DrawBoxShape", DrawBoxShape(0, 0, 4, 4, 0), -1);
-Expect("MakeDrawableImage", MakeDrawableImage(4, 4, 0), -1);
-Expect("SaveScreenshot", SaveScreenshot("hostile_after.bmp"), -1);
-Expect("ShutdownEngine again", ShutdownEngine(), 0);
-END CASE("handles made before shut-down are refused after it", Nothing) MakeFixtures();
-if (!Start()) return;
-int picture = LoadPicture();
-int sound = LoadSound();
-int font = MakeFont();
-ShutdownEngine();
-Expect("DrawImage", DrawImage(0, 0, picture, 0), -1);
-Expect("DeleteImageHandle", DeleteImageHandle(picture), -1);
-Expect("PlaySoundHandle", PlaySoundHandle(sound, PLAY_BACK), -1);
-Expect("DeleteSoundHandle", DeleteSoundHandle(sound), -1);
-Expect("GetTextWidth", GetTextWidth("a", font), -1);
-Expect("DeleteFontHandle", DeleteFontHandle(font), -1);
-END CASE("handles of a first run are refused in a second", Nothing) MakeFixtures();
-if (!Start()) return;
-int picture = LoadPicture();
-int sound = LoadSound();
-ShutdownEngine();
-if (!Start()) return;
-Expect("DrawImage(first run's picture)", DrawImage(0, 0, picture, 0), -1);
-Expect("IsSoundPlaying(first run's sound)", IsSoundPlaying(sound), -1);
-int again = LoadPicture();
-Expect("a picture of the second run draws", DrawImage(0, 0, again, 0), 0);
-END
-};  // namespace
+    {"everything refuses after shut-down", Needs::EngineEnded,
+     [] {
+       MakeFixtures();
+       uint8_t keys[256];
+       PadState pad;
+       Expect("DrawImage", DrawImage(0, 0, 0, 0), -1);
+       Expect("LoadImageHandle", LoadImageHandle(PICTURE), -1);
+       Expect("LoadSoundHandle", LoadSoundHandle(SOUND), -1);
+       Expect("CreateFontHandle", CreateFontHandle(nullptr, 16, -1, -1, -1, -1, 0, -1), -1);
+       Expect("GetTextWidth", GetTextWidth("a", 0), -1);
+       Expect("IsKeyDown", IsKeyDown(KEY_A), -1);
+       Expect("ReadAllKeyStates", ReadAllKeyStates(keys), -1);
+       Expect("ReadPadState", ReadPadState(0, &pad), -1);
+       Expect("GetTimeMilliseconds", GetTimeMilliseconds(), -1);
+       Expect("WriteLogLine", WriteLogLine("x"), -1);
+       Expect("DrawBoxShape", DrawBoxShape(0, 0, 4, 4, 0), -1);
+       Expect("MakeDrawableImage", MakeDrawableImage(4, 4, 0), -1);
+       Expect("SaveScreenshot", SaveScreenshot("hostile_after.bmp"), -1);
+       Expect("ShutdownEngine again", ShutdownEngine(), 0);
+     }},
+    {"handles made before shut-down are refused after it", Needs::Nothing,
+     [] {
+       MakeFixtures();
+       if (!Start()) return;
+       int picture = LoadPicture();
+       int sound = LoadSound();
+       int font = MakeFont();
+       ShutdownEngine();
+       Expect("DrawImage", DrawImage(0, 0, picture, 0), -1);
+       Expect("DeleteImageHandle", DeleteImageHandle(picture), -1);
+       Expect("PlaySoundHandle", PlaySoundHandle(sound, PLAY_BACK), -1);
+       Expect("DeleteSoundHandle", DeleteSoundHandle(sound), -1);
+       Expect("GetTextWidth", GetTextWidth("a", font), -1);
+       Expect("DeleteFontHandle", DeleteFontHandle(font), -1);
+     }},
+    {"handles of a first run are refused in a second", Needs::Nothing,
+     [] {
+       MakeFixtures();
+       if (!Start()) return;
+       int picture = LoadPicture();
+       int sound = LoadSound();
+       ShutdownEngine();
+       if (!Start()) return;
+       Expect("DrawImage(first run's picture)", DrawImage(0, 0, picture, 0), -1);
+       Expect("IsSoundPlaying(first run's sound)", IsSoundPlaying(sound), -1);
+       int again = LoadPicture();
+       Expect("a picture of the second run draws", DrawImage(0, 0, again, 0), 0);
+     }},
 
-#undef CASE
-#undef END
+};  // namespace
 
 constexpr int CASE_COUNT = static_cast<int>(sizeof(kCases) / sizeof(kCases[0]));
 
