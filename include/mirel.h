@@ -81,7 +81,9 @@ int WriteLogLine(const char* text);
 /// is not (or no longer) one of its kind gives "invalid handle" ("無効なハンドル
 /// です"), without a log line. Failures of asynchronous loads happen on a
 /// loading thread and are not seen here. The text stays valid until the next
-/// failure on the same thread. May be called before StartEngine.
+/// failure on the same thread. May be called before StartEngine. Calls
+/// refused because the engine is not running (before StartEngine, after
+/// ShutdownEngine) need not change it.
 const char* GetLastErrorText(int english = 0);
 /// 1: loading operations queue their work and return the handle at once; 0 off (default).
 int SetAsyncLoading(int on);

@@ -1099,6 +1099,10 @@ const Case kCases[] = {
        Expect("LoadImageHandle", LoadImageHandle(PICTURE), -1);
        Expect("LoadSoundHandle", LoadSoundHandle(SOUND), -1);
        Expect("CreateFontHandle", CreateFontHandle(nullptr, 16, -1, -1, -1, -1, 0, -1), -1);
+       for (int language : {0, 1, -1, INT_MIN, INT_MAX}) {
+         const char* reason = GetLastErrorText(language);
+         ExpectTrue("GetLastErrorText after shut-down is not null", reason != nullptr);
+       }
        Expect("GetTextWidth", GetTextWidth("a", 0), -1);
        Expect("IsKeyDown", IsKeyDown(KEY_A), -1);
        Expect("ReadAllKeyStates", ReadAllKeyStates(keys), -1);
