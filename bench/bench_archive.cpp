@@ -22,6 +22,8 @@
 
 #include "bench/bench_support.h"
 
+using namespace mirel;
+
 namespace {
 
 using bench::SecondsSince;

@@ -30,6 +30,8 @@
 #include "engine/graphics/graphics_device.h"
 #include "include/mirel.h"
 
+using namespace mirel;
+
 namespace {
 
 constexpr const char* ENGINE_RUN_ARG = "--startup-engine";

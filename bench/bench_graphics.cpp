@@ -21,6 +21,8 @@
 #include "engine/graphics/image_handle.h"
 #include "engine/graphics/vertex_batch.h"
 
+using namespace mirel;
+
 namespace {
 
 // This thread's processor time in microseconds (10 ms steps under Wine:

@@ -20,6 +20,8 @@
 #include "engine/sound/sound_output.h"
 #include "engine/sound/sound_stream.h"
 
+using namespace mirel;
+
 namespace {
 
 constexpr int MEASURE_MS = 5000;

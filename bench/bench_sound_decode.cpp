@@ -14,6 +14,8 @@
 #include "engine/file/streams.h"
 #include "engine/sound/converter.h"
 
+using namespace mirel;
+
 namespace {
 
 using bench::Now;

@@ -10,6 +10,8 @@
 #include "engine/core/handles.h"
 #include "engine/core/memory.h"
 
+using namespace mirel;
+
 namespace {
 
 // <chrono> cannot be used: its "µs" texts have no code page 932 form.

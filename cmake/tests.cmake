@@ -46,3 +46,7 @@ foreach(script ${MIREL_E2E_SCRIPTS})
   add_test(NAME e2e_${name} COMMAND bash ${script} ${CMAKE_BINARY_DIR})
   set_tests_properties(e2e_${name} PROPERTIES TIMEOUT 900 RESOURCE_LOCK mainwindow)
 endforeach()
+
+# The engine's libraries define only the public operations for a game to link.
+add_test(NAME engine_symbols COMMAND bash ${CMAKE_SOURCE_DIR}/tests/symbols/engine_symbols.sh
+  ${CMAKE_OBJDUMP} ${CMAKE_SOURCE_DIR}/include/mirel.h $<TARGET_FILE:mirel> $<TARGET_FILE:mirel_archive>)

@@ -30,6 +30,8 @@
 #include "engine/sound/sound_conversion.h"
 #include "engine/sound/sound_output.h"
 
+namespace mirel {
+
 namespace {
 
 bool gComInitialised = false;
@@ -181,6 +183,10 @@ int ShutdownEngineInner(void) {
   engineEnding = false;
   return 0;
 }
+
+}  // namespace mirel
+
+using namespace mirel;
 
 int StartEngine(void) {
   if (engineStarted) return 0;

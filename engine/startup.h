@@ -4,6 +4,10 @@
 // every subsystem; it installs the shut-down FatalError runs.
 #pragma once
 
+namespace mirel {
+
 // The inner steps, run under the engine lock.
 int StartEngineInner(void);
 int ShutdownEngineInner(void);
+
+}  // namespace mirel

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace mirel {
+
 inline uint16_t ReadLE16(const uint8_t* p) {
   return static_cast<uint16_t>(p[0] | (p[1] << 8));
 }
@@ -37,3 +39,5 @@ inline void AppendLE32(std::vector<uint8_t>& out, uint32_t v) {
   AppendLE16(out, v & 0xFFFF);
   AppendLE16(out, v >> 16);
 }
+
+}  // namespace mirel

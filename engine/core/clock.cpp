@@ -6,6 +6,8 @@
 #include "engine/core/engine_state.h"
 #include "engine/core/system_libraries.h"
 
+namespace mirel {
+
 namespace {
 
 // The last stretch of a wait is spent polling: Sleep(1) may oversleep by a
@@ -43,6 +45,10 @@ int64_t NowMicroseconds(void) {
   if (timeGetTime == nullptr) return -1;
   return static_cast<int64_t>(timeGetTime()) * 1000;
 }
+
+}  // namespace mirel
+
+using namespace mirel;
 
 int WaitMilliseconds(int ms) {
   if (ms <= 0) return 0;

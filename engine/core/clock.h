@@ -9,6 +9,9 @@
 #pragma once
 
 #include <cstdint>
+#include "include/mirel.h"  // WaitMilliseconds
+
+namespace mirel {
 
 // 0..0x7FFFFFFF; -1 while winmm.dll is not loaded.
 int NowMilliseconds(void);
@@ -16,5 +19,4 @@ int NowMilliseconds(void);
 // Microseconds from an arbitrary origin; -1 when no clock is available.
 int64_t NowMicroseconds(void);
 
-// Waits `ms` milliseconds (nothing for ms <= 0). Always 0.
-int WaitMilliseconds(int ms);
+}  // namespace mirel

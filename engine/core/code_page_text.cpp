@@ -4,6 +4,8 @@
 
 #include "engine/core/codepage.h"
 
+namespace mirel {
+
 unsigned int EngineTextCodePage(void) {
   return CodePageOfScheme(CodePageScheme);
 }
@@ -29,3 +31,5 @@ bool EngineTextFromWide(const wchar_t* text, char* out, int outBytes, bool exact
   }
   return true;
 }
+
+}  // namespace mirel

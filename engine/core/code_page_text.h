@@ -7,6 +7,8 @@
 // names work under any Windows locale.
 #pragma once
 
+namespace mirel {
+
 // The code page of the engine's narrow text.
 unsigned int EngineTextCodePage(void);
 
@@ -16,3 +18,5 @@ bool EngineTextToWide(const char* text, wchar_t* out, int outChars);
 // UTF-16 → narrow engine text (terminated). With `exact`, characters the code
 // page cannot hold make it fail; without, they become '?'.
 bool EngineTextFromWide(const wchar_t* text, char* out, int outBytes, bool exact);
+
+}  // namespace mirel

@@ -3,6 +3,8 @@
 // form one character that is never split and never case-converted.
 #pragma once
 
+namespace mirel {
+
 enum : int {
   CODEPAGE_SCHEME_SHIFTJIS = 1,
   CODEPAGE_SCHEME_KOREAN = 2,
@@ -46,3 +48,5 @@ inline bool IsLeadByte(unsigned char byte, int scheme) {
   if (scheme >= 2 && scheme <= 4) return (byte & 0x80) != 0;
   return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
 }
+
+}  // namespace mirel

@@ -8,6 +8,8 @@
 #include "engine/core/window.h"
 #include "include/mirel.h"
 
+namespace mirel {
+
 namespace {
 
 // SetScreenMode's -2 (fell back to the default mode) is a failure to the game.
@@ -16,6 +18,10 @@ int ScreenModeResult(int result) {
 }
 
 }  // namespace
+
+}  // namespace mirel
+
+using namespace mirel;
 
 int GetWindowedMode(void) {
   return IsWindowedUse() ? 1 : 0;

@@ -1,5 +1,7 @@
 #include "engine/core/device_restore_steps.h"
 
+namespace mirel {
+
 namespace {
 
 struct StepList {
@@ -43,3 +45,5 @@ void RunDeviceRestoreSteps(int stage) {
   const StepList list = gStages[stage];
   for (int i = 0; i < list.count; ++i) list.steps[i]();
 }
+
+}  // namespace mirel

@@ -5,6 +5,8 @@
 // device still exists, AFTER once the new one is ready and textures are back.
 #pragma once
 
+namespace mirel {
+
 enum : int { DEVICE_RESTORE_BEFORE = 0, DEVICE_RESTORE_AFTER = 1, DEVICE_RESTORE_STAGE_COUNT = 2 };
 
 constexpr int DEVICE_RESTORE_MAX_STEPS = 16;
@@ -15,3 +17,5 @@ int AddDeviceRestoreStep(int stage, void (*step)(void));
 // 0; -1 when the step is not in that stage.
 int RemoveDeviceRestoreStep(int stage, void (*step)(void));
 void RunDeviceRestoreSteps(int stage);
+
+}  // namespace mirel

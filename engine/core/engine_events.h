@@ -12,6 +12,8 @@
 
 #include <windows.h>
 
+namespace mirel {
+
 struct EngineEvents {
   // ---- The message pump ----
   // PumpMessages, which WaitMilliseconds calls while it sleeps: 0 while the
@@ -80,3 +82,5 @@ struct EngineEvents {
 };
 
 extern EngineEvents gEngineEvents;
+
+}  // namespace mirel

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+namespace mirel {
+
 namespace {
 
 struct QueueEntry {
@@ -157,3 +159,5 @@ void EngineLockDestroy(void) {
   gCreateOnce = INIT_ONCE_STATIC_INIT;
   InterlockedExchange(&gThreadsEntering, 0);
 }
+
+}  // namespace mirel

@@ -2,6 +2,8 @@
 // ShutdownEngine and PumpMessages run under it.
 #pragma once
 
+namespace mirel {
+
 constexpr int ENGINE_LOCK_QUEUE_SIZE = 4096;
 
 void EngineLockEnter(void);
@@ -10,3 +12,5 @@ void EngineLockLeave(void);
 // holds it (threads woken by the last leave get through first); the next
 // Enter creates them again. Does nothing when the caller holds the lock.
 void EngineLockDestroy(void);
+
+}  // namespace mirel

@@ -2,6 +2,8 @@
 
 #include "engine/core/codepage.h"
 
+namespace mirel {
+
 bool engineStarted = false;
 bool engineStarting = false;
 bool engineEnding = false;
@@ -13,3 +15,5 @@ int cpuLevel = 0;
 int logicalProcessors = 1;
 bool cpuHasMMX = false, cpuHasSSE = false, cpuHasSSE2 = false;
 int CodePageScheme = CODEPAGE_SCHEME_SHIFTJIS;
+
+}  // namespace mirel

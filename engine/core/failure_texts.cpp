@@ -1,5 +1,7 @@
 #include "engine/core/failure_texts.h"
 
+namespace mirel {
+
 namespace {
 
 // Rows of lines written in pieces ("ＣＯＭの初期化... " then the outcome)
@@ -163,3 +165,5 @@ const FailureText* FailureTexts(int* count) {
   *count = static_cast<int>(sizeof(kFailureTexts) / sizeof(kFailureTexts[0]));
   return kFailureTexts;
 }
+
+}  // namespace mirel

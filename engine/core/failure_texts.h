@@ -5,6 +5,8 @@
 // (GetLastErrorText). Adding a failure text: one row in failure_texts.cpp.
 #pragma once
 
+namespace mirel {
+
 struct FailureText {
   const char* logged;   // as the log writes it, e.g. "画像ファイル %s がありません"
   const char* english;  // e.g. "picture file %s not found"
@@ -16,3 +18,5 @@ const FailureText* FailureTexts(int* count);
 // The last error of a handle that is not (or no longer) a handle of its kind;
 // no log line is written for it.
 extern const FailureText FAILURE_INVALID_HANDLE;
+
+}  // namespace mirel

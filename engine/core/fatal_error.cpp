@@ -4,6 +4,8 @@
 
 #include "engine/core/log.h"
 
+namespace mirel {
+
 namespace {
 void (*gFatalShutdown)(void) = nullptr;
 }
@@ -20,3 +22,5 @@ void SetFatalShutdown(void (*shutdown)(void)) {
   // its holder and waiters, who may be what the error stopped.
   ExitProcess(static_cast<UINT>(-1));
 }
+
+}  // namespace mirel

@@ -4,8 +4,12 @@
 // installed, and exits with code -1.
 #pragma once
 
+namespace mirel {
+
 [[noreturn]] void FatalError(const char* text);
 
 // The shut-down FatalError runs; installed by the start-up module. Null runs
 // none (only the log line is written).
 void SetFatalShutdown(void (*shutdown)(void));
+
+}  // namespace mirel

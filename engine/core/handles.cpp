@@ -8,6 +8,8 @@
 #include "engine/core/log.h"
 #include "engine/core/memory.h"
 
+namespace mirel {
+
 HandleManager gHandleKinds[HANDLE_KIND_COUNT];
 
 namespace {
@@ -376,3 +378,5 @@ int HandleReleaseAll(int kind, HandleKeepFilter keep) {
   }
   return 0;
 }
+
+}  // namespace mirel

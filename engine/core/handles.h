@@ -20,6 +20,8 @@
 #include <cstdint>
 #include <mutex>
 
+namespace mirel {
+
 using Handle = int;
 
 constexpr Handle HANDLE_NONE = -1;
@@ -124,3 +126,5 @@ int HandleSetDeleteNotify(Handle handle, int* notify);
 int HandleResizeRecord(Handle handle, int newSize);
 int HandleRelease(Handle handle);
 int HandleReleaseAll(int kind, HandleKeepFilter keep);
+
+}  // namespace mirel

@@ -5,6 +5,8 @@
 #include "engine/core/log_pattern.h"
 #include "include/mirel.h"
 
+namespace mirel {
+
 namespace {
 
 // The longest line looked up; the log cuts its formatted lines shorter.
@@ -82,6 +84,10 @@ void LastErrorSet(const FailureText& failure) {
 const char* LastErrorText(int english) {
   return english ? tErrors.english : tErrors.logged;
 }
+
+}  // namespace mirel
+
+using namespace mirel;
 
 const char* GetLastErrorText(int english) {
   return LastErrorText(english);

@@ -11,6 +11,8 @@
 
 #include "engine/core/failure_texts.h"
 
+namespace mirel {
+
 // Room for each text, terminator included; longer lines are cut.
 constexpr int LAST_ERROR_TEXT_SIZE = 512;
 
@@ -22,3 +24,5 @@ void LastErrorSet(const FailureText& failure);
 
 // The thread's last error: english 0 in the log's words, otherwise in English.
 const char* LastErrorText(int english);
+
+}  // namespace mirel

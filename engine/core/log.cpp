@@ -10,6 +10,8 @@
 #include "engine/core/last_error.h"
 #include "engine/core/memory.h"
 
+namespace mirel {
+
 LogState gLog = {"", "Log.txt", 0, 0, false};
 
 namespace {
@@ -252,3 +254,5 @@ int LogUnindent(void) {
   if (gLog.logIndent > 0) gLog.logIndent -= 1;
   return 0;
 }
+
+}  // namespace mirel

@@ -11,6 +11,8 @@
 #include <cstdarg>
 #include <cwchar>
 
+namespace mirel {
+
 // Room for a formatted text including its added line feed and terminator.
 constexpr int LOG_FORMAT_BUFFER_SIZE = 1024;
 
@@ -46,3 +48,5 @@ int LogUnindent(void);
 
 // Sets logDirectory (cut to fit). Used by start-up and by tests.
 void LogSetDirectory(const char* directory);
+
+}  // namespace mirel

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+namespace mirel {
+
 namespace {
 
 bool IsLeadByte(unsigned char c) {
@@ -209,3 +211,5 @@ size_t FormatLogPatternValues(const char* format, const LogPatternValues& values
   out[used] = '\0';
   return used;
 }
+
+}  // namespace mirel

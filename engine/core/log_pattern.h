@@ -12,6 +12,8 @@
 
 #include <cstddef>
 
+namespace mirel {
+
 constexpr int LOG_PATTERN_MAX_VALUES = 8;
 
 // Where each conversion's text lies in the matched line.
@@ -32,3 +34,5 @@ bool MatchLogPattern(const char* format, const char* line, size_t length, LogPat
 // the same rank (or of rank N for a positional "%N$s"); %% gives a percent
 // sign. Returns the length written.
 size_t FormatLogPatternValues(const char* format, const LogPatternValues& values, char* out, size_t outSize);
+
+}  // namespace mirel

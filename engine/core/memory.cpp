@@ -8,6 +8,8 @@
 #include "engine/core/fatal_error.h"
 #include "engine/core/log.h"
 
+namespace mirel {
+
 AllocTracker gAllocTracker = {nullptr, 0, 0, 0, 0, false, false, false};
 
 namespace {
@@ -337,3 +339,5 @@ void MemDumpAll(void) {
   WriteTotals();
   LogWrite("\n");
 }
+
+}  // namespace mirel

@@ -13,6 +13,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace mirel {
+
 struct alignas(16) AllocHeader {
   char file[16];      // last characters of the allocating source file, 0xA5-filled
   uint16_t id;        // serial number, wraps at 65536
@@ -59,3 +61,5 @@ int MemCheckBlock(AllocHeader* header);  // 0, or does not return
 
 // The header of a user block returned by MemAlloc.
 AllocHeader* MemHeaderOf(void* block);
+
+}  // namespace mirel

@@ -9,6 +9,8 @@
 #include "engine/core/log.h"
 #include "engine/core/system_libraries.h"
 
+namespace mirel {
+
 namespace {
 
 constexpr double BYTES_PER_MEGABYTE = 1048576.0;
@@ -121,3 +123,5 @@ int DesktopColorDepth(void) {
   ReleaseDC(nullptr, screen);
   return depth;
 }
+
+}  // namespace mirel

@@ -5,6 +5,8 @@
 // exactly what its start did.
 #pragma once
 
+namespace mirel {
+
 // Logs the physical memory, total and available.
 void LogMemoryReport(void);
 
@@ -22,3 +24,5 @@ void RestoreScreenSaver(void);
 
 // The colour depth of the desktop, as bit planes × bits per pixel.
 int DesktopColorDepth(void);
+
+}  // namespace mirel

@@ -10,6 +10,8 @@
 #include "engine/core/window_state.h"
 #include "engine/core/engine_events.h"
 
+namespace mirel {
+
 namespace {
 
 // Messages dispatched in one pass; more wait for the next pass or call, so
@@ -129,13 +131,6 @@ int PumpMessagesInner(void) {
   return w.quitRequested ? -1 : 0;
 }
 
-int PumpMessages(void) {
-  EngineLockEnter();
-  const int result = PumpMessagesInner();
-  EngineLockLeave();
-  return result;
-}
-
 int NeedActiveWait(void) {
   const MainWindowState& w = gMainWindow;
   if (!MustWait() || w.inPaint) return 0;
@@ -149,4 +144,15 @@ void ActiveWait(void) {
   w.waitStartTime = NowMilliseconds();
   while (PumpMessages() == 0 && MustWait()) {
   }
+}
+
+}  // namespace mirel
+
+using namespace mirel;
+
+int PumpMessages(void) {
+  EngineLockEnter();
+  const int result = PumpMessagesInner();
+  EngineLockLeave();
+  return result;
 }

@@ -1,5 +1,7 @@
 #include "engine/core/random.h"
 
+namespace mirel {
+
 RandomState gRandom = {{}, {}, RANDOM_STATE_WORDS, false};
 
 namespace {
@@ -71,11 +73,6 @@ int RandomScale(uint32_t r, int max) {
   return static_cast<int>((static_cast<int64_t>(r) * range) >> 32);
 }
 
-int RandomInt(int max) {
-  if (max < -1) return -1;
-  return RandomScale(NextRandom32(), max);
-}
-
 void KeepSeedForStart(uint32_t seed) {
   gSeedForStart = seed;
   gSeedKeptForStart = true;
@@ -84,4 +81,13 @@ void KeepSeedForStart(uint32_t seed) {
 void SeedRandomAtStart(uint32_t clockSeed) {
   SeedRandom(gSeedKeptForStart ? gSeedForStart : clockSeed);
   gSeedKeptForStart = false;
+}
+
+}  // namespace mirel
+
+using namespace mirel;
+
+int RandomInt(int max) {
+  if (max < -1) return -1;
+  return RandomScale(NextRandom32(), max);
 }

@@ -4,6 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include "include/mirel.h"  // RandomInt
+
+namespace mirel {
 
 constexpr int RANDOM_STATE_WORDS = 624;
 constexpr uint32_t RANDOM_DEFAULT_SEED = 4357;
@@ -20,10 +23,6 @@ extern RandomState gRandom;
 void SeedRandom(uint32_t seed);
 uint32_t NextRandom32(void);
 
-// 0..max inclusive, uniform, for max >= 0 (INT_MAX included); 0 for
-// max = -1; -1 for any smaller max.
-int RandomInt(int max);
-
 // The range mapping of RandomInt for a given 32-bit output r and max >= -1:
 // floor(r × (max + 1) / 2^32), max + 1 taken without wrapping.
 int RandomScale(uint32_t r, int max);
@@ -33,3 +32,5 @@ int RandomScale(uint32_t r, int max);
 // a seed is set anew.
 void KeepSeedForStart(uint32_t seed);
 void SeedRandomAtStart(uint32_t clockSeed);
+
+}  // namespace mirel

@@ -13,6 +13,8 @@
 #include "engine/core/window_state.h"
 #include "engine/core/engine_events.h"
 
+namespace mirel {
+
 namespace {
 
 ScreenSettings gScreen = {
@@ -130,12 +132,6 @@ void ForgetWindowStyleApplied(void) {
   gScreen.styleApplied = false;
 }
 
-int GetScreenSize(int* width, int* height) {
-  if (width) *width = gScreen.screenWidth != 0 ? gScreen.screenWidth : DEFAULT_SCREEN_WIDTH;
-  if (height) *height = gScreen.screenHeight != 0 ? gScreen.screenHeight : DEFAULT_SCREEN_HEIGHT;
-  return 0;
-}
-
 int GetColorBits(void) {
   return gScreen.colorBits != 0 ? gScreen.colorBits : DEFAULT_COLOR_BITS;
 }
@@ -194,48 +190,6 @@ bool HasDisplayMode(int width, int height, int colorBits) {
     if (mode.width == width && mode.height == height && (colorBits == 0 || mode.colorBits == colorBits)) return true;
   }
   return false;
-}
-
-int SetWindowedMode(int windowed) {
-  LogWrite("SetWindowedMode実行 \n");
-  const bool wanted = windowed != 0;
-  if (wanted == gMainWindow.windowed) return 0;
-
-  bool emulate = gScreen.emulate320;
-  if (!wanted && WindowExists()) {
-    int width, height;
-    GetScreenSize(&width, &height);
-    if (!HasDisplayMode(width, height, 0)) {
-      // A 320 x 240 screen is shown through a 640 x 480 mode, which must exist too.
-      if (IsEmulatedSize(width, height)) {
-        width = DEFAULT_SCREEN_WIDTH;
-        height = DEFAULT_SCREEN_HEIGHT;
-      }
-      if (!HasDisplayMode(width, height, 0)) {
-        LogWriteFormat(NO_FULL_SCREEN_MODE_FORMAT, width, height);
-        return -1;
-      }
-      emulate = true;
-    }
-  }
-  gScreen.emulate320 = emulate;
-
-  // The change below applies the style itself; fitting must not do it again.
-  gScreen.styleApplied = true;
-  gMainWindow.windowed = wanted;
-  LogWrite(wanted ? "ウインドウモードフラグが立てられました\n" : "ウインドウモードフラグが倒されました\n");
-  if (!WindowExists()) return 0;
-
-  gScreen.changingMode = true;
-  ApplyWindowStyle();
-  const int result = ChangeScreenMode(-1, -1, -1, -1, 1);
-  gScreen.changingMode = false;
-  if (result == 0 && gMainWindow.windowed != wanted) {
-    // The screen could only be made again in a window.
-    LogWrite(FULL_SCREEN_NOT_MADE_TEXT);
-    return -1;
-  }
-  return result;
 }
 
 int SetScreenMode(int width, int height, int colorBits, int refreshRate) {
@@ -431,4 +385,56 @@ void CheckFullScreenSetting(void) {
   }
   // Nothing the display offers fits: use a window instead.
   SetWindowedMode(1);
+}
+
+}  // namespace mirel
+
+using namespace mirel;
+
+int GetScreenSize(int* width, int* height) {
+  if (width) *width = gScreen.screenWidth != 0 ? gScreen.screenWidth : DEFAULT_SCREEN_WIDTH;
+  if (height) *height = gScreen.screenHeight != 0 ? gScreen.screenHeight : DEFAULT_SCREEN_HEIGHT;
+  return 0;
+}
+
+int SetWindowedMode(int windowed) {
+  LogWrite("SetWindowedMode実行 \n");
+  const bool wanted = windowed != 0;
+  if (wanted == gMainWindow.windowed) return 0;
+
+  bool emulate = gScreen.emulate320;
+  if (!wanted && WindowExists()) {
+    int width, height;
+    GetScreenSize(&width, &height);
+    if (!HasDisplayMode(width, height, 0)) {
+      // A 320 x 240 screen is shown through a 640 x 480 mode, which must exist too.
+      if (IsEmulatedSize(width, height)) {
+        width = DEFAULT_SCREEN_WIDTH;
+        height = DEFAULT_SCREEN_HEIGHT;
+      }
+      if (!HasDisplayMode(width, height, 0)) {
+        LogWriteFormat(NO_FULL_SCREEN_MODE_FORMAT, width, height);
+        return -1;
+      }
+      emulate = true;
+    }
+  }
+  gScreen.emulate320 = emulate;
+
+  // The change below applies the style itself; fitting must not do it again.
+  gScreen.styleApplied = true;
+  gMainWindow.windowed = wanted;
+  LogWrite(wanted ? "ウインドウモードフラグが立てられました\n" : "ウインドウモードフラグが倒されました\n");
+  if (!WindowExists()) return 0;
+
+  gScreen.changingMode = true;
+  ApplyWindowStyle();
+  const int result = ChangeScreenMode(-1, -1, -1, -1, 1);
+  gScreen.changingMode = false;
+  if (result == 0 && gMainWindow.windowed != wanted) {
+    // The screen could only be made again in a window.
+    LogWrite(FULL_SCREEN_NOT_MADE_TEXT);
+    return -1;
+  }
+  return result;
 }

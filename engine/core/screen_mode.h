@@ -11,6 +11,9 @@
 //   window size ratio 1.0 × 1.0 (client size = screen size × ratio)
 // Before start-up the operations only store settings.
 #pragma once
+#include "include/mirel.h"  // GetScreenSize
+
+namespace mirel {
 
 constexpr int DEFAULT_SCREEN_WIDTH = 640;
 constexpr int DEFAULT_SCREEN_HEIGHT = 480;
@@ -55,7 +58,6 @@ struct DisplayMode {
 // 0; -1 for a size that is not positive or a depth other than 8, 16, 32;
 // after start-up -2 when the engine fell back to 640 × 480 at 16 bits.
 int SetScreenMode(int width, int height, int colorBits, int refreshRate);
-int GetScreenSize(int* width, int* height);
 int GetColorBits(void);
 int GetRefreshRate(void);
 
@@ -85,3 +87,5 @@ int ChangeScreenMode(int width, int height, int colorBits, int refreshRate, int 
 // Start-up in full-screen use: check the configured mode against the display
 // modes, falling back as far as windowed use.
 void CheckFullScreenSetting(void);
+
+}  // namespace mirel

@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+namespace mirel {
+
 StartupTiming gStartupTiming;
 
 namespace {
@@ -33,3 +35,5 @@ void StartupTimingMark(const char* step) {
   }
   t.lastMark = now;
 }
+
+}  // namespace mirel

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+namespace mirel {
+
 constexpr int STARTUP_TIMING_STEPS = 32;
 
 struct StartupTiming {
@@ -21,3 +23,5 @@ extern StartupTiming gStartupTiming;
 void StartupTimingBegin(void);
 // The step that ends now; steps past the record's size are not kept.
 void StartupTimingMark(const char* step);
+
+}  // namespace mirel

@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+namespace mirel {
+
 SystemLibraryTable gSystemLibraries;
 
 namespace {
@@ -103,3 +105,5 @@ void FreeSystemLibrariesWith(BOOL(WINAPI* freeLibrary)(HMODULE)) {
     }
   }
 }
+
+}  // namespace mirel

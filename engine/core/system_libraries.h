@@ -7,6 +7,8 @@
 #include <mmsystem.h>
 #include <objbase.h>
 
+namespace mirel {
+
 struct SystemLibraryTable {
   HMODULE ws2_32, imm32, winmm, ole32, comctl32, dwmapi, user32;
 
@@ -62,3 +64,5 @@ template <typename Function>
 Function SystemFunction(Function const& slot) {
   return __atomic_load_n(&slot, __ATOMIC_ACQUIRE);
 }
+
+}  // namespace mirel

@@ -12,6 +12,8 @@
 #include "engine/core/log.h"
 #include "engine/core/system_libraries.h"
 
+namespace mirel {
+
 namespace {
 
 // The time-stamp counter is timed over this long for the processor speed line.
@@ -187,3 +189,5 @@ void EndFineTimerPeriod(void) {
   if (gTimerPeriod != 0 && gSystemLibraries.timeEndPeriod) gSystemLibraries.timeEndPeriod(gTimerPeriod);
   gTimerPeriod = 0;
 }
+
+}  // namespace mirel

@@ -2,6 +2,8 @@
 // operating system, processor features and measured clock speed.
 #pragma once
 
+namespace mirel {
+
 constexpr const char* MIREL_VERSION_TEXT = "3.10c";
 
 // Fills osDescription, logicalProcessors, cpuLevel, cpuSpeedMHz and the
@@ -13,3 +15,5 @@ void EndFineTimerPeriod(void);
 // "Windows<word>": the version word for a platform id and version numbers.
 const char* WindowsVersionWord(unsigned platform, unsigned major, unsigned minor, char serviceLetter,
                                const char** extra);
+
+}  // namespace mirel

@@ -15,6 +15,8 @@
 #include "engine/core/engine_events.h"
 #include "engine/core/window_title.h"
 
+namespace mirel {
+
 MainWindowState gMainWindow = {};
 EngineEvents gEngineEvents = {};
 
@@ -256,23 +258,6 @@ void BringMainWindowToForeground(void) {
   SetForegroundWindow(window);
   SetActiveWindow(window);
   SetFocus(window);
-}
-
-int SetMouseCursorVisible(int flag) {
-  MainWindowState& w = gMainWindow;
-  if (flag < -1 || flag > 1) return -1;
-  if (flag != -1) w.cursorChoice = flag;
-  const bool show = w.cursorChoice == 1;
-  // A hide and a show read the display count without changing it.
-  ShowCursor(FALSE);
-  int count = ShowCursor(TRUE);
-  while (show && count < 0) count = ShowCursor(TRUE);
-  while (!show && count >= 0) count = ShowCursor(FALSE);
-  if (w.mainWindow != nullptr)
-    PostMessageA(w.mainWindow, WM_SETCURSOR, reinterpret_cast<WPARAM>(w.mainWindow),
-                 MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
-  w.cursorVisible = show;
-  return 0;
 }
 
 void HandleQueuedActivations(void) {
@@ -543,4 +528,25 @@ void FinishMainWindow(void) {
   gEngineEvents.pumpMessages = nullptr;
   w.mainWindow = nullptr;
   gStep.ran = false;
+}
+
+}  // namespace mirel
+
+using namespace mirel;
+
+int SetMouseCursorVisible(int flag) {
+  MainWindowState& w = gMainWindow;
+  if (flag < -1 || flag > 1) return -1;
+  if (flag != -1) w.cursorChoice = flag;
+  const bool show = w.cursorChoice == 1;
+  // A hide and a show read the display count without changing it.
+  ShowCursor(FALSE);
+  int count = ShowCursor(TRUE);
+  while (show && count < 0) count = ShowCursor(TRUE);
+  while (!show && count >= 0) count = ShowCursor(FALSE);
+  if (w.mainWindow != nullptr)
+    PostMessageA(w.mainWindow, WM_SETCURSOR, reinterpret_cast<WPARAM>(w.mainWindow),
+                 MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+  w.cursorVisible = show;
+  return 0;
 }

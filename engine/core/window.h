@@ -5,6 +5,9 @@
 #pragma once
 
 #include <windows.h>
+#include "include/mirel.h"  // SetMouseCursorVisible
+
+namespace mirel {
 
 constexpr const char* MAIN_WINDOW_CLASS = "D123987X";
 constexpr const char* MAIN_WINDOW_TITLE = "Mirel";
@@ -26,10 +29,6 @@ void FinishMainWindow(void);
 LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 int HandleActivation(WPARAM wParam, bool applicationActivation);
-
-// 1 shows the cursor over the window, 0 hides it, -1 applies the last choice;
-// other values are refused with -1.
-int SetMouseCursorVisible(int flag);
 
 // Posts a close request to the window once.
 void PostCloseRequest(void);
@@ -61,3 +60,5 @@ int NeedActiveWait(void);
 void ActiveWait(void);
 // Hands the activation messages queued during a pump to HandleActivation.
 void HandleQueuedActivations(void);
+
+}  // namespace mirel

@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+namespace mirel {
+
 constexpr int ACTIVATION_QUEUE_SIZE = 512;
 constexpr int REDRAW_INTERVAL_MS = 64;  // repaints from the back buffer, at most one per interval
 
@@ -48,3 +50,5 @@ struct MainWindowState {
 };
 
 extern MainWindowState gMainWindow;
+
+}  // namespace mirel

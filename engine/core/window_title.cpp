@@ -9,6 +9,8 @@
 #include "engine/core/window.h"
 #include "include/mirel.h"
 
+namespace mirel {
+
 namespace {
 
 char gTitle[MAX_WINDOW_TITLE_BYTES + 1] = "";
@@ -26,6 +28,10 @@ void ShowWindowTitle(void* window) {
   // the system code page first and lose what that cannot hold.
   DefWindowProcW(static_cast<HWND>(window), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(wide));
 }
+
+}  // namespace mirel
+
+using namespace mirel;
 
 int SetWindowTitle(const char* title) {
   if (title == nullptr || strlen(title) > static_cast<size_t>(MAX_WINDOW_TITLE_BYTES)) return -1;

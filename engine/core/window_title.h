@@ -2,8 +2,12 @@
 // before start-up (used when the window is made) or while the window exists.
 #pragma once
 
+namespace mirel {
+
 // The caption the window is made with (narrow engine text).
 const char* MainWindowTitle(void);
 // Shows the caption on a window, through the wide call so that code page 932
 // text reads right under any system locale.
 void ShowWindowTitle(void* window);
+
+}  // namespace mirel

@@ -5,6 +5,8 @@
 #include "engine/core/codepage.h"
 #include "engine/file/path_text.h"
 
+namespace mirel {
+
 namespace {
 
 // How each of the 12 key bytes is transformed: rotate left, then invert,
@@ -154,3 +156,5 @@ bool ArchiveNameEquals(const uint8_t* entry, const ArchiveSearchName& name) {
   return ReadLE16(entry) == name.words && ReadLE16(entry + 2) == name.parity &&
          memcmp(entry + 4, name.upper, static_cast<size_t>(name.words) * 4) == 0;
 }
+
+}  // namespace mirel

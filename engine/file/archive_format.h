@@ -16,6 +16,8 @@
 #include "engine/core/byte_order.h"
 #include "engine/file/file_types.h"
 
+namespace mirel {
+
 constexpr int ARCHIVE_MAX_VERSION = 5;
 constexpr int ARCHIVE_HEADER_SIZE = 24;        // versions 0 to 3
 constexpr int ARCHIVE_HEADER_SIZE_CP = 28;     // versions 4 and 5 (code page)
@@ -131,3 +133,5 @@ inline int ArchiveNameEntrySize(int words) {
 // True when the name entry at `entry` (its bytes already checked to lie in
 // the table) equals the search name.
 bool ArchiveNameEquals(const uint8_t* entry, const ArchiveSearchName& name);
+
+}  // namespace mirel

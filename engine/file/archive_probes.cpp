@@ -3,6 +3,8 @@
 #include <string>
 #include <unordered_set>
 
+namespace mirel {
+
 namespace {
 
 // Heap-built on first use, so that nothing runs before main or after exit.
@@ -28,3 +30,5 @@ void ArchiveProbeRememberMissing(const char* candidate) {
 void ArchiveProbesForget(void) {
   MissingNames().clear();
 }
+
+}  // namespace mirel

@@ -9,9 +9,13 @@
 // this runs under the file-layer lock.
 #pragma once
 
+namespace mirel {
+
 constexpr int ARCHIVE_PROBES_MAX = 16384;
 
 // Whether `candidate` was found missing since the last forgetting.
 bool ArchiveProbeKnownMissing(const char* candidate);
 void ArchiveProbeRememberMissing(const char* candidate);
 void ArchiveProbesForget(void);
+
+}  // namespace mirel

@@ -10,6 +10,8 @@
 #include "engine/file/os_files.h"
 #include "engine/file/path_text.h"
 
+namespace mirel {
+
 namespace {
 
 // ---- bounds of the table block ----
@@ -439,3 +441,5 @@ int64_t ArchiveFindInMemory(const ArchiveRecord* record, const char* path, uint3
 void* ArchiveMemoryImage(const ArchiveRecord* record) {
   return record->inUse && record->memoryMode ? record->image : nullptr;
 }
+
+}  // namespace mirel

@@ -18,6 +18,8 @@
 #include "engine/file/disk_file.h"
 #include "engine/file/file_types.h"
 
+namespace mirel {
+
 struct ArchiveRecord {
   ArchiveHeader header;
   int scheme;      // lead-byte scheme of the names
@@ -84,3 +86,5 @@ inline uint64_t ArchiveDataPosition(const ArchiveRecord* record, const ArchiveEn
 }
 // Key position of byte `offset` of an entry's stored data in a file.
 uint64_t ArchiveDataKeyPosition(const ArchiveRecord* record, const ArchiveEntry& entry, uint64_t offset);
+
+}  // namespace mirel

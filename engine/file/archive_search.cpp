@@ -5,6 +5,8 @@
 #include "engine/file/os_files.h"
 #include "engine/file/path_text.h"
 
+namespace mirel {
+
 int WildcardMatch(const char* name, const char* pattern, int scheme) {
   const unsigned char* n = reinterpret_cast<const unsigned char*>(name);
   const unsigned char* p = reinterpret_cast<const unsigned char*>(pattern);
@@ -121,3 +123,5 @@ int ArchiveSearchNext(ArchiveSearch* search, FileFindInfo* info) {
   if (search->archive == nullptr) return -1;
   return Advance(search, info);
 }
+
+}  // namespace mirel

@@ -8,6 +8,8 @@
 #include "engine/file/archive_reader.h"
 #include "engine/file/file_types.h"
 
+namespace mirel {
+
 // Left to right: a two-byte character of the pattern must equal the next two
 // bytes of the name, '?' takes any one byte, a run of '*' matches the rest
 // when the pattern ends after it and otherwise skips to the first occurrence
@@ -27,3 +29,5 @@ struct ArchiveSearch {
 // missing or nothing matches.
 int ArchiveSearchFirst(ArchiveSearch* search, ArchiveRecord* archive, const char* innerPath, FileFindInfo* info);
 int ArchiveSearchNext(ArchiveSearch* search, FileFindInfo* info);
+
+}  // namespace mirel

@@ -7,6 +7,8 @@
 #include "engine/file/block_decompress.h"
 #include "engine/file/path_text.h"
 
+namespace mirel {
+
 namespace {
 
 // Decodes the stored bytes of a compressed file; the block must come to
@@ -201,3 +203,5 @@ int ArchiveStreamClose(ArchiveFileStream* stream) {
   Release(stream);
   return 0;
 }
+
+}  // namespace mirel

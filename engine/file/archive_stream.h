@@ -17,6 +17,8 @@
 
 #include "engine/file/archive_reader.h"
 
+namespace mirel {
+
 enum ArchivePending : int {
   ARCHIVE_PENDING_NONE = 0,
   ARCHIVE_PENDING_COMPRESSED = 1,  // the stored data of a compressed file is being read
@@ -52,3 +54,5 @@ int ArchiveStreamTell(ArchiveFileStream* stream);
 int ArchiveStreamAtEnd(ArchiveFileStream* stream);   // -1 at the end, else 0
 int ArchiveStreamIsIdle(ArchiveFileStream* stream);  // 1 when nothing is pending
 int ArchiveStreamClose(ArchiveFileStream* stream);
+
+}  // namespace mirel

@@ -11,6 +11,8 @@
 #include "engine/file/path_text.h"
 #include "include/mirel.h"
 
+namespace mirel {
+
 static_assert(MAX_ARCHIVE_KEY_BYTES < ARCHIVE_KEY_STRING_MAX, "a key the game may set fits whole");
 
 namespace {
@@ -185,12 +187,6 @@ void ArchiveForgetLookups(void) {
   ForgetLastArchive();
 }
 
-int ForgetArchiveProbes(void) {
-  std::lock_guard<std::mutex> lock(FileLayerLock());
-  ArchiveForgetLookups();
-  return 0;
-}
-
 void ArchiveSetExtension(const char* extension) {
   std::lock_guard<std::mutex> lock(FileLayerLock());
   CopyPathCut(gArchiveSettings.extension, sizeof(gArchiveSettings.extension),
@@ -198,15 +194,25 @@ void ArchiveSetExtension(const char* extension) {
   ArchiveForgetLookups();
 }
 
-int SetArchiveKey(const char* key) {
-  if (key != nullptr && strlen(key) > static_cast<size_t>(MAX_ARCHIVE_KEY_BYTES)) return -1;
-  ArchiveSetKeyString(key);
-  return 0;
-}
-
 void ArchiveSetKeyString(const char* keyString) {
   std::lock_guard<std::mutex> lock(FileLayerLock());
   CopyPathCut(gArchiveSettings.keyString, sizeof(gArchiveSettings.keyString), keyString ? keyString : "",
               CodePageScheme);
   ArchiveForgetLookups();
+}
+
+}  // namespace mirel
+
+using namespace mirel;
+
+int ForgetArchiveProbes(void) {
+  std::lock_guard<std::mutex> lock(FileLayerLock());
+  ArchiveForgetLookups();
+  return 0;
+}
+
+int SetArchiveKey(const char* key) {
+  if (key != nullptr && strlen(key) > static_cast<size_t>(MAX_ARCHIVE_KEY_BYTES)) return -1;
+  ArchiveSetKeyString(key);
+  return 0;
 }

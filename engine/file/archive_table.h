@@ -19,6 +19,8 @@
 #include "engine/file/archive_reader.h"
 #include "engine/file/file_types.h"
 
+namespace mirel {
+
 constexpr int ARCHIVE_TABLE_MAX = 4096;
 constexpr int ARCHIVE_EXTENSION_MAX = 16;
 constexpr int ARCHIVE_KEY_STRING_MAX = 256;
@@ -55,3 +57,5 @@ int ArchiveOpenCount(void);
 
 void ArchiveSetExtension(const char* extension);
 void ArchiveSetKeyString(const char* keyString);  // null or "" for none
+
+}  // namespace mirel

@@ -9,6 +9,8 @@
 #include "engine/core/codepage.h"
 #include "engine/file/path_text.h"
 
+namespace mirel {
+
 namespace {
 
 std::string UpperName(const std::string& name, int scheme) {
@@ -187,3 +189,5 @@ bool WriteArchive(const ArchiveWriterNode& root, const ArchiveWriterOptions& opt
   if (stats) *stats = counted;
   return true;
 }
+
+}  // namespace mirel

@@ -15,6 +15,8 @@
 
 #include "engine/file/archive_format.h"
 
+namespace mirel {
+
 struct ArchiveWriterNode {
   std::string name;  // in the archive's code page; empty for the root
   bool isDirectory = false;
@@ -46,3 +48,5 @@ struct ArchiveWriterStats {
 // would pass 4 GiB.
 bool WriteArchive(const ArchiveWriterNode& root, const ArchiveWriterOptions& options, std::vector<uint8_t>* archive,
                   std::string* error, ArchiveWriterStats* stats = nullptr);
+
+}  // namespace mirel

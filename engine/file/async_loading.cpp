@@ -14,6 +14,8 @@
 #include "engine/core/engine_state.h"
 #include "include/mirel.h"
 
+namespace mirel {
+
 namespace {
 
 const char* const TEXT_REQUEST_MEMORY = "非同期読み込みデータを格納するメモリ領域 %dByte の確保に失敗しました";
@@ -278,11 +280,6 @@ void RunOneStep() {
 
 }  // namespace
 
-int SetAsyncLoading(int on) {
-  gPool.enabled = on != 0;
-  return 0;
-}
-
 int AsyncLoadingEnabled(void) {
   return gPool.enabled && gPool.started && !gPool.ending ? 1 : 0;
 }
@@ -459,10 +456,6 @@ int PendingAsyncCount(void) {
   return gPool.requestCount;
 }
 
-int GetPendingAsyncCount(void) {
-  return engineStarted ? PendingAsyncCount() : -1;
-}
-
 int AsyncRequestState(int number) {
   if (!gPool.lockReady || number < 0 || number >= ASYNC_REQUEST_MAX) return -1;
   PoolLock lock;
@@ -484,4 +477,17 @@ void InstallAsyncLoading(void) {
   }
   e.cancelAsyncRequest = CancelForHandle;
   e.runOneAsyncStep = RunOneStep;
+}
+
+}  // namespace mirel
+
+using namespace mirel;
+
+int SetAsyncLoading(int on) {
+  gPool.enabled = on != 0;
+  return 0;
+}
+
+int GetPendingAsyncCount(void) {
+  return engineStarted ? PendingAsyncCount() : -1;
 }

@@ -13,6 +13,9 @@
 #include <cstddef>
 
 #include "engine/file/async_params.h"
+#include "include/mirel.h"  // SetAsyncLoading
+
+namespace mirel {
 
 constexpr int ASYNC_WORKER_COUNT = 32;
 constexpr int ASYNC_REQUEST_MAX = 0x8000;
@@ -45,8 +48,6 @@ struct MainThreadCall {
   int result;
 };
 
-// Turns queued loading on (1) or off (0); the engine keeps it off.
-int SetAsyncLoading(int on);
 int AsyncLoadingEnabled(void);
 
 // Settings of the pool, read when it starts:
@@ -108,3 +109,5 @@ inline ParamCursor AsyncRequestCursor(AsyncRequest* request) {
   uint8_t* at = AsyncRequestParameters(request);
   return ParamCursor{at, at + request->parameterSize, false};
 }
+
+}  // namespace mirel

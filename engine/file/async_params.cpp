@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+namespace mirel {
+
 namespace {
 
 void Put(ParamPacker* p, const void* data, size_t bytes) {
@@ -99,3 +101,5 @@ int UnpackInt(ParamCursor* c) {
 const char* UnpackText(ParamCursor* c) {
   return static_cast<const char*>(UnpackParam(c, PARAM_TEXT));
 }
+
+}  // namespace mirel

@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace mirel {
+
 enum ParamKind : int { PARAM_INT = 0, PARAM_BLOCK = 1, PARAM_TEXT = 2 };
 
 // Largest block or text (with its terminator) that a 2-byte length can hold.
@@ -42,3 +44,5 @@ inline int PackText(ParamPacker* p, const char* text) {
 }
 int UnpackInt(ParamCursor* cursor);
 const char* UnpackText(ParamCursor* cursor);
+
+}  // namespace mirel

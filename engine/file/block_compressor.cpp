@@ -6,6 +6,8 @@
 #include "engine/file/archive_format.h"
 #include "engine/file/block_decompress.h"
 
+namespace mirel {
+
 namespace {
 
 constexpr int kHashBits = 18;
@@ -177,3 +179,5 @@ std::vector<uint8_t> CompressBlock(const uint8_t* data, size_t size, const Block
   if (size >= (uint64_t{1} << 32) - ARCHIVE_BLOCK_HEADER_SIZE) return {};
   return Compressor(data, size, settings).Run();
 }
+
+}  // namespace mirel

@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace mirel {
+
 struct BlockCompressorSettings {
   int maxChain = 256;     // candidates tried per position
   int niceLength = 1024;  // a match this long ends the search
@@ -21,3 +23,5 @@ struct BlockCompressorSettings {
 // The whole block, header included. Inputs of 4 GiB and more are refused
 // (empty result).
 std::vector<uint8_t> CompressBlock(const uint8_t* data, size_t size, const BlockCompressorSettings& settings = {});
+
+}  // namespace mirel

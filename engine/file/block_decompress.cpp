@@ -8,6 +8,8 @@
 
 #include "engine/file/archive_format.h"
 
+namespace mirel {
+
 int BlockDecodedSize(const void* block) {
   uint32_t size = ReadLE32(static_cast<const uint8_t*>(block));
   return size > INT_MAX ? -1 : static_cast<int>(size);
@@ -288,3 +290,5 @@ int DecompressBlock(const void* block, void* destination) {
   if (decoded < 0) return -1;
   return DecompressBlockChecked(block, BlockStoredSize(bytes), destination, static_cast<size_t>(decoded));
 }
+
+}  // namespace mirel

@@ -19,6 +19,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace mirel {
+
 constexpr uint32_t BLOCK_MIN_COPY = 4;
 constexpr uint32_t BLOCK_MAX_COPY = 8195;
 constexpr uint32_t BLOCK_MAX_DISTANCE = 1u << 24;
@@ -39,3 +41,5 @@ int DecompressBlock(const void* block, void* destination);
 // As DecompressBlock, for a block of which only `available` bytes may be read
 // and an output of `capacity` bytes; the header's sizes must fit both.
 int DecompressBlockChecked(const void* block, size_t available, void* destination, size_t capacity);
+
+}  // namespace mirel

@@ -11,6 +11,8 @@
 #include "engine/core/memory.h"
 #include "engine/file/os_files.h"
 
+namespace mirel {
+
 namespace {
 
 constexpr const char* kCacheAllocFailed = "ファイル読み込みキャッシュ用メモリの確保に失敗しました\n";
@@ -306,3 +308,5 @@ int DiskFileIsIdle(DiskFile* file) {
 void DiskFileWaitIdle(DiskFile* file) {
   if (file->threaded) WaitDone(file->thread);
 }
+
+}  // namespace mirel

@@ -14,6 +14,8 @@
 
 #include "engine/file/file_types.h"
 
+namespace mirel {
+
 constexpr int DISK_FILE_CACHE_SIZE = 0x20000;
 constexpr int DISK_FILE_IDLE_WAIT_MS = 100;
 
@@ -72,3 +74,5 @@ int DiskFileAtEnd(DiskFile* file);   // -1 after a read met the end, else 0
 int DiskFileIsIdle(DiskFile* file);  // 1 when no command is pending
 // Waits until no command is pending.
 void DiskFileWaitIdle(DiskFile* file);
+
+}  // namespace mirel

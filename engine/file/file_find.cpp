@@ -10,6 +10,8 @@
 #include "engine/file/file_layer_lock.h"
 #include "engine/file/os_files.h"
 
+namespace mirel {
+
 namespace {
 
 struct FileSearch {
@@ -86,3 +88,5 @@ int FileFindNextPlain(FileSearchHandle search, FileFindInfo* info) {
 int FileFindClosePlain(FileSearchHandle search) {
   return FileFindClose(search);
 }
+
+}  // namespace mirel

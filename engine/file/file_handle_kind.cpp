@@ -2,6 +2,8 @@
 
 #include "engine/file/file_layer.h"
 
+namespace mirel {
+
 namespace {
 
 int CloseHeldFile(HandleRecord* record) {
@@ -20,3 +22,5 @@ int FileHandleKindInit(void) {
 int FileHandleKindTerminate(void) {
   return HandleKindTerminate(HANDLE_KIND_FILE);
 }
+
+}  // namespace mirel

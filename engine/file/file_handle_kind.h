@@ -6,6 +6,8 @@
 #include "engine/core/handles.h"
 #include "engine/file/file_types.h"
 
+namespace mirel {
+
 struct FileHandleRecord {
   HandleRecord header;
   FileHandle file;  // 0 when none
@@ -13,3 +15,5 @@ struct FileHandleRecord {
 
 int FileHandleKindInit(void);
 int FileHandleKindTerminate(void);
+
+}  // namespace mirel

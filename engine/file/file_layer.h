@@ -20,6 +20,8 @@
 
 #include "engine/file/file_types.h"
 
+namespace mirel {
+
 constexpr int FILE_OPEN_MAX = 32768;
 
 struct FileFunctionTable {
@@ -73,3 +75,5 @@ int FileFindClose(FileSearchHandle search);
 
 // Number of files open now.
 int FileOpenCount(void);
+
+}  // namespace mirel

@@ -4,9 +4,13 @@
 
 #include <mutex>
 
+namespace mirel {
+
 std::mutex& FileLayerLock(void);
 // Starts the file layer when nothing has started it yet.
 void FileLayerEnsureStarted(void);
 // Whether archives are looked for, and in which order.
 bool FileArchivesEnabled(void);
 bool FileDiskFirst(void);
+
+}  // namespace mirel

@@ -4,6 +4,8 @@
 #include "engine/file/file_layer.h"
 #include "engine/file/streams.h"
 
+namespace mirel {
+
 namespace {
 
 FileHandle AsFile(void* stream) {
@@ -44,3 +46,5 @@ int FileStreamRelease(void* stream) {
 
 const StreamOps FileStreamOps = {FileStreamGetPosition, FileStreamSetPosition, FileStreamReadBlocks,
                                  FileStreamAtEnd,       FileStreamIsIdle,      FileStreamRelease};
+
+}  // namespace mirel

@@ -12,6 +12,8 @@
 #include "engine/file/os_files.h"
 #include "engine/file/path_resolve.h"
 
+namespace mirel {
+
 namespace {
 
 constexpr const char* kTooManyFiles = "同時に開けるファイルの数が限界を超えました\n";
@@ -246,3 +248,5 @@ FileFunctionTable gFileFunctions = FileArchiveFunctions;
 void FileInstallFunctions(const FileFunctionTable* table) {
   if (table != nullptr) gFileFunctions = *table;
 }
+
+}  // namespace mirel

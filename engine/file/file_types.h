@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace mirel {
+
 // Every narrow path the file layer keeps or builds (full paths, archive paths,
 // the file access thread's copy) fits this many bytes with its terminator;
 // longer paths are refused, never cut.
@@ -37,3 +39,5 @@ struct FileFindInfo {
   DateRecord creationTime;
   DateRecord lastWriteTime;
 };
+
+}  // namespace mirel

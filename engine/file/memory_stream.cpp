@@ -5,6 +5,8 @@
 #include "engine/core/memory.h"
 #include "engine/file/streams.h"
 
+namespace mirel {
+
 namespace {
 
 MemoryStream* AsMemory(void* stream) {
@@ -95,3 +97,5 @@ MemoryStream* MemoryStreamOpen(const void* data, int size) {
   memory->size = size;
   return memory;
 }
+
+}  // namespace mirel

@@ -5,6 +5,8 @@
 #include "engine/core/code_page_text.h"
 #include "engine/file/path_text.h"
 
+namespace mirel {
+
 void* OsOpenForReading(const char* path) {
   wchar_t wide[FILE_PATH_MAX];
   if (!EngineTextToWide(path, wide, FILE_PATH_MAX)) return nullptr;
@@ -116,3 +118,5 @@ bool OsFindNext(void* search, FileFindInfo* info) {
 void OsFindClose(void* search) {
   if (search != nullptr) FindClose(search);
 }
+
+}  // namespace mirel

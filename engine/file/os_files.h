@@ -8,6 +8,8 @@
 
 #include "engine/file/file_types.h"
 
+namespace mirel {
+
 // Opens an existing file for reading, shared with other readers. Returns the
 // system handle or null (nothing logged).
 void* OsOpenForReading(const char* path);
@@ -35,3 +37,5 @@ void OsFindClose(void* search);
 
 // A Windows FILETIME (UTC, 100 ns units) as a local date.
 DateRecord OsFileTimeToDate(uint64_t fileTime);
+
+}  // namespace mirel

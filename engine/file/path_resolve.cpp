@@ -7,6 +7,8 @@
 #include "engine/file/os_files.h"
 #include "engine/file/path_text.h"
 
+namespace mirel {
+
 namespace {
 
 const char* const TEXT_PATH_TOO_LONG = "パスが長すぎるためファイルを開けません：%s";
@@ -135,3 +137,5 @@ int ResolveOpenablePath(const char* path, char* out) {
   }
   return 0;
 }
+
+}  // namespace mirel

@@ -11,6 +11,8 @@
 
 #include "engine/file/file_types.h"
 
+namespace mirel {
+
 // With no current directory, the process's is read; with no path, out
 // receives the current directory. 0 or -1.
 int ResolveFullPath(const char* path, char* out, const char* currentDirectory = nullptr, int outSize = FILE_PATH_MAX);
@@ -30,3 +32,5 @@ constexpr int FILE_SYSTEM_PATH_LIMIT = 259;
 // when its full form is longer than FILE_SYSTEM_PATH_LIMIT bytes (or cannot
 // be formed). Such a path is refused, never cut and opened.
 int ResolveOpenablePath(const char* path, char* out);
+
+}  // namespace mirel

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+namespace mirel {
+
 void UpperCasePath(char* text, int scheme) {
   while (*text != 0) {
     int length = PathCharLength(text, scheme);
@@ -21,3 +23,5 @@ void CopyPathCut(char* out, size_t size, const char* text, int scheme) {
   memcpy(out, text, used);
   out[used] = 0;
 }
+
+}  // namespace mirel

@@ -7,6 +7,8 @@
 
 #include "engine/core/codepage.h"
 
+namespace mirel {
+
 inline bool IsPathSeparator(char c) {
   return c == '\\' || c == '/';
 }
@@ -22,3 +24,5 @@ void UpperCasePath(char* text, int scheme);
 // Copies `text` into `out` of `size` bytes with its terminator, cut at a
 // character boundary when it does not fit.
 void CopyPathCut(char* out, size_t size, const char* text, int scheme);
+
+}  // namespace mirel

@@ -13,6 +13,8 @@
 
 #include "engine/file/file_types.h"
 
+namespace mirel {
+
 struct StreamOps {
   int (*GetPosition)(void* stream);
   int (*SetPosition)(void* stream, int offset, int origin);                               // 0, -1 on failure
@@ -41,3 +43,5 @@ inline void* FileStreamValue(FileHandle file) {
 inline FileHandle FileHandleOfStream(void* stream) {
   return static_cast<FileHandle>(reinterpret_cast<uintptr_t>(stream));
 }
+
+}  // namespace mirel

@@ -24,6 +24,9 @@
 #include "engine/core/handles.h"
 #include "engine/font/font_layout.h"
 #include "engine/image/image_buffer.h"
+#include "include/mirel.h"  // DeleteFontHandle
+
+namespace mirel {
 
 constexpr int FONT_SLOT_ARRAY = GLYPH_CACHE_MAX_CELLS + 1;
 constexpr int FONT_FACE_BYTES = 256;
@@ -103,7 +106,6 @@ int EndFonts(void);
 
 // The record of a live (not loading) font handle; null otherwise.
 FontRecord* LookupFont(int handle);
-int DeleteFontHandle(int handle);
 int FontSizeOf(int handle);
 int FontParamsOf(int handle, char* face, int faceBytes, int* size, int* thickness);
 int FontHandleIsLive(int handle);
@@ -120,3 +122,5 @@ int RecreateAllFonts(void);
 // The two-byte scheme and the code page of a font's text.
 int FontTextScheme(const FontRecord* font);
 unsigned FontTextCodePage(const FontRecord* font);
+
+}  // namespace mirel

@@ -17,6 +17,8 @@
 #include "engine/graphics/graphics_device.h"
 #include "engine/graphics/graphics_startup.h"
 
+namespace mirel {
+
 const BYTE kFontSystemCharsets[FONT_CHARSET_COUNT] = {DEFAULT_CHARSET, SHIFTJIS_CHARSET, HANGUL_CHARSET,
                                                       CHINESEBIG5_CHARSET, GB2312_CHARSET};
 GlyphCacheSettings gGlyphCacheSettings = {
@@ -252,53 +254,11 @@ void RunFontCreation(AsyncRequest* request) {
 
 }  // namespace
 
-int CreateFontHandle(const char* face, int size, int thickness, int fontType, int charSet, int edgeSize, int italic,
-                     int handle) {
-  if (!gKindReady || MainWindowDestroyed()) return -1;
-  // Larger sizes find no room for their glyph cache; far larger ones are
-  // quietly made one pixel high by the system.
-  if (size != FONT_DEFAULT && (size < 1 || size > MAX_FONT_SIZE))
-    return LogWriteFormat(TEXT_SIZE_REFUSED, size, MAX_FONT_SIZE);
-  int requested = -1;
-  if (handle != -1 && IsFontValue(handle)) {
-    if (HandleLookup(handle) != nullptr) DeleteFontHandle(handle);
-    requested = handle;
-  }
-  const int created = HandleCreate(HANDLE_KIND_FONT, requested);
-  if (created == -1) return -1;
-  if (AsyncLoadingEnabled()) {
-    AsyncRequest* request = MakeAsyncRequest(RunFontCreation, [&](ParamPacker* p) {
-      PackInt(p, created);
-      PackText(p, face);
-      for (int value : {size, thickness, fontType, charSet, edgeSize, italic}) PackInt(p, value);
-    });
-    if (request == nullptr) {
-      HandleRelease(created);
-      return -1;
-    }
-    QueueAsyncRequest(request, &created, 1);
-    return created;
-  }
-  FontRecord* font = LookupFont(created);
-  if (font == nullptr ||
-      CreateFontRecord(font, FontArguments{face, size, thickness, fontType, charSet, edgeSize, italic}) != 0) {
-    HandleRelease(created);
-    return -1;
-  }
-  return created;
-}
-
 FontRecord* LookupFont(int handle) {
   HandleRecord* record = HandleLookupOfKind(handle, HANDLE_KIND_FONT);
   if (!gKindReady) return nullptr;
   if (record == nullptr || HandleIsLoading(handle)) return nullptr;
   return reinterpret_cast<FontRecord*>(record);
-}
-
-int DeleteFontHandle(int handle) {
-  // A font still being made may be deleted: its creation is withdrawn or waited for.
-  if (HandleLookupOfKind(handle, HANDLE_KIND_FONT) == nullptr || !gKindReady) return -1;
-  return HandleRelease(handle);
 }
 
 int FontSizeOf(int handle) {
@@ -425,4 +385,50 @@ int EndFonts(void) {
   gKindReady = false;
   gDefaultFont = -1;
   return 0;
+}
+
+}  // namespace mirel
+
+using namespace mirel;
+
+int CreateFontHandle(const char* face, int size, int thickness, int fontType, int charSet, int edgeSize, int italic,
+                     int handle) {
+  if (!gKindReady || MainWindowDestroyed()) return -1;
+  // Larger sizes find no room for their glyph cache; far larger ones are
+  // quietly made one pixel high by the system.
+  if (size != FONT_DEFAULT && (size < 1 || size > MAX_FONT_SIZE))
+    return LogWriteFormat(TEXT_SIZE_REFUSED, size, MAX_FONT_SIZE);
+  int requested = -1;
+  if (handle != -1 && IsFontValue(handle)) {
+    if (HandleLookup(handle) != nullptr) DeleteFontHandle(handle);
+    requested = handle;
+  }
+  const int created = HandleCreate(HANDLE_KIND_FONT, requested);
+  if (created == -1) return -1;
+  if (AsyncLoadingEnabled()) {
+    AsyncRequest* request = MakeAsyncRequest(RunFontCreation, [&](ParamPacker* p) {
+      PackInt(p, created);
+      PackText(p, face);
+      for (int value : {size, thickness, fontType, charSet, edgeSize, italic}) PackInt(p, value);
+    });
+    if (request == nullptr) {
+      HandleRelease(created);
+      return -1;
+    }
+    QueueAsyncRequest(request, &created, 1);
+    return created;
+  }
+  FontRecord* font = LookupFont(created);
+  if (font == nullptr ||
+      CreateFontRecord(font, FontArguments{face, size, thickness, fontType, charSet, edgeSize, italic}) != 0) {
+    HandleRelease(created);
+    return -1;
+  }
+  return created;
+}
+
+int DeleteFontHandle(int handle) {
+  // A font still being made may be deleted: its creation is withdrawn or waited for.
+  if (HandleLookupOfKind(handle, HANDLE_KIND_FONT) == nullptr || !gKindReady) return -1;
+  return HandleRelease(handle);
 }

@@ -7,6 +7,8 @@
 
 #include "engine/core/codepage.h"
 
+namespace mirel {
+
 namespace {
 
 // Rounds towards minus infinity, so that blocks of an enlarged glyph above
@@ -148,3 +150,5 @@ int SplitTextChars(const char* text, int length, int scheme, TextChar* out, int 
   }
   return count;
 }
+
+}  // namespace mirel

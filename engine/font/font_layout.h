@@ -8,6 +8,8 @@
 
 #include "include/mirel.h"  // FONT_TYPE_*
 
+namespace mirel {
+
 constexpr int GLYPH_CACHE_MAX_CELLS = 2024;
 constexpr int GLYPH_TABLE_SIZE = 65536;
 // Wider edges would make every glyph cost (2r + 1)² steps per pixel for no
@@ -96,3 +98,5 @@ inline unsigned GlyphSystemCode(const TextChar& c) {
 inline bool IsSpaceChar(const TextChar& c) {
   return c.twoByte ? (c.lead == 0x81 && c.trail == 0x40) : c.lead == 0x20;
 }
+
+}  // namespace mirel

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstring>
 
+namespace mirel {
+
 namespace {
 
 // How an argument is taken from the list; NONE marks a position no
@@ -260,3 +262,5 @@ int LargestFormatField(const char* format, va_list args) {
   if (scan.starCount > 0 && !ReadStars(&scan, args)) return -1;
   return scan.largest > INT_MAX ? INT_MAX : static_cast<int>(scan.largest);
 }
+
+}  // namespace mirel

@@ -8,6 +8,8 @@
 
 #include <cstdarg>
 
+namespace mirel {
+
 // The widest field width or precision the text functions accept; a
 // formatted text is at most this long anyway.
 constexpr int FORMAT_FIELD_MAX = 2047;
@@ -21,3 +23,5 @@ constexpr int FORMAT_FIELD_MAX = 2047;
 int LargestFormatField(const char* format, va_list args);
 
 constexpr int FORMAT_POSITION_MAX = 64;
+
+}  // namespace mirel

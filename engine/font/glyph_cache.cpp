@@ -12,6 +12,8 @@
 #include "engine/graphics/image_handle.h"
 #include "engine/graphics/texture_plan.h"
 
+namespace mirel {
+
 namespace {
 
 constexpr const char* TEXT_TEXTURE_FAILED = "テクスチャ文字キャッシュの作成に失敗しました\n";
@@ -294,3 +296,5 @@ void StoreGlyph(FontRecord* font, int cell, const GlyphPixels& glyph) {
     StoreInStrip(font, cell, glyph);
   }
 }
+
+}  // namespace mirel

@@ -8,6 +8,8 @@
 
 #include "engine/font/font_handle.h"
 
+namespace mirel {
+
 // Sets up the cache of a font whose cell size, type and texture choice are
 // known: the texture (falling back to the memory strip when it cannot be
 // made) or the strip. 0, or -1 after logging why.
@@ -43,3 +45,5 @@ void StoreGlyph(FontRecord* font, int cell, const GlyphPixels& glyph);
 // Sends the cells stored since the last call to the texture, in one
 // rectangle per half: texture updates cost far more per call than per pixel.
 void SendStoredGlyphs(FontRecord* font);
+
+}  // namespace mirel

@@ -4,6 +4,8 @@
 #include <array>
 #include <cstring>
 
+namespace mirel {
+
 namespace {
 
 constexpr std::array<uint8_t, 256> MakeBitCounts() {
@@ -153,3 +155,5 @@ uint8_t MemoryCacheByte(int body, int edge, int n) {
   };
   return static_cast<uint8_t>(nibble(body) | nibble(edge) << 4);
 }
+
+}  // namespace mirel

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+namespace mirel {
+
 // Rows of the system's bitmaps are padded to 4 bytes.
 int MonoBitmapPitch(int width);
 int GrayBitmapPitch(int width);
@@ -45,3 +47,5 @@ uint32_t CoverageAlphaValue(int c, int n, int alphaWidth);
 // A memory-cache byte of anti-aliased and edge fonts: body in the low
 // nibble, edge in the high one, each cut to 15; one-bit coverage as 0 or 15.
 uint8_t MemoryCacheByte(int body, int edge, int n);
+
+}  // namespace mirel

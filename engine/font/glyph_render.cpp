@@ -12,6 +12,8 @@
 #include "engine/font/glyph_raster.h"
 #include "engine/graphics/vertex_batch.h"
 
+namespace mirel {
+
 GlyphCallMode gGlyphCallMode = GLYPH_CALL_AUTO;
 GlyphRenderStats gGlyphRenderStats = {};
 
@@ -242,3 +244,5 @@ int PrepareGlyphs(int length, const char* text, int fontHandle, CharList* list) 
   if (batch != fixedBatch) MemFree(batch);
   return 0;
 }
+
+}  // namespace mirel

@@ -11,6 +11,8 @@
 
 #include "engine/font/font_handle.h"
 
+namespace mirel {
+
 // The characters of a text, with their own storage below 257 bytes.
 constexpr int CHAR_LIST_FIXED = 256;
 struct CharList {
@@ -39,3 +41,5 @@ struct GlyphRenderStats {
   int glyphs;   // characters rendered
 };
 extern GlyphRenderStats gGlyphRenderStats;
+
+}  // namespace mirel

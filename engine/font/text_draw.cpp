@@ -18,6 +18,8 @@
 #include "engine/graphics/texture_plan.h"
 #include "engine/graphics/vertex_batch.h"
 
+namespace mirel {
+
 namespace {
 
 constexpr const char* TEXT_BAD_HANDLE = "フォントハンドル値が異常です\n";
@@ -217,6 +219,10 @@ int MeasureOrDrawText(int draw, int x, int y, int scaled, double scaleX, double 
   }
   return advance;
 }
+
+}  // namespace mirel
+
+using namespace mirel;
 
 int DrawTextWithFont(int x, int y, const char* text, unsigned int color, int fontHandle, unsigned int edgeColor,
                      int vertical) {

@@ -13,6 +13,8 @@
 
 #include <windows.h>
 
+namespace mirel {
+
 // Room for a formatted text, terminator included; longer texts are cut.
 constexpr int TEXT_FORMAT_BUFFER_BYTES = 2048;
 
@@ -27,3 +29,5 @@ struct TextSize {
 int MeasureOrDrawText(int draw, int x, int y, int scaled, double scaleX, double scaleY, const char* text,
                       unsigned color, void* memoryTarget, const RECT* clip, int fontHandle, unsigned edgeColor,
                       int length, int vertical, TextSize* sizeOut);
+
+}  // namespace mirel

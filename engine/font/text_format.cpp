@@ -6,6 +6,8 @@
 #include "engine/core/log.h"
 #include "engine/font/format_fields.h"
 
+namespace mirel {
+
 namespace {
 
 const char* const TEXT_NULL_FORMAT = "書式付き文字列の書式が NULL です\n";
@@ -25,3 +27,5 @@ int FormatTextChecked(char* buffer, int bufferBytes, const char* format, va_list
   if (bufferBytes > 0) buffer[bufferBytes - 1] = 0;
   return length < 0 ? -1 : 0;
 }
+
+}  // namespace mirel

@@ -5,7 +5,11 @@
 
 #include <cstdarg>
 
+namespace mirel {
+
 // The formatted text in `buffer` (cut to its size); 0, or -1 after a log
 // line for a null format or a field width or precision (written or passed
 // through `*`) above FORMAT_FIELD_MAX (format_fields.h). `args` is not used up.
 int FormatTextChecked(char* buffer, int bufferBytes, const char* format, va_list args);
+
+}  // namespace mirel

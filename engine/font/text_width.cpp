@@ -9,6 +9,10 @@
 #include "engine/font/text_format.h"
 #include "include/mirel.h"
 
+namespace mirel {}  // namespace mirel
+
+using namespace mirel;
+
 int GetTextWidth(const char* text, int fontHandle) {
   if (!engineStarted || text == nullptr) return -1;
   if (MainWindowHandle() != nullptr) ActiveWait();

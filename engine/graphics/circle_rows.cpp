@@ -6,6 +6,8 @@
 
 #include <cmath>
 
+namespace mirel {
+
 namespace {
 
 // The largest n >= 0 with n² <= v (v >= 0).
@@ -89,3 +91,5 @@ OutlineRow OutlineRowAt(const CircleRows& c, int64_t k) {
   if (k <= c.lastStep) row.edge = StepY(c, k);
   return row;
 }
+
+}  // namespace mirel

@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+namespace mirel {
+
 struct CircleRows {
   int64_t r;
   int64_t lastStep;  // the last x the stepping visits (x <= its y)
@@ -35,3 +37,5 @@ struct OutlineRow {
 // The row offset k as seen from one side (k > 0 is one of the two rows
 // centre ± k; k == 0 is the centre row).
 OutlineRow OutlineRowAt(const CircleRows& c, int64_t k);
+
+}  // namespace mirel

@@ -6,6 +6,8 @@
 #include "engine/graphics/graphics_device.h"
 #include "engine/graphics/vertex_batch.h"
 
+namespace mirel {
+
 namespace {
 
 constexpr int kRenderStates = 256;
@@ -152,3 +154,5 @@ void StateCacheReapply(void) {
   if (gCache.viewportKnown) device->SetViewport(&gCache.viewport);
   if (gCache.scissorKnown) device->SetScissorRect(&gCache.scissor);
 }
+
+}  // namespace mirel

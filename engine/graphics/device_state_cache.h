@@ -9,6 +9,8 @@
 
 #include <d3d9.h>
 
+namespace mirel {
+
 constexpr int STATE_STAGE_COUNT = 8;
 
 void StateSetRenderState(D3DRENDERSTATETYPE state, DWORD value);
@@ -32,3 +34,5 @@ void StateForgetViewport(void);
 void StateCacheReset(void);
 // Sends every remembered value to the (new) device.
 void StateCacheReapply(void);
+
+}  // namespace mirel

@@ -14,6 +14,8 @@
 #include "engine/graphics/graphics_device.h"
 #include "engine/graphics/vertex_batch.h"
 
+namespace mirel {
+
 namespace {
 
 // Angles, in radians, near which odd-sized pictures are kept on the pixel
@@ -233,39 +235,6 @@ int AppendImageRotated(ImageHandleRecord* image, int x, int y, double scale, dou
   return 0;
 }
 
-int DrawImage(int x, int y, int handle, int transparent) {
-  ImageHandleRecord* image = nullptr;
-  const int entry = CommonEntry(handle, &image);
-  if (entry <= 0) return entry;
-  if (SubtractEmulated()) {
-    SubtractDraw d = {image, x, y, transparent, 0, 1.0, 0.0, false};
-    if (!GraphicsHardwareActive()) return gGraphics.hardwareInUse ? -1 : 0;
-    return DrawWithSubtractEmulation(x, y, x + image->width, y + image->height, RunSubtractDraw, &d);
-  }
-  if (!gGraphics.hardwareInUse) return 0;  // no software renderer: nothing is drawn
-  if (gGraphics.device == nullptr) return -1;
-  return AppendImage(image, x, y, transparent);
-}
-
-int DrawImageRotated(int x, int y, double scale, double angle, int handle, int transparent, int turn) {
-  ImageHandleRecord* image = nullptr;
-  if (scale == 0.0) return -1;
-  const int entry = CommonEntry(handle, &image);
-  if (entry <= 0) return entry;
-  if (!gGraphics.hardwareInUse) return 0;
-  if (gGraphics.device == nullptr) return -1;
-  if (SubtractEmulated()) {
-    // The bounding box of the turned corners, widened by 5 pixels.
-    const double s = std::sin(angle), c = std::cos(angle);
-    const double hw = image->width * std::fabs(scale) / 2.0, hh = image->height * std::fabs(scale) / 2.0;
-    const double ex = std::fabs(hw * c) + std::fabs(hh * s), ey = std::fabs(hw * s) + std::fabs(hh * c);
-    SubtractDraw d = {image, x, y, transparent, turn, scale, angle, true};
-    return DrawWithSubtractEmulation(static_cast<int>(x - ex - 5), static_cast<int>(y - ey - 5),
-                                     static_cast<int>(x + ex + 5), static_cast<int>(y + ey + 5), RunSubtractDraw, &d);
-  }
-  return AppendImageRotated(image, x, y, scale, angle, transparent, turn);
-}
-
 int AppendImageRect(ImageHandleRecord* image, int x, int y, int srcX, int srcY, int w, int h, int transparent,
                     int turn) {
   if (w <= 0 || h <= 0 || image == nullptr) return -1;
@@ -303,22 +272,6 @@ int RunRectDraw(void* context) {
 
 }  // namespace
 
-int DrawImageRect(int x, int y, int srcX, int srcY, int w, int h, int handle, int transparent, int turn) {
-  if (w <= 0 || h <= 0) return -1;
-  ImageHandleRecord* image = nullptr;
-  const int entry = CommonEntry(handle, &image);
-  if (entry <= 0) return entry;
-  // Texels outside the part belong to other pictures sharing the texture.
-  if (srcX < 0 || srcY < 0 || w > image->width - srcX || h > image->height - srcY) return -1;
-  if (!gGraphics.hardwareInUse) return 0;
-  if (gGraphics.device == nullptr) return -1;
-  if (SubtractEmulated()) {
-    RectDraw d = {image, x, y, srcX, srcY, w, h, transparent, turn};
-    return DrawWithSubtractEmulation(x, y, x + w, y + h, RunRectDraw, &d);
-  }
-  return AppendImageRect(image, x, y, srcX, srcY, w, h, transparent, turn);
-}
-
 int AppendImageStretched(ImageHandleRecord* image, int left, int top, int right, int bottom, int transparent) {
   if (image == nullptr || image->textures == nullptr || image->pieceCount == 0) return -1;
   if (left == right || top == bottom) return 0;
@@ -350,6 +303,59 @@ int RunStretchDraw(void* context) {
 }
 
 }  // namespace
+
+}  // namespace mirel
+
+using namespace mirel;
+
+int DrawImage(int x, int y, int handle, int transparent) {
+  ImageHandleRecord* image = nullptr;
+  const int entry = CommonEntry(handle, &image);
+  if (entry <= 0) return entry;
+  if (SubtractEmulated()) {
+    SubtractDraw d = {image, x, y, transparent, 0, 1.0, 0.0, false};
+    if (!GraphicsHardwareActive()) return gGraphics.hardwareInUse ? -1 : 0;
+    return DrawWithSubtractEmulation(x, y, x + image->width, y + image->height, RunSubtractDraw, &d);
+  }
+  if (!gGraphics.hardwareInUse) return 0;  // no software renderer: nothing is drawn
+  if (gGraphics.device == nullptr) return -1;
+  return AppendImage(image, x, y, transparent);
+}
+
+int DrawImageRotated(int x, int y, double scale, double angle, int handle, int transparent, int turn) {
+  ImageHandleRecord* image = nullptr;
+  if (scale == 0.0) return -1;
+  const int entry = CommonEntry(handle, &image);
+  if (entry <= 0) return entry;
+  if (!gGraphics.hardwareInUse) return 0;
+  if (gGraphics.device == nullptr) return -1;
+  if (SubtractEmulated()) {
+    // The bounding box of the turned corners, widened by 5 pixels.
+    const double s = std::sin(angle), c = std::cos(angle);
+    const double hw = image->width * std::fabs(scale) / 2.0, hh = image->height * std::fabs(scale) / 2.0;
+    const double ex = std::fabs(hw * c) + std::fabs(hh * s), ey = std::fabs(hw * s) + std::fabs(hh * c);
+    SubtractDraw d = {image, x, y, transparent, turn, scale, angle, true};
+    return DrawWithSubtractEmulation(static_cast<int>(x - ex - 5), static_cast<int>(y - ey - 5),
+                                     static_cast<int>(x + ex + 5), static_cast<int>(y + ey + 5), RunSubtractDraw, &d);
+  }
+  return AppendImageRotated(image, x, y, scale, angle, transparent, turn);
+}
+
+int DrawImageRect(int x, int y, int srcX, int srcY, int w, int h, int handle, int transparent, int turn) {
+  if (w <= 0 || h <= 0) return -1;
+  ImageHandleRecord* image = nullptr;
+  const int entry = CommonEntry(handle, &image);
+  if (entry <= 0) return entry;
+  // Texels outside the part belong to other pictures sharing the texture.
+  if (srcX < 0 || srcY < 0 || w > image->width - srcX || h > image->height - srcY) return -1;
+  if (!gGraphics.hardwareInUse) return 0;
+  if (gGraphics.device == nullptr) return -1;
+  if (SubtractEmulated()) {
+    RectDraw d = {image, x, y, srcX, srcY, w, h, transparent, turn};
+    return DrawWithSubtractEmulation(x, y, x + w, y + h, RunRectDraw, &d);
+  }
+  return AppendImageRect(image, x, y, srcX, srcY, w, h, transparent, turn);
+}
 
 int DrawImageStretched(int left, int top, int right, int bottom, int handle, int transparent) {
   ImageHandleRecord* image = nullptr;

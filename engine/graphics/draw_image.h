@@ -6,6 +6,8 @@
 
 #include "engine/graphics/image_handle.h"
 
+namespace mirel {
+
 int AppendImage(ImageHandleRecord* image, int x, int y, int transparent);
 // DrawImageRect's drawing: the ClipArea narrowed to the rectangle, restored after.
 int AppendImageRect(ImageHandleRecord* image, int x, int y, int srcX, int srcY, int w, int h, int transparent,
@@ -25,3 +27,5 @@ struct QuadCorner {
   float x, y, u, v;
 };
 void AppendTexturedQuad(const QuadCorner corners[4]);
+
+}  // namespace mirel

@@ -16,6 +16,8 @@
 #include "engine/graphics/shapes.h"
 #include "engine/graphics/vertex_batch.h"
 
+namespace mirel {
+
 DrawStateRecord gDrawState;
 
 namespace {
@@ -245,11 +247,6 @@ void DrawTargetSize(int* width, int* height) {
   GetScreenSize(width, height);
 }
 
-int SetBlendMode(int mode, int param) {
-  if (!engineStarted || mode < BLEND_NONE || mode > BLEND_MULTIPLY) return -1;
-  return SetEngineBlendMode(mode, param);
-}
-
 int SetEngineBlendMode(int mode, int param) {
   DrawStateRecord& s = gDrawState;
   if (mode < 0 || mode >= BLEND_MODE_COUNT) return -1;
@@ -259,18 +256,6 @@ int SetEngineBlendMode(int mode, int param) {
   if (mode != s.blendMode) MarkDirty();
   s.blendMode = mode;
   s.blendParam = param;
-  RecomputeVertexColor();
-  return 0;
-}
-
-int SetDrawBrightness(int r, int g, int b) {
-  DrawStateRecord& s = gDrawState;
-  if (!engineStarted) return -1;
-  r = Clamp255(r), g = Clamp255(g), b = Clamp255(b);
-  if (r == s.brightnessRed && g == s.brightnessGreen && b == s.brightnessBlue) return 0;
-  const bool wasWhite = BrightnessWhite();
-  s.brightnessRed = r, s.brightnessGreen = g, s.brightnessBlue = b;
-  if (wasWhite != BrightnessWhite()) MarkDirty();
   RecomputeVertexColor();
   return 0;
 }
@@ -374,28 +359,6 @@ void ApplyWholeTargetViewport(void) {
   StateSetScissorRect(scissor);
 }
 
-int SetDrawArea(int left, int top, int right, int bottom) {
-  if (!engineStarted) return -1;
-  return SetClipArea(left, top, right, bottom);
-}
-
-int ResetDrawArea(void) {
-  if (!engineStarted) return -1;
-  int width, height;
-  DrawTargetSize(&width, &height);
-  return SetClipArea(0, 0, width, height);
-}
-
-int SetDrawFilter(int filter) {
-  if (!engineStarted || (filter != FILTER_NEAREST && filter != FILTER_BILINEAR)) return -1;
-  return SetSamplingFilter(filter);
-}
-
-int SetWaitVerticalSync(int on) {
-  gGraphicsSettings.noVerticalSyncWait = on == 0;
-  return 0;
-}
-
 bool DrawNeedsPrepare(IDirect3DBaseTexture9* texture, int flags) {
   const DrawStateRecord& s = gDrawState;
   return s.dirty || !s.preparedValid || s.preparedTexture != texture || s.preparedFlags != flags;
@@ -482,4 +445,47 @@ int DrawWithSubtractEmulation(int left, int top, int right, int bottom, int (*dr
   SetEngineBlendMode(3, param);
   gInSubtractEmulation = false;
   return result;
+}
+
+}  // namespace mirel
+
+using namespace mirel;
+
+int SetBlendMode(int mode, int param) {
+  if (!engineStarted || mode < BLEND_NONE || mode > BLEND_MULTIPLY) return -1;
+  return SetEngineBlendMode(mode, param);
+}
+
+int SetDrawBrightness(int r, int g, int b) {
+  DrawStateRecord& s = gDrawState;
+  if (!engineStarted) return -1;
+  r = Clamp255(r), g = Clamp255(g), b = Clamp255(b);
+  if (r == s.brightnessRed && g == s.brightnessGreen && b == s.brightnessBlue) return 0;
+  const bool wasWhite = BrightnessWhite();
+  s.brightnessRed = r, s.brightnessGreen = g, s.brightnessBlue = b;
+  if (wasWhite != BrightnessWhite()) MarkDirty();
+  RecomputeVertexColor();
+  return 0;
+}
+
+int SetDrawArea(int left, int top, int right, int bottom) {
+  if (!engineStarted) return -1;
+  return SetClipArea(left, top, right, bottom);
+}
+
+int ResetDrawArea(void) {
+  if (!engineStarted) return -1;
+  int width, height;
+  DrawTargetSize(&width, &height);
+  return SetClipArea(0, 0, width, height);
+}
+
+int SetDrawFilter(int filter) {
+  if (!engineStarted || (filter != FILTER_NEAREST && filter != FILTER_BILINEAR)) return -1;
+  return SetSamplingFilter(filter);
+}
+
+int SetWaitVerticalSync(int on) {
+  gGraphicsSettings.noVerticalSyncWait = on == 0;
+  return 0;
 }

@@ -20,6 +20,8 @@
 
 #include "include/mirel.h"
 
+namespace mirel {
+
 struct ClipArea {
   int left, top, right, bottom;
   float leftF, topF, rightF, bottomF;
@@ -103,3 +105,5 @@ int BlendColorType(int mode);
 bool SubtractEmulated(void);
 // Runs `draw` inside the subtract emulation over the rectangle.
 int DrawWithSubtractEmulation(int left, int top, int right, int bottom, int (*draw)(void* context), void* context);
+
+}  // namespace mirel

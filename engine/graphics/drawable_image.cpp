@@ -10,6 +10,8 @@
 #include "engine/graphics/graphics_device.h"
 #include "include/mirel.h"
 
+namespace mirel {
+
 namespace {
 
 constexpr const char* NO_DRAWABLE_FORMAT_TEXT = "描画可能な画像に使えるテクスチャフォーマットがありません";
@@ -28,6 +30,31 @@ bool IsCurrentDrawTarget(const ImageHandleRecord* image) {
   const ImageHandleRecord* current = LookupImage(target);
   return current != nullptr && current->textures == image->textures;
 }
+
+void ClearDrawableImages(void) {
+  if (!GraphicsHardwareActive()) return;
+  ForEachImageHandle(
+      [](ImageHandleRecord* image, void*) {
+        // Cells share their set's texture: filling it once per handle is harmless.
+        if (IsDrawableImage(image) && image->textures->pieces[0].surface)
+          gGraphics.device->ColorFill(image->textures->pieces[0].surface, nullptr, 0);
+      },
+      nullptr);
+}
+
+void RunDrawableImageReset(void) {
+  if (gResetHandler == nullptr) return;
+  // The handler selects targets to redraw; the game's own choice comes back after it.
+  const int target = gDrawState.drawTargets[0];
+  const RECT clip = gDrawState.clipRequest;
+  gResetHandler();
+  if (gDrawState.drawTargets[0] != target && SelectDrawTarget(target) != 0) return;
+  SetClipArea(clip.left, clip.top, clip.right, clip.bottom);
+}
+
+}  // namespace mirel
+
+using namespace mirel;
 
 int MakeDrawableImage(int width, int height, int withAlpha) {
   if (!engineStarted || !gGraphics.initialised || width <= 0 || height <= 0) return -1;
@@ -53,25 +80,4 @@ int MakeDrawableImage(int width, int height, int withAlpha) {
 int SetDrawableImageResetHandler(void (*handler)(void)) {
   gResetHandler = handler;
   return 0;
-}
-
-void ClearDrawableImages(void) {
-  if (!GraphicsHardwareActive()) return;
-  ForEachImageHandle(
-      [](ImageHandleRecord* image, void*) {
-        // Cells share their set's texture: filling it once per handle is harmless.
-        if (IsDrawableImage(image) && image->textures->pieces[0].surface)
-          gGraphics.device->ColorFill(image->textures->pieces[0].surface, nullptr, 0);
-      },
-      nullptr);
-}
-
-void RunDrawableImageReset(void) {
-  if (gResetHandler == nullptr) return;
-  // The handler selects targets to redraw; the game's own choice comes back after it.
-  const int target = gDrawState.drawTargets[0];
-  const RECT clip = gDrawState.clipRequest;
-  gResetHandler();
-  if (gDrawState.drawTargets[0] != target && SelectDrawTarget(target) != 0) return;
-  SetClipArea(clip.left, clip.top, clip.right, clip.bottom);
 }

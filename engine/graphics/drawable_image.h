@@ -6,6 +6,8 @@
 
 #include "engine/graphics/image_handle.h"
 
+namespace mirel {
+
 // Whether the picture can be selected as a draw target.
 bool IsDrawableImage(const ImageHandleRecord* image);
 // Whether the picture's textures are those drawing goes to now (a picture
@@ -16,3 +18,5 @@ bool IsCurrentDrawTarget(const ImageHandleRecord* image);
 void ClearDrawableImages(void);
 // Calls the game's handler, if any, once a new device is complete.
 void RunDrawableImageReset(void);
+
+}  // namespace mirel

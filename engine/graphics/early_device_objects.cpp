@@ -1,6 +1,8 @@
 // The device objects made ahead of the device set-up (see early_device_objects.h).
 #include "engine/graphics/early_device_objects.h"
 
+namespace mirel {
+
 namespace {
 
 // COM as the early thread uses it: it starts before the engine loads ole32.dll.
@@ -155,3 +157,5 @@ void DiscardEarlyDeviceObjects(void) {
   gEarly.direct3d = nullptr;
   DropLibrary();
 }
+
+}  // namespace mirel

@@ -10,6 +10,8 @@
 #include <d3d9.h>
 #include <ddraw.h>
 
+namespace mirel {
+
 // The vertical-blank object's steps: made, initialised, bound to no window.
 struct DirectDrawSteps {
   HRESULT created;       // CoCreateInstance
@@ -41,3 +43,5 @@ IDirect3D9Ex* TakeEarlyDirect3D(void);
 
 // Waits for the thread and releases whatever nobody took.
 void DiscardEarlyDeviceObjects(void);
+
+}  // namespace mirel

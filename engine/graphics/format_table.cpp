@@ -6,6 +6,8 @@
 
 #include "engine/core/log.h"
 
+namespace mirel {
+
 namespace {
 
 enum class Missing {
@@ -281,3 +283,5 @@ int FillTextureFormatTable(D3DFORMAT formats[FORMAT_SLOT_COUNT], D3DFORMAT backB
   formats[SLOT_ALPHA_TEST_SCREEN] = colorBits == 32 ? formats[SLOT_ALPHA_TEST32] : formats[SLOT_ALPHA_TEST16];
   return 0;
 }
+
+}  // namespace mirel

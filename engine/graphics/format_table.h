@@ -7,6 +7,8 @@
 #include <windows.h>
 #include <d3d9types.h>
 
+namespace mirel {
+
 constexpr int FORMAT_SLOT_COUNT = 28;
 
 enum FormatSlot : int {
@@ -57,3 +59,5 @@ int BackBufferPixelBytes(D3DFORMAT format);
 // driver reports it) holds a row of rowBytes; a driver may report nonsense
 // for surfaces it could not really make.
 bool PitchHoldsRow(int pitch, int rowBytes);
+
+}  // namespace mirel

@@ -18,6 +18,8 @@
 #include "engine/graphics/texture_plan.h"
 #include "engine/graphics/vertex_batch.h"
 
+namespace mirel {
+
 namespace {
 
 constexpr UINT_PTR FRONT_TIMER_ID = 0x4D47;  // "MG"
@@ -86,6 +88,46 @@ HRESULT PresentSwapChain() {
 }
 
 }  // namespace
+
+int PresentingFrame(void) {
+  return gPresenting ? 1 : 0;
+}
+
+int DrawingToBackBuffer(void) {
+  return gGraphics.initialised && IsScreenTarget(gDrawState.drawTargets[0]) ? 1 : 0;
+}
+
+void RepaintFromBackBuffer(HWND window) {
+  (void)window;
+  if (!GraphicsHardwareActive() || gGraphics.swapChain == nullptr || gGraphics.inScene || gPresenting) return;
+  PresentSwapChain();
+}
+
+void ReturnToScreenTarget(void) {
+  gDrawState.drawTargets[0] = DRAW_TARGET_FRONT;
+  if (GraphicsHardwareActive()) {
+    FlushVertexBatch();
+    EndScene();
+    BindScreenSurfaces();
+    StateForgetViewport();
+  }
+  int width, height;
+  DrawTargetSize(&width, &height);
+  SetClipArea(0, 0, width, height);
+}
+
+void ResetFramePacing(void) {
+  gPacer = FramePacer{};
+}
+
+void StopFrontTimer(void) {
+  if (gFrontTimer && MainWindowHandle()) KillTimer(MainWindowHandle(), FRONT_TIMER_ID);
+  gFrontTimer = false;
+}
+
+}  // namespace mirel
+
+using namespace mirel;
 
 unsigned int MakeColor(int r, int g, int b) {
   const ColorFormat* screen = TextureColorFormat(GetColorBits() == 16 ? D3DFMT_R5G6B5 : D3DFMT_X8R8G8B8);
@@ -191,40 +233,4 @@ int PresentFrame(void) {
   if (result == 0) PaceFrame();
   gPresenting = false;
   return result;
-}
-
-int PresentingFrame(void) {
-  return gPresenting ? 1 : 0;
-}
-
-int DrawingToBackBuffer(void) {
-  return gGraphics.initialised && IsScreenTarget(gDrawState.drawTargets[0]) ? 1 : 0;
-}
-
-void RepaintFromBackBuffer(HWND window) {
-  (void)window;
-  if (!GraphicsHardwareActive() || gGraphics.swapChain == nullptr || gGraphics.inScene || gPresenting) return;
-  PresentSwapChain();
-}
-
-void ReturnToScreenTarget(void) {
-  gDrawState.drawTargets[0] = DRAW_TARGET_FRONT;
-  if (GraphicsHardwareActive()) {
-    FlushVertexBatch();
-    EndScene();
-    BindScreenSurfaces();
-    StateForgetViewport();
-  }
-  int width, height;
-  DrawTargetSize(&width, &height);
-  SetClipArea(0, 0, width, height);
-}
-
-void ResetFramePacing(void) {
-  gPacer = FramePacer{};
-}
-
-void StopFrontTimer(void) {
-  if (gFrontTimer && MainWindowHandle()) KillTimer(MainWindowHandle(), FRONT_TIMER_ID);
-  gFrontTimer = false;
 }

@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+namespace mirel {
+
 // Non-zero while PresentFrame runs.
 int PresentingFrame(void);
 // Non-zero while the draw target is a screen buffer.
@@ -17,3 +19,5 @@ void ReturnToScreenTarget(void);
 void ResetFramePacing(void);
 // Stops the timer that presents while drawing to the front buffer.
 void StopFrontTimer(void);
+
+}  // namespace mirel

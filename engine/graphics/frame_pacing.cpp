@@ -1,6 +1,8 @@
 // The frame pacer (see frame_pacing.h).
 #include "engine/graphics/frame_pacing.h"
 
+namespace mirel {
+
 int PacePeriod(int measuredPeriodUs) {
   return measuredPeriodUs > 0 ? measuredPeriodUs : PACE_DEFAULT_PERIOD_US;
 }
@@ -31,3 +33,5 @@ int64_t PaceAfterPresent(FramePacer* p, int64_t now, int periodUs, bool presentW
   }
   return p->deadline;
 }
+
+}  // namespace mirel

@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+namespace mirel {
+
 constexpr int PACE_DEFAULT_PERIOD_US = 16667;  // 60 Hz when no period can be measured
 // Consecutive frames shorter than half a period that show presentation does
 // not wait although the device said it would.
@@ -29,3 +31,5 @@ int PacePeriod(int measuredPeriodUs);
 // the device is believed to do (a measurable vertical blank). Returns the
 // time to wait until (µs), at most one period after `now`, or 0 for no wait.
 int64_t PaceAfterPresent(FramePacer* pacer, int64_t now, int periodUs, bool presentWaits);
+
+}  // namespace mirel

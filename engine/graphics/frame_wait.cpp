@@ -5,6 +5,8 @@
 
 #include "engine/core/clock.h"
 
+namespace mirel {
+
 #ifndef CREATE_WAITABLE_TIMER_HIGH_RESOLUTION
 #define CREATE_WAITABLE_TIMER_HIGH_RESOLUTION 0x00000002
 #endif
@@ -72,3 +74,5 @@ void FrameWaitEnd(void) {
   if (gWaiter.timer) CloseHandle(gWaiter.timer);
   gWaiter = FrameWaiter{nullptr, false, FRAME_WAIT_MARGIN_MAX_US, FRAME_WAIT_MARGIN_MAX_US};
 }
+
+}  // namespace mirel

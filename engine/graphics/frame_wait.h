@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+namespace mirel {
+
 // Smallest and largest time left for yielding (µs). Wine's timers wake up
 // 0.2 to 1.3 ms late on a quiet machine (median 0.75 ms); yielding through all
 // of it cost 6% of a core, while 0.4 ms keeps the frames as even (a late
@@ -23,3 +25,5 @@ void FrameWaitEnd(void);
 // lateness remembered so far (`*lateEstimateUs`, updated): the largest recent
 // lateness, forgotten slowly, plus room for a yield.
 int FrameWaitMargin(int64_t lateUs, int64_t* lateEstimateUs);
+
+}  // namespace mirel

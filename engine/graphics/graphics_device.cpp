@@ -17,6 +17,8 @@
 #include "engine/graphics/shaders.h"
 #include "engine/graphics/vertex_batch.h"
 
+namespace mirel {
+
 GraphicsDevice gGraphics;
 IDirect3D9* (*gDirect3DCreateOverride)(void) = nullptr;
 GraphicsSettings gGraphicsSettings = {
@@ -664,3 +666,5 @@ int EndGraphicsDevice(void) {
   gGraphics.initialised = false;
   return 0;
 }
+
+}  // namespace mirel

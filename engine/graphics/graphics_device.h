@@ -19,6 +19,8 @@
 
 #include "engine/graphics/format_table.h"
 
+namespace mirel {
+
 struct GraphicsDevice {
   HMODULE library;
   IDirectDraw7* vblankObject;
@@ -103,3 +105,5 @@ inline bool GraphicsIs9Ex(void) {
 
 // The background colour as X8R8G8B8.
 D3DCOLOR BackgroundColor(void);
+
+}  // namespace mirel

@@ -19,6 +19,8 @@
 #include "engine/graphics/shaders.h"
 #include "engine/graphics/vertex_batch.h"
 
+namespace mirel {
+
 namespace {
 
 // Between StartGraphics and EndGraphics: the hooks stay installed after
@@ -179,3 +181,5 @@ void EndGraphics(void) {
   FreeShaderPackage();
   StateCacheReset();
 }
+
+}  // namespace mirel

@@ -4,6 +4,8 @@
 // once the engine counts as started, the draw target.
 #pragma once
 
+namespace mirel {
+
 // First of all start-up steps: the device objects that take longest to make
 // are begun on a thread of their own, and StartGraphics takes them. The
 // starting thread must be in COM's multithreaded apartment before
@@ -16,3 +18,5 @@ int StartGraphics(void);
 void SelectStartupDrawTargets(void);
 // Deletes every image handle, then releases the device.
 void EndGraphics(void);
+
+}  // namespace mirel

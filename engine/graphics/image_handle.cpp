@@ -16,6 +16,8 @@
 #include "engine/graphics/graphics_device.h"
 #include "engine/graphics/vertex_batch.h"
 
+namespace mirel {
+
 ImageCreateSettings gImageCreateSettings = {
     .transparentColor = 0x000000,
     .colorDepth = 0,
@@ -321,20 +323,6 @@ int DeriveIntoHandle(int handle, int x, int y, int width, int height, int source
   return AttachDrawPieces(handle);
 }
 
-int DeleteImageHandle(int handle) {
-  // A picture still loading may be deleted: its load is withdrawn or waited for.
-  if (HandleLookupOfKind(handle, HANDLE_KIND_IMAGE) == nullptr || !gKindReady) return -1;
-  return HandleRelease(handle);
-}
-
-int GetImageSize(int handle, int* width, int* height) {
-  const ImageHandleRecord* image = engineStarted ? LookupImage(handle) : nullptr;
-  if (image == nullptr) return -1;
-  if (width) *width = image->width;
-  if (height) *height = image->height;
-  return 0;
-}
-
 namespace {
 
 template <typename Visit>
@@ -371,4 +359,22 @@ int RecreateImageTextures(void) {
 
 void ForEachImageHandle(void (*visit)(ImageHandleRecord* image, void* context), void* context) {
   ForEachImage([&](ImageHandleRecord* image) { visit(image, context); });
+}
+
+}  // namespace mirel
+
+using namespace mirel;
+
+int DeleteImageHandle(int handle) {
+  // A picture still loading may be deleted: its load is withdrawn or waited for.
+  if (HandleLookupOfKind(handle, HANDLE_KIND_IMAGE) == nullptr || !gKindReady) return -1;
+  return HandleRelease(handle);
+}
+
+int GetImageSize(int handle, int* width, int* height) {
+  const ImageHandleRecord* image = engineStarted ? LookupImage(handle) : nullptr;
+  if (image == nullptr) return -1;
+  if (width) *width = image->width;
+  if (height) *height = image->height;
+  return 0;
 }

@@ -23,6 +23,8 @@
 #include "engine/image/image_buffer.h"
 #include "include/mirel.h"
 
+namespace mirel {
+
 struct ImageCreateSettings {
   uint32_t transparentColor;  // 0x000000 (SetTransparentColor)
   int colorDepth;             // 0: automatic; else 16 or 32
@@ -137,3 +139,5 @@ int BuildDrawPieces(SharedTextureSet* set, int setX, int setY, int width, int he
 // The pieces of a picture cut for a maximum texture size (pure; for tests).
 // Returns the count written to `out` (at most `capacity`), -1 when more are needed.
 int PlanTexturePieces(int maximum, bool squareOnly, int width, int height, TexturePiece* out, int capacity);
+
+}  // namespace mirel

@@ -16,6 +16,8 @@
 #include "engine/graphics/loader_path.h"
 #include "engine/image/image_load.h"
 
+namespace mirel {
+
 namespace {
 
 int (*gRestoreRoutine)(void) = ReloadAllImages;
@@ -69,12 +71,6 @@ void FreePictureCopy(ImageBuffer* copy) {
 }
 
 }  // namespace
-
-int SetTransparentColor(int r, int g, int b) {
-  if (GetColorBits() == 8) return 0;
-  gImageCreateSettings.transparentColor = static_cast<uint32_t>((r & 0xFF) << 16 | (g & 0xFF) << 8 | (b & 0xFF));
-  return 0;
-}
 
 namespace {
 
@@ -260,96 +256,6 @@ void PackImageCommon(ParamPacker* p, const ImageCreateSettings& settings, const 
 
 }  // namespace
 
-// Pictures are always held in textures in this engine (there is no software
-// renderer to draw other pictures), whatever notTexture says.
-int LoadImageHandle(const char* path, int notTexture) {
-  (void)notTexture;
-  if (path == nullptr) return -1;
-  const ImageCreateSettings settings = gImageCreateSettings;
-  const int mirror = 0;
-  char fullPath[MAX_PATH];
-  if (!LoaderFullPath(path, fullPath, sizeof(fullPath))) return -1;
-  const int handle = HandleCreate(HANDLE_KIND_IMAGE, -1);
-  if (handle == -1) return -1;
-  if (AsyncLoadingEnabled()) {
-    AsyncRequest* request = MakeAsyncRequest(RunSingleImageLoad, [&](ParamPacker* p) {
-      PackImageCommon(p, settings, fullPath, mirror);
-      PackInt(p, handle);
-    });
-    if (request == nullptr) {
-      HandleRelease(handle);
-      return -1;
-    }
-    QueueAsyncRequest(request, &handle, 1);
-    return handle;
-  }
-
-  ImageBuffer picture = {}, alpha = {};
-  const int loaded = DecodeForHandle(path, fullPath, mirror, &picture, &alpha);
-  if (loaded < 0) {
-    HandleRelease(handle);
-    return -1;
-  }
-  const int result = AttachPicture(settings, handle, fullPath, mirror, &picture, loaded == 0 ? &alpha : nullptr);
-  ReleaseImageBuffer(&picture);
-  ReleaseImageBuffer(&alpha);
-  return result == 0 ? handle : -1;
-}
-
-int LoadImageDivided(const char* path, int count, int columns, int rows, int cellWidth, int cellHeight, int* handles,
-                     int notTexture) {
-  (void)notTexture;
-  if (handles != nullptr)
-    for (int i = 0; i < count; ++i) handles[i] = -1;
-  if (handles == nullptr || count < 1 || columns < 1 || rows < 1 || cellWidth < 1 || cellHeight < 1 ||
-      count > static_cast<int64_t>(columns) * rows) {
-    LogWriteFormat(DIVIDED_LAYOUT_FORMAT, count, columns, rows, cellWidth, cellHeight);
-    return -1;
-  }
-  if (path == nullptr) return -1;
-  char fullPath[MAX_PATH];
-  if (!LoaderFullPath(path, fullPath, sizeof(fullPath))) return -1;
-  const ImageCreateSettings settings = gImageCreateSettings;
-  const int mirror = 0;
-  const DividedLayout layout = {count, columns, rows, cellWidth, cellHeight};
-  auto deleteCells = [&]() {
-    for (int i = 0; i < count; ++i) {
-      if (handles[i] != -1) HandleRelease(handles[i]);
-      handles[i] = -1;
-    }
-    return -1;
-  };
-  for (int i = 0; i < count; ++i) {
-    handles[i] = HandleCreate(HANDLE_KIND_IMAGE, -1);
-    if (handles[i] == -1) return deleteCells();
-  }
-
-  if (AsyncLoadingEnabled()) {
-    const int64_t cellBytes = static_cast<int64_t>(sizeof(int)) * count;
-    AsyncRequest* request =
-        cellBytes > PARAM_MAX_BYTES ? nullptr : MakeAsyncRequest(RunDividedImageLoad, [&](ParamPacker* p) {
-          PackImageCommon(p, settings, fullPath, mirror);
-          PackInt(p, count);
-          PackInt(p, columns);
-          PackInt(p, rows);
-          PackInt(p, cellWidth);
-          PackInt(p, cellHeight);
-          PackParam(p, PARAM_BLOCK, handles, static_cast<int>(cellBytes));
-        });
-    if (request == nullptr) return deleteCells();
-    QueueAsyncRequest(request, handles, count);
-    return 0;
-  }
-
-  ImageBuffer picture = {}, alpha = {};
-  const int loaded = DecodeSheet(fullPath, mirror, &picture, &alpha);
-  if (loaded < 0) return deleteCells();
-  const int result = CutDivided(settings, fullPath, mirror, &picture, loaded == 0 ? &alpha : nullptr, layout, handles);
-  ReleaseImageBuffer(&picture);
-  ReleaseImageBuffer(&alpha);
-  return result;
-}
-
 int CreateImageHandleFromBuffer(const ImageBuffer* picture, const ImageBuffer* alphaPicture) {
   if (picture == nullptr) return -1;
   const int handle = HandleCreate(HANDLE_KIND_IMAGE, -1);
@@ -447,4 +353,104 @@ int SetImageRestoreHandler(int (*routine)(void)) {
 
 int RunImageRestore(void) {
   return gRestoreRoutine();
+}
+
+}  // namespace mirel
+
+using namespace mirel;
+
+int SetTransparentColor(int r, int g, int b) {
+  if (GetColorBits() == 8) return 0;
+  gImageCreateSettings.transparentColor = static_cast<uint32_t>((r & 0xFF) << 16 | (g & 0xFF) << 8 | (b & 0xFF));
+  return 0;
+}
+
+// Pictures are always held in textures in this engine (there is no software
+// renderer to draw other pictures), whatever notTexture says.
+int LoadImageHandle(const char* path, int notTexture) {
+  (void)notTexture;
+  if (path == nullptr) return -1;
+  const ImageCreateSettings settings = gImageCreateSettings;
+  const int mirror = 0;
+  char fullPath[MAX_PATH];
+  if (!LoaderFullPath(path, fullPath, sizeof(fullPath))) return -1;
+  const int handle = HandleCreate(HANDLE_KIND_IMAGE, -1);
+  if (handle == -1) return -1;
+  if (AsyncLoadingEnabled()) {
+    AsyncRequest* request = MakeAsyncRequest(RunSingleImageLoad, [&](ParamPacker* p) {
+      PackImageCommon(p, settings, fullPath, mirror);
+      PackInt(p, handle);
+    });
+    if (request == nullptr) {
+      HandleRelease(handle);
+      return -1;
+    }
+    QueueAsyncRequest(request, &handle, 1);
+    return handle;
+  }
+
+  ImageBuffer picture = {}, alpha = {};
+  const int loaded = DecodeForHandle(path, fullPath, mirror, &picture, &alpha);
+  if (loaded < 0) {
+    HandleRelease(handle);
+    return -1;
+  }
+  const int result = AttachPicture(settings, handle, fullPath, mirror, &picture, loaded == 0 ? &alpha : nullptr);
+  ReleaseImageBuffer(&picture);
+  ReleaseImageBuffer(&alpha);
+  return result == 0 ? handle : -1;
+}
+
+int LoadImageDivided(const char* path, int count, int columns, int rows, int cellWidth, int cellHeight, int* handles,
+                     int notTexture) {
+  (void)notTexture;
+  if (handles != nullptr)
+    for (int i = 0; i < count; ++i) handles[i] = -1;
+  if (handles == nullptr || count < 1 || columns < 1 || rows < 1 || cellWidth < 1 || cellHeight < 1 ||
+      count > static_cast<int64_t>(columns) * rows) {
+    LogWriteFormat(DIVIDED_LAYOUT_FORMAT, count, columns, rows, cellWidth, cellHeight);
+    return -1;
+  }
+  if (path == nullptr) return -1;
+  char fullPath[MAX_PATH];
+  if (!LoaderFullPath(path, fullPath, sizeof(fullPath))) return -1;
+  const ImageCreateSettings settings = gImageCreateSettings;
+  const int mirror = 0;
+  const DividedLayout layout = {count, columns, rows, cellWidth, cellHeight};
+  auto deleteCells = [&]() {
+    for (int i = 0; i < count; ++i) {
+      if (handles[i] != -1) HandleRelease(handles[i]);
+      handles[i] = -1;
+    }
+    return -1;
+  };
+  for (int i = 0; i < count; ++i) {
+    handles[i] = HandleCreate(HANDLE_KIND_IMAGE, -1);
+    if (handles[i] == -1) return deleteCells();
+  }
+
+  if (AsyncLoadingEnabled()) {
+    const int64_t cellBytes = static_cast<int64_t>(sizeof(int)) * count;
+    AsyncRequest* request =
+        cellBytes > PARAM_MAX_BYTES ? nullptr : MakeAsyncRequest(RunDividedImageLoad, [&](ParamPacker* p) {
+          PackImageCommon(p, settings, fullPath, mirror);
+          PackInt(p, count);
+          PackInt(p, columns);
+          PackInt(p, rows);
+          PackInt(p, cellWidth);
+          PackInt(p, cellHeight);
+          PackParam(p, PARAM_BLOCK, handles, static_cast<int>(cellBytes));
+        });
+    if (request == nullptr) return deleteCells();
+    QueueAsyncRequest(request, handles, count);
+    return 0;
+  }
+
+  ImageBuffer picture = {}, alpha = {};
+  const int loaded = DecodeSheet(fullPath, mirror, &picture, &alpha);
+  if (loaded < 0) return deleteCells();
+  const int result = CutDivided(settings, fullPath, mirror, &picture, loaded == 0 ? &alpha : nullptr, layout, handles);
+  ReleaseImageBuffer(&picture);
+  ReleaseImageBuffer(&alpha);
+  return result;
 }

@@ -7,6 +7,8 @@
 
 #include "engine/file/path_resolve.h"
 
+namespace mirel {
+
 bool LoaderFullPath(const char* path, char* out, int size) {
   // The file layer refuses (and logs) a full form past the system's limit, so
   // pictures, sounds and files all say the same of a path that is too long.
@@ -17,3 +19,5 @@ bool LoaderFullPath(const char* path, char* out, int size) {
   memcpy(out, full, length + 1);
   return true;
 }
+
+}  // namespace mirel

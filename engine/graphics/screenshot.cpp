@@ -17,6 +17,8 @@
 #include "engine/image/encode_image.h"
 #include "include/mirel.h"
 
+namespace mirel {
+
 namespace {
 
 constexpr const char* SCREENSHOT_CREATE_FAILED_FORMAT =
@@ -88,6 +90,10 @@ bool ReadDrawSurface(BgrxPicture* picture, void** memory) {
 }
 
 }  // namespace
+
+}  // namespace mirel
+
+using namespace mirel;
 
 int SaveScreenshot(const char* path) {
   if (!engineStarted || !gGraphics.initialised || path == nullptr) return -1;

@@ -13,6 +13,8 @@
 #include "engine/graphics/device_state_cache.h"
 #include "engine/graphics/graphics_device.h"
 
+namespace mirel {
+
 ShaderSet gShaders;
 
 namespace {
@@ -136,3 +138,5 @@ int SetupShaders(void) {
   LogWrite(ok ? "プログラマブルシェーダーを使用します\n" : "プログラマブルシェーダーを使用しません\n");
   return 0;
 }
+
+}  // namespace mirel

@@ -15,6 +15,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace mirel {
+
 constexpr int SHADER_COLOR_TYPES = 4;
 constexpr int SHADER_BLEND_KINDS = 4;
 
@@ -39,3 +41,5 @@ extern const size_t kShaderPackageSize;
 // "ps_blend0_type0_igcolor0_igtalpha0.pso" with the digits filled in.
 void BlendShaderName(char* out, int blendKind, int colorType, int ignoreColor, int ignoreAlpha);
 void UntexturedShaderName(char* out, int colorType);
+
+}  // namespace mirel

@@ -14,6 +14,8 @@
 #include "engine/graphics/texture_plan.h"
 #include "engine/graphics/vertex_batch.h"
 
+namespace mirel {
+
 namespace {
 
 constexpr int CIRCLE_VERTICES = 40;
@@ -203,6 +205,10 @@ int AppendCircleShape(int x, int y, int r, unsigned int color, int fill) {
   batch.Send();
   return 0;
 }
+
+}  // namespace mirel
+
+using namespace mirel;
 
 int DrawLineShape(int x1, int y1, int x2, int y2, unsigned int color, int thickness) {
   const int entry = ShapeEntry();

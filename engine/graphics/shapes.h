@@ -9,6 +9,8 @@
 
 #include "include/mirel.h"
 
+namespace mirel {
+
 // DrawLineShape, DrawCircleShape, DrawBoxShape and DrawPixel are public
 // (include/mirel.h).
 
@@ -21,3 +23,5 @@ uint32_t ShapeColor(unsigned int color);
 int AppendLineShape(int x1, int y1, int x2, int y2, unsigned int color, int thickness);
 int AppendBoxShape(int x1, int y1, int x2, int y2, unsigned int color);
 int AppendCircleShape(int x, int y, int r, unsigned int color, int fill);
+
+}  // namespace mirel

@@ -5,6 +5,8 @@
 
 #include "engine/graphics/format_table.h"
 
+namespace mirel {
+
 int TextureFormatSlotFor(const TextureFormatRequest& r) {
   if (r.dxtKind >= 1 && r.dxtKind <= 5) return SLOT_DXT1 + r.dxtKind - 1;
   const int bits = r.channelBits != 0 ? r.channelBits : r.colorDepth;
@@ -128,3 +130,5 @@ int PlanTextureSizes(int maximum, int length, int sizes[], int capacity) {
   }
   return count;
 }
+
+}  // namespace mirel

@@ -11,6 +11,8 @@
 
 #include "engine/image/color_format.h"
 
+namespace mirel {
+
 struct TextureFormatRequest {
   uint8_t hardware;  // 1 hardware texture, 0 software picture
   uint8_t alpha;
@@ -40,3 +42,5 @@ const ColorFormat* TextureColorFormat(D3DFORMAT format);
 // Returns the number written to sizes (at most `capacity`).
 constexpr int TEXTURE_PLAN_MAX = 64;
 int PlanTextureSizes(int maximum, int length, int sizes[], int capacity);
+
+}  // namespace mirel

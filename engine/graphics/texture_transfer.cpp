@@ -12,6 +12,8 @@
 #include "engine/graphics/image_handle.h"
 #include "engine/image/convert_image.h"
 
+namespace mirel {
+
 namespace {
 
 constexpr int STAGING_CACHE_MAX = 2048;
@@ -244,3 +246,5 @@ void ReleaseStagingTextures(void) {
   }
   gStagingCount = 0;
 }
+
+}  // namespace mirel

@@ -6,6 +6,8 @@
 #include "engine/graphics/draw_state.h"
 #include "engine/graphics/graphics_device.h"
 
+namespace mirel {
+
 VertexBatch gVertexBatch = {VERTEX_2D_TEXTURED, D3DPT_TRIANGLELIST, false, 0, nullptr, 0};
 
 namespace {
@@ -116,3 +118,5 @@ void SetVertexBatchObserver(VertexBatchObserver observer, void* context) {
 void SetVertexBatchDeviceSkipped(bool skipped) {
   gDeviceSkipped = skipped;
 }
+
+}  // namespace mirel

@@ -14,6 +14,8 @@
 
 #include <cstdint>
 
+namespace mirel {
+
 struct Vertex2DColor {
   float x, y, z, rhw;
   uint32_t color;
@@ -114,3 +116,5 @@ using VertexBatchObserver = void (*)(D3DPRIMITIVETYPE primitive, int primitiveCo
 void SetVertexBatchObserver(VertexBatchObserver observer, void* context);
 // True: submissions end at the observer and never reach the device.
 void SetVertexBatchDeviceSkipped(bool skipped);
+
+}  // namespace mirel

@@ -4,6 +4,8 @@
 #include "engine/core/memory.h"
 #include "engine/image/convert_image.h"
 
+namespace mirel {
+
 namespace {
 
 bool PrepareForCopy(ImageBuffer* buffer) {
@@ -151,3 +153,5 @@ int ScaleBlitImage(int sourceX1, int sourceY1, int sourceX2, int sourceY2, Image
   }
   return ScaleNearest(source, sourceX1, sourceY1, stepX, stepY, destination, destinationX1, destinationY1, dw, dh);
 }
+
+}  // namespace mirel

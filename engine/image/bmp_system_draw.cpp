@@ -7,6 +7,8 @@
 #include "engine/core/log.h"
 #include "engine/core/memory.h"
 
+namespace mirel {
+
 namespace {
 
 const char* const TEXT_DIB_FAILED = "ＤＩＢの作成に失敗しました3\n";
@@ -64,3 +66,5 @@ int DrawBmpWithSystem(const uint8_t* info, const uint8_t* bits, int width, int h
   DeleteDC(dc);
   return result;
 }
+
+}  // namespace mirel

@@ -8,8 +8,12 @@
 
 #include "engine/image/image_buffer.h"
 
+namespace mirel {
+
 // `info` is a 40-byte information header followed by the three colour masks
 // (bit fields) or the colour table, as the system expects them; `bits` holds
 // at least the bitmap's rows. On success `out` is a full-colour buffer.
 // Logs its failures; -1 then.
 int DrawBmpWithSystem(const uint8_t* info, const uint8_t* bits, int width, int height, ImageBuffer* out);
+
+}  // namespace mirel

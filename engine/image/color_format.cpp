@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+namespace mirel {
+
 namespace {
 
 void DescribeMasks(ColorFormat* f, uint32_t red, uint32_t green, uint32_t blue, uint32_t alpha) {
@@ -174,3 +176,5 @@ uint32_t RescaleChannel(uint32_t value, int fromWidth, int toWidth) {
   uint64_t grown = (v << d) + v * ((1ull << d) - 1) / ((1ull << fromWidth) - 1);
   return static_cast<uint32_t>(grown);
 }
+
+}  // namespace mirel

@@ -13,6 +13,8 @@
 
 #include <cstdint>
 
+namespace mirel {
+
 enum : uint8_t {
   COLOR_FORMAT_PLAIN = 0,
   COLOR_FORMAT_DXT1 = 1,
@@ -82,3 +84,5 @@ void DecodePixel(const ColorFormat* format, uint32_t value, int* r, int* g, int*
 // drops low bits, wider fills the new low bits proportionally. A zero width on
 // either side gives 0.
 uint32_t RescaleChannel(uint32_t value, int fromWidth, int toWidth);
+
+}  // namespace mirel

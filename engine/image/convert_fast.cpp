@@ -7,6 +7,8 @@
 
 #include "engine/image/convert_internal.h"
 
+namespace mirel {
+
 namespace {
 
 enum class Target { Argb8, Xrgb8, A1r5g5b5, R5g6b5 };
@@ -162,3 +164,5 @@ bool ConvertWithFastLoop(const ConvertJob& job) {
   }
   return false;
 }
+
+}  // namespace mirel

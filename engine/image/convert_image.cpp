@@ -4,6 +4,8 @@
 
 #include "engine/image/convert_internal.h"
 
+namespace mirel {
+
 bool gConvertUseFastLoops = true;
 
 namespace {
@@ -295,3 +297,5 @@ int ConvertImageRect(uint8_t* destination, int destinationPitch, const ColorForm
   if (gConvertUseFastLoops && ConvertWithFastLoop(job)) return 0;
   return ConvertGeneral(job);
 }
+
+}  // namespace mirel

@@ -21,6 +21,8 @@
 
 #include "engine/image/image_buffer.h"
 
+namespace mirel {
+
 // Right and bottom are exclusive.
 struct ImageRect {
   int left, top, right, bottom;
@@ -65,3 +67,5 @@ int BlitWholeImage(ImageBuffer* source, int destinationX, int destinationY, Imag
 // pixels repeated past the last column and row.
 int ScaleBlitImage(int sourceX1, int sourceY1, int sourceX2, int sourceY2, ImageBuffer* source, int destinationX1,
                    int destinationY1, int destinationX2, int destinationY2, ImageBuffer* destination, int bilinear);
+
+}  // namespace mirel

@@ -6,6 +6,8 @@
 
 #include "engine/image/convert_image.h"
 
+namespace mirel {
+
 struct ConvertJob {
   uint8_t* destination;
   int destinationPitch;
@@ -57,3 +59,5 @@ struct KeyTest {
 
 // Takes the job when one of the dedicated loops fits it; false otherwise.
 bool ConvertWithFastLoop(const ConvertJob& job);
+
+}  // namespace mirel

@@ -7,6 +7,8 @@
 #include "engine/image/image_decoders.h"
 #include "engine/image/image_stream.h"
 
+namespace mirel {
+
 namespace {
 
 constexpr uint32_t RAW_DEPTH_8 = 0x08080808;
@@ -54,3 +56,5 @@ int DecodeBgraRaw(const StreamOps* ops, void* stream, ImageBuffer* out) {
   out->pixels = pixels;
   return 0;
 }
+
+}  // namespace mirel

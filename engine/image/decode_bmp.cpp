@@ -9,6 +9,8 @@
 #include "engine/image/image_decoders.h"
 #include "engine/image/image_stream.h"
 
+namespace mirel {
+
 bool gBmpZeroAlphaAsXrgb = false;
 
 namespace {
@@ -259,3 +261,5 @@ int DecodeBmp(const StreamOps* ops, void* stream, ImageBuffer* out) {
   if (result != 0) memset(out, 0, sizeof(*out));
   return result;
 }
+
+}  // namespace mirel

@@ -8,6 +8,8 @@
 #include "engine/image/image_decoders.h"
 #include "engine/image/image_stream.h"
 
+namespace mirel {
+
 namespace {
 
 constexpr int DDS_HEADER_BYTES = 124;
@@ -167,3 +169,5 @@ int DecodeDds(const StreamOps* ops, void* stream, ImageBuffer* out) {
   *out = result;
   return 0;
 }
+
+}  // namespace mirel

@@ -17,6 +17,8 @@
 #include "engine/image/image_decoders.h"
 #include "engine/image/image_stream.h"
 
+namespace mirel {
+
 namespace {
 
 constexpr size_t JPEG_INPUT_BUFFER_BYTES = 4096;
@@ -175,3 +177,5 @@ int DecodeJpeg(const StreamOps* ops, void* stream, ImageBuffer* out) {
   out->pixels = pixels;
   return 0;
 }
+
+}  // namespace mirel

@@ -14,6 +14,8 @@
 #include "engine/image/image_decoders.h"
 #include "engine/image/image_stream.h"
 
+namespace mirel {
+
 namespace {
 
 struct PngStreamReader {
@@ -112,3 +114,5 @@ int DecodePng(const StreamOps* ops, void* stream, ImageBuffer* out) {
   out->pixels = pixels;
   return 0;
 }
+
+}  // namespace mirel

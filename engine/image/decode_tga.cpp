@@ -7,6 +7,8 @@
 #include "engine/image/image_decoders.h"
 #include "engine/image/image_stream.h"
 
+namespace mirel {
+
 namespace {
 
 constexpr int TGA_HEADER_BYTES = 18;
@@ -165,3 +167,5 @@ int DecodeTga(const StreamOps* ops, void* stream, ImageBuffer* out) {
   out->pixels = pixels;
   return 0;
 }
+
+}  // namespace mirel

@@ -5,6 +5,8 @@
 #include "engine/image/encode_image.h"
 #include "engine/image/image_buffer.h"
 
+namespace mirel {
+
 namespace {
 
 constexpr int BMP_HEADER_BYTES = 54;
@@ -50,3 +52,5 @@ int EncodeBmp(const BgrxPicture& picture, ImageWriteFunction write, void* contex
   MemFree(row);
   return result;
 }
+
+}  // namespace mirel

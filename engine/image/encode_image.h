@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace mirel {
+
 // Hands `size` bytes on; false stops the writing.
 using ImageWriteFunction = bool (*)(void* context, const void* data, size_t size);
 
@@ -20,3 +22,5 @@ struct BgrxPicture {
 // write that failed or memory that ran out.
 int EncodeBmp(const BgrxPicture& picture, ImageWriteFunction write, void* context);
 int EncodePng(const BgrxPicture& picture, ImageWriteFunction write, void* context);
+
+}  // namespace mirel

@@ -9,6 +9,8 @@
 #include "engine/image/encode_image.h"
 #include "engine/image/image_buffer.h"
 
+namespace mirel {
+
 namespace {
 
 struct PngWriter {
@@ -53,3 +55,5 @@ int EncodePng(const BgrxPicture& picture, ImageWriteFunction write, void* contex
   png_destroy_write_struct(&png, &info);
   return 0;
 }
+
+}  // namespace mirel

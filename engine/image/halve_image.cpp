@@ -2,6 +2,8 @@
 
 #include "engine/image/image_buffer.h"
 
+namespace mirel {
+
 namespace {
 
 struct ChannelMasks {
@@ -53,3 +55,5 @@ int HalveImage(const ColorFormat* format, uint8_t* destination, int destinationP
   }
   return 0;
 }
+
+}  // namespace mirel

@@ -4,6 +4,8 @@
 
 #include "engine/core/memory.h"
 
+namespace mirel {
+
 namespace {
 
 int DxtBlockBytes(const ColorFormat* format) {
@@ -180,3 +182,5 @@ bool ImageCarriesAlpha(const ImageBuffer* buffer) {
   }
   return false;
 }
+
+}  // namespace mirel

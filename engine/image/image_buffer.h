@@ -12,6 +12,8 @@
 #include "engine/core/byte_order.h"
 #include "engine/image/color_format.h"
 
+namespace mirel {
+
 struct ImageBuffer {
   ColorFormat colorFormat;
   int width;
@@ -112,3 +114,5 @@ inline void StorePixelValue(uint8_t* p, int bytes, uint32_t v) {
       break;
   }
 }
+
+}  // namespace mirel

@@ -14,6 +14,8 @@
 #include "engine/file/streams.h"
 #include "engine/image/image_buffer.h"
 
+namespace mirel {
+
 using ImageDecoder = int (*)(const StreamOps* ops, void* stream, ImageBuffer* out);
 
 int DecodeBmp(const StreamOps* ops, void* stream, ImageBuffer* out);
@@ -33,3 +35,5 @@ int RegisterImageDecoder(ImageDecoder decoder);  // -1 when the list is full
 void ClearImageDecoders(void);
 
 extern bool gBmpZeroAlphaAsXrgb;
+
+}  // namespace mirel

@@ -9,6 +9,8 @@
 #include "engine/file/streams.h"
 #include "engine/image/image_decoders.h"
 
+namespace mirel {
+
 namespace {
 
 constexpr ImageDecoder BUILT_IN_DECODERS[] = {DecodeBmp, DecodeJpeg, DecodePng, DecodeBgraRaw, DecodeTga, DecodeDds};
@@ -111,3 +113,5 @@ int LoadImageWithAlpha(const char* path, const void* memoryImage, int memorySize
   }
   return 1;
 }
+
+}  // namespace mirel

@@ -7,6 +7,8 @@
 
 #include "engine/image/image_buffer.h"
 
+namespace mirel {
+
 // From memory (fromMemory 1: memoryImage, memorySize) or from the file at
 // `path`. mirror 1 expands DXT data and mirrors the rows. 0, or -1 with
 // nothing allocated when the file cannot be opened or no decoder accepts it.
@@ -30,3 +32,5 @@ enum : int {
 int LoadImageWithAlpha(const char* path, const void* memoryImage, int memorySize, int fromMemory,
                        const void* alphaMemoryImage, int alphaMemorySize, int alphaSource, ImageBuffer* colorOut,
                        ImageBuffer* alphaOut, int mirror);
+
+}  // namespace mirel

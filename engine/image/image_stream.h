@@ -9,6 +9,8 @@
 #include "engine/core/byte_order.h"
 #include "engine/file/streams.h"
 
+namespace mirel {
+
 struct ImageStream {
   const StreamOps* ops;
   void* stream;
@@ -48,3 +50,5 @@ inline int64_t StreamBytesLeft(const ImageStream& s) {
 inline int32_t ReadLEInt32(const uint8_t* p) {
   return static_cast<int32_t>(ReadLE32(p));
 }
+
+}  // namespace mirel

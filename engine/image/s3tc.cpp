@@ -8,6 +8,8 @@
 #include "engine/core/memory.h"
 #include "engine/image/image_buffer.h"
 
+namespace mirel {
+
 namespace {
 
 uint32_t Argb(int a, int r, int g, int b) {
@@ -109,3 +111,5 @@ int DecompressS3tcImage(ImageBuffer* buffer) {
   MakeArgb8Format(format);
   return 0;
 }
+
+}  // namespace mirel

@@ -5,6 +5,8 @@
 #include "engine/core/window.h"
 #include "engine/input/input_backend.h"
 
+namespace mirel {
+
 namespace {
 
 constexpr DWORD DIRECTINPUT7_VERSION = 0x700;
@@ -117,3 +119,5 @@ void EnumGameControllers(LPDIENUMDEVICESCALLBACKA callback) {
   else if (d.directInput7 != nullptr)
     d.directInput7->EnumDevices(GAME_CONTROLLER_CLASS, callback, nullptr, DIEDFL_ATTACHEDONLY);
 }
+
+}  // namespace mirel

@@ -17,6 +17,8 @@
 //   noPadEffects               false  create no vibration effects
 #pragma once
 
+namespace mirel {
+
 // 0 on success, also when input ends up without DirectInput; -1 when the
 // keyboard event cannot be set up. A keyboard or mouse device that cannot be
 // set up ends the program through FatalError. Does nothing (0) when input is
@@ -48,3 +50,5 @@ struct InputSettings {
   bool noPadEffects = false;               // default false: create no vibration effects
 };
 extern InputSettings gInputSettings;
+
+}  // namespace mirel

@@ -13,6 +13,8 @@
 
 #include <xinput.h>
 
+namespace mirel {
+
 struct KeyboardMouseBackend {
   // Creates the keyboard and mouse devices: 0, or -1 when the keyboard's
   // event cannot be set up. A device the engine cannot do without ends the
@@ -109,3 +111,5 @@ void WaitForActiveWindow(void);
 // Mouse records kept from window messages (mouse.cpp).
 void RecordMouseClick(int buttonBit);
 void AddMouseWheel(int delta, int horizontal);
+
+}  // namespace mirel

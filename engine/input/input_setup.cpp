@@ -12,6 +12,8 @@
 #include "engine/input/input.h"
 #include "engine/input/input_backend.h"
 
+namespace mirel {
+
 InputState gInput = {};
 InputSettings gInputSettings = {
     .withoutDirectInput = false,
@@ -166,3 +168,5 @@ int ReacquireInputDevices(void) {
   if (s.keyboardMouse != nullptr && s.keyboardMouse->reacquire != nullptr) s.keyboardMouse->reacquire();
   return 0;
 }
+
+}  // namespace mirel

@@ -14,6 +14,8 @@
 #include "engine/input/key_table.h"
 #include "engine/input/pad_vibration.h"
 
+namespace mirel {
+
 constexpr int MAX_PADS = 16;
 constexpr int PAD_DEAD_ZONE = 22937;  // 35 % in units of 1/65536
 
@@ -56,3 +58,5 @@ DWORD InputTick(void);
 // A keyboard or mouse the engine cannot work without: releases what input
 // made, then ends the program with `text`.
 [[noreturn]] void InputDeviceFailure(const char* text);
+
+}  // namespace mirel

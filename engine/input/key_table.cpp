@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+namespace mirel {
+
 const VirtualKeyRow VirtualKeyTable[VIRTUAL_KEY_ROW_COUNT] = {
     // Letters A to Z
     {0x41, 0x1E},
@@ -119,3 +121,5 @@ void FillKeyStatesFromVirtualKeys(const uint8_t virtualKeyStates[KEY_STATE_COUNT
   memset(keyStates, 0, KEY_STATE_COUNT);
   for (const VirtualKeyRow& row : VirtualKeyTable) keyStates[row.keyCode] = virtualKeyStates[row.virtualKey];
 }
+
+}  // namespace mirel

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+namespace mirel {
+
 constexpr int KEY_STATE_COUNT = 256;
 constexpr uint8_t KEY_HELD_BIT = 0x80;  // the only bit of an entry readers look at
 constexpr int VIRTUAL_KEY_ROW_COUNT = 100;
@@ -23,3 +25,5 @@ extern const VirtualKeyRow VirtualKeyTable[VIRTUAL_KEY_ROW_COUNT];
 // Clears `keyStates` and copies, row by row, the state byte of each virtual
 // key (as GetKeyboardState gives them) into the row's key code.
 void FillKeyStatesFromVirtualKeys(const uint8_t virtualKeyStates[KEY_STATE_COUNT], uint8_t keyStates[KEY_STATE_COUNT]);
+
+}  // namespace mirel

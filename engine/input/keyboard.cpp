@@ -8,6 +8,8 @@
 #include "engine/input/input.h"
 #include "engine/input/input_backend.h"
 
+namespace mirel {
+
 void WaitForActiveWindow(void) {
   if (!MainWindowActive()) ActiveWait();
 }
@@ -21,6 +23,18 @@ int RefreshKeyboardState(int pumpFirst) {
   s.refreshing = false;
   return result;
 }
+
+int CheckKey(int code) {
+  WaitForActiveWindow();
+  if (gInput.setUp == INPUT_NOT_SET_UP) return MainWindowClosePosted() ? 0 : StartInput();
+  RefreshKeyboardState(1);
+  if (code < 0 || code >= KEY_STATE_COUNT) return 0;
+  return (gInput.keyStateTable[code] & KEY_HELD_BIT) ? 1 : 0;
+}
+
+}  // namespace mirel
+
+using namespace mirel;
 
 int ReadAllKeyStates(uint8_t out[256]) {
   // Before start-up there are no keys to read and no window to read them with.
@@ -37,14 +51,6 @@ int ReadAllKeyStates(uint8_t out[256]) {
   if (out == nullptr) return -1;
   for (int code = 0; code < KEY_STATE_COUNT; code++) out[code] = (gInput.keyStateTable[code] & KEY_HELD_BIT) ? 1 : 0;
   return 0;
-}
-
-int CheckKey(int code) {
-  WaitForActiveWindow();
-  if (gInput.setUp == INPUT_NOT_SET_UP) return MainWindowClosePosted() ? 0 : StartInput();
-  RefreshKeyboardState(1);
-  if (code < 0 || code >= KEY_STATE_COUNT) return 0;
-  return (gInput.keyStateTable[code] & KEY_HELD_BIT) ? 1 : 0;
 }
 
 int IsKeyDown(int keyCode) {

@@ -8,6 +8,8 @@
 #include "engine/input/input_backend.h"
 #include "engine/input/mouse.h"
 
+namespace mirel {
+
 namespace {
 
 constexpr DWORD BACKGROUND_SHARED = DISCL_NONEXCLUSIVE | DISCL_BACKGROUND;  // 10
@@ -165,3 +167,5 @@ bool MouseThroughDirectInput(void) {
 KeyboardMouseDevices CurrentKeyboardMouseDevices(void) {
   return gDevices;
 }
+
+}  // namespace mirel

@@ -7,6 +7,8 @@
 #include "engine/input/input_backend.h"
 #include "engine/input/mouse.h"
 
+namespace mirel {
+
 namespace {
 
 constexpr int VK_MOUSE_LEFT = 0x01, VK_MOUSE_RIGHT = 0x02, VK_MOUSE_MIDDLE = 0x04;
@@ -71,3 +73,5 @@ const KeyboardMouseBackend kWin32KeyboardMouse = {
 void ClearWin32MouseSnapshot(void) {
   gSnapshot = {};
 }
+
+}  // namespace mirel

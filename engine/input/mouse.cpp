@@ -12,6 +12,8 @@
 #include "engine/input/input.h"
 #include "engine/input/input_backend.h"
 
+namespace mirel {
+
 MouseRecords gMouseRecords = {};
 
 namespace {
@@ -41,6 +43,24 @@ void ScreenToDrawPosition(int screenX, int screenY, int clientLeft, int clientTo
   if (y != nullptr) *y = TruncateToInt(std::trunc(dy / UsableRatio(ratioY)));
 }
 
+void RecordMouseClick(int buttonBit) {
+  MouseRecords& r = gMouseRecords;
+  if (r.clickCount >= MOUSE_CLICK_LOG_SIZE) return;
+  MouseClick& click = r.clicks[r.clickCount++];
+  click.button = buttonBit;
+  ReadMousePosition(&click.x, &click.y);
+}
+
+void AddMouseWheel(int delta, int horizontal) {
+  int& total = horizontal ? gMouseRecords.horizontalWheelTotal : gMouseRecords.wheelTotal;
+  // Wraps rather than overflowing after very long use.
+  total = static_cast<int>(static_cast<uint32_t>(total) + static_cast<uint32_t>(delta));
+}
+
+}  // namespace mirel
+
+using namespace mirel;
+
 int ReadMousePosition(int* x, int* y) {
   POINT cursor = {};
   GetCursorPos(&cursor);
@@ -58,20 +78,6 @@ int ReadMousePosition(int* x, int* y) {
 int ReadMouseButtons(void) {
   const KeyboardMouseBackend& path = MouseThroughDirectInput() ? kDirectInputKeyboardMouse : kWin32KeyboardMouse;
   return path.readMouseButtons();
-}
-
-void RecordMouseClick(int buttonBit) {
-  MouseRecords& r = gMouseRecords;
-  if (r.clickCount >= MOUSE_CLICK_LOG_SIZE) return;
-  MouseClick& click = r.clicks[r.clickCount++];
-  click.button = buttonBit;
-  ReadMousePosition(&click.x, &click.y);
-}
-
-void AddMouseWheel(int delta, int horizontal) {
-  int& total = horizontal ? gMouseRecords.horizontalWheelTotal : gMouseRecords.wheelTotal;
-  // Wraps rather than overflowing after very long use.
-  total = static_cast<int>(static_cast<uint32_t>(total) + static_cast<uint32_t>(delta));
 }
 
 int ReadMouseWheel(void) {

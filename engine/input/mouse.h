@@ -5,6 +5,9 @@
 #pragma once
 
 #include "include/mirel.h"  // MOUSE_BUTTON_* bits
+
+namespace mirel {
+
 constexpr int MOUSE_CLICK_LOG_SIZE = 32;
 
 // A cursor position in screen coordinates → draw-screen coordinates of a
@@ -29,3 +32,5 @@ struct MouseRecords {
 };
 
 extern MouseRecords gMouseRecords;
+
+}  // namespace mirel

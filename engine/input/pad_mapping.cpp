@@ -3,6 +3,8 @@
 
 #include <cmath>
 
+namespace mirel {
+
 namespace {
 
 constexpr int XINPUT_STICK_RANGE = 32767;
@@ -115,3 +117,5 @@ DIJOYSTATE DirectInputStateFromWinmm(const JOYINFOEX& info) {
   for (int i = 1; i < 4; i++) state.rgdwPOV[i] = 0xFFFFFFFF;
   return state;
 }
+
+}  // namespace mirel

@@ -18,6 +18,8 @@
 
 #include "include/mirel.h"
 
+namespace mirel {
+
 constexpr int PAD_STICK_FULL = 1000;
 constexpr int PAD_TRIGGER_FULL = 255;
 constexpr int PAD_DEAD_ZONE_UNIT = 65536;  // the dead zone's units per whole travel
@@ -42,3 +44,5 @@ PadState PadStateFromDirectInput(const DIJOYSTATE& state, int deadZone);
 // A winmm joystick reading (axes 0..65535, buttons as bits) as the
 // DirectInput record it stands for: X, Y, Z, R, U, V → X, Y, Z, Rz, Rx, Ry.
 DIJOYSTATE DirectInputStateFromWinmm(const JOYINFOEX& info);
+
+}  // namespace mirel

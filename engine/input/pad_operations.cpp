@@ -8,6 +8,8 @@
 #include "engine/input/input_backend.h"
 #include "engine/input/pad_mapping.h"
 
+namespace mirel {
+
 namespace {
 
 // The pad numbered `pad`, or null for a number outside the list or before
@@ -30,6 +32,10 @@ void SendVibration(PadRecord* record) {
 }
 
 }  // namespace
+
+}  // namespace mirel
+
+using namespace mirel;
 
 int GetPadCount(void) {
   if (!engineStarted) return -1;

@@ -1,6 +1,8 @@
 // Timing of pad vibrations.
 #include "engine/input/pad_vibration.h"
 
+namespace mirel {
+
 void StepPadVibration(PadVibration* vibration, int now) {
   PadVibration& v = *vibration;
   if (v.power <= 0 || v.length == PAD_VIBRATION_UNLIMITED) return;
@@ -30,3 +32,5 @@ int XInputMotorSpeed(int power) {
   if (power >= PAD_POWER_FULL) return 65535;
   return power * 65535 / PAD_POWER_FULL;
 }
+
+}  // namespace mirel

@@ -3,6 +3,8 @@
 // PAD_POWER_FULL; both motors of a pad are driven with the same power.
 #pragma once
 
+namespace mirel {
+
 constexpr int PAD_MOTOR_COUNT = 2;
 constexpr int PAD_POWER_FULL = 1000;
 constexpr int PAD_VIBRATION_UNLIMITED = -1;  // runs until changed
@@ -26,3 +28,5 @@ int WantedMotorPower(const PadVibration& vibration);
 
 // The 16-bit motor speed XInput takes for a power.
 int XInputMotorSpeed(int power);
+
+}  // namespace mirel

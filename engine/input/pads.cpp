@@ -6,6 +6,8 @@
 #include "engine/input/input.h"
 #include "engine/input/input_backend.h"
 
+namespace mirel {
+
 namespace {
 
 const PadBackend* const PAD_PATHS[] = {&kXInputPads, &kDirectInputPads, &kWinmmPads};
@@ -63,3 +65,5 @@ int ProcessPadVibration(void) {
   }
   return 0;
 }
+
+}  // namespace mirel

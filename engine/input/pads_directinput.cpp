@@ -8,6 +8,8 @@
 #include "engine/input/input_backend.h"
 #include "engine/input/pad_mapping.h"
 
+namespace mirel {
+
 namespace {
 
 constexpr int PAD_NAME_LENGTH = 260;
@@ -277,3 +279,5 @@ const PadBackend kDirectInputPads = {
     .readState = ReadState,
     .setDeadZone = SetDeadZone,
 };
+
+}  // namespace mirel

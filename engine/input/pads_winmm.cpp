@@ -4,6 +4,8 @@
 #include "engine/input/input_backend.h"
 #include "engine/input/pad_mapping.h"
 
+namespace mirel {
+
 namespace {
 
 void FindPads() {
@@ -41,3 +43,5 @@ const PadBackend kWinmmPads = {
     .readState = ReadState,
     .setDeadZone = nullptr,
 };
+
+}  // namespace mirel

@@ -4,6 +4,8 @@
 #include "engine/input/input_backend.h"
 #include "engine/input/pad_mapping.h"
 
+namespace mirel {
+
 namespace {
 
 constexpr const char* XINPUT_LIBRARIES[] = {"xinput1_4.dll", "xinput1_3.dll", "xinput9_1_0.dll"};
@@ -92,3 +94,5 @@ XInputLink CurrentXInputLink(void) {
 void UseXInputLink(const XInputLink& link) {
   gXInput = link;
 }
+
+}  // namespace mirel

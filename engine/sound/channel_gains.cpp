@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+namespace mirel {
+
 ChannelGains ChannelGainsFor(int volume, int pan) {
   const double gain = std::pow(10.0, volume / 2000.0);
   ChannelGains gains = {static_cast<float>(gain), static_cast<float>(gain)};
@@ -9,3 +11,5 @@ ChannelGains ChannelGainsFor(int volume, int pan) {
   if (pan > 0) gains.left = static_cast<float>(gain * std::pow(10.0, -pan / 2000.0));
   return gains;
 }
+
+}  // namespace mirel

@@ -4,9 +4,13 @@
 // the far side is turned down by |pan| hundredths of a decibel.
 #pragma once
 
+namespace mirel {
+
 struct ChannelGains {
   float left;
   float right;
 };
 
 ChannelGains ChannelGainsFor(int volume, int pan);
+
+}  // namespace mirel

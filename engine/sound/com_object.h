@@ -7,6 +7,8 @@
 #include <windows.h>
 #include <unknwn.h>
 
+namespace mirel {
+
 // QueryInterface over IUnknown and `ids`, all answered by `Interface`.
 template <typename Interface, const IID&... ids>
 class ComInterfaces : public Interface {
@@ -55,3 +57,5 @@ class WithInterface : public Base, public Extra {
   STDMETHODIMP_(ULONG) AddRef() override { return Base::AddRef(); }
   STDMETHODIMP_(ULONG) Release() override { return Base::Release(); }
 };
+
+}  // namespace mirel

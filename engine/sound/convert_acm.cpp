@@ -8,6 +8,8 @@
 #include "engine/sound/sound_conversion_internal.h"
 #include "engine/sound/wave_chunks.h"
 
+namespace mirel {
+
 namespace {
 
 // Encoded bytes handed to one conversion (raised to one block for codecs with
@@ -295,3 +297,5 @@ void CloseAcm(SoundConverter* converter) {
   acm = {};
   acm.mp3TotalSamples = -1;
 }
+
+}  // namespace mirel

@@ -23,6 +23,8 @@
 #include "engine/sound/com_object.h"
 #include "engine/sound/sound_conversion_internal.h"
 
+namespace mirel {
+
 namespace {
 
 // Not in every SDK's headers: qedit.dll's null renderer.
@@ -924,3 +926,5 @@ int OpenMp3DirectShowConverter(SoundConverter* converter) {
   converter->outputBufferSize = static_cast<int>(format.nAvgBytesPerSec);
   return 0;
 }
+
+}  // namespace mirel

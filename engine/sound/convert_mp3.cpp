@@ -8,6 +8,8 @@
 #include "engine/sound/mp3_frames.h"
 #include "engine/sound/sound_conversion_internal.h"
 
+namespace mirel {
+
 namespace {
 
 constexpr int MP3_FORMAT_SIZE = 30;  // MPEGLAYER3WAVEFORMAT
@@ -79,3 +81,5 @@ int OpenMp3AcmConverter(SoundConverter* converter) {
   }
   return 0;
 }
+
+}  // namespace mirel

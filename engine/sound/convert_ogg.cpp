@@ -5,6 +5,8 @@
 #include "engine/sound/fault_trap.h"
 #include "engine/sound/sound_conversion_internal.h"
 
+namespace mirel {
+
 namespace {
 
 constexpr int OGG_BUFFER_BYTES = 4096;
@@ -133,3 +135,5 @@ void CloseOgg(SoundConverter* converter) {
   if (ogg.isOpen && !ogg.broken) ov_clear(&ogg.file);
   memset(&ogg, 0, sizeof(ogg));
 }
+
+}  // namespace mirel

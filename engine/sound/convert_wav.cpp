@@ -8,6 +8,8 @@
 #include "engine/sound/sound_conversion_internal.h"
 #include "engine/sound/wave_chunks.h"
 
+namespace mirel {
+
 namespace {
 
 constexpr int WAVE_TAG_PCM = 1;
@@ -121,3 +123,5 @@ void CloseWave(SoundConverter* converter) {
   MemFree(wave.floatBuffer);
   wave = {};
 }
+
+}  // namespace mirel

@@ -33,6 +33,8 @@
 #include "engine/file/streams.h"
 #include "engine/sound/sound_conversion.h"
 
+namespace mirel {
+
 // Converter types.
 enum : int {
   SOUND_CONVERTER_WAVE = 0,    // WAV PCM or IEEE float
@@ -140,3 +142,5 @@ int ConvertWholeSound(SoundConverter* converter, uint8_t** pcm, int* size, WAVEF
 // A WAV file image: "RIFF", size, "WAVE", an 18-byte "fmt " chunk, "data"
 // and the PCM. A MemAlloc'd block, or null when memory runs out.
 uint8_t* MakeWaveImage(const WAVEFORMATEX* format, const void* pcm, int size, int* imageSize);
+
+}  // namespace mirel

@@ -7,6 +7,8 @@
 
 #include <windows.h>
 
+namespace mirel {
+
 namespace {
 
 struct Trap {
@@ -44,3 +46,5 @@ bool RunTrappingDivideByZero(void (*call)(void* context), void* context) {
   tTrap = outer;
   return true;
 }
+
+}  // namespace mirel

@@ -5,5 +5,9 @@
 // is left alone.
 #pragma once
 
+namespace mirel {
+
 // Runs call(context) on this thread. False when it divided by zero.
 bool RunTrappingDivideByZero(void (*call)(void* context), void* context);
+
+}  // namespace mirel

@@ -4,6 +4,8 @@
 #include "engine/core/memory.h"
 #include "engine/sound/sound_conversion_internal.h"
 
+namespace mirel {
+
 int MemoryPcmStep(SoundConverter* converter) {
   MemoryPcmState& memory = converter->memory;
   int left = memory.used - memory.readOffset;
@@ -31,3 +33,5 @@ void CloseMemoryPcm(SoundConverter* converter) {
   MemFree(converter->memory.pcm);
   converter->memory = {};
 }
+
+}  // namespace mirel

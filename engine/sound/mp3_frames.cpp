@@ -5,6 +5,8 @@
 #include <cstring>
 #include <initializer_list>
 
+namespace mirel {
+
 namespace {
 
 const int kKbpsMpeg1[16] = {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0};
@@ -112,3 +114,5 @@ int ScanMp3Frames(const uint8_t* data, size_t size, Mp3Layout* out) {
   *out = layout;
   return 0;
 }
+
+}  // namespace mirel

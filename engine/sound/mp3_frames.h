@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace mirel {
+
 struct Mp3FrameHeader {
   int mpeg1;     // 1 for MPEG-1, 0 for MPEG-2
   int kbps;      // bit rate of this frame
@@ -44,3 +46,5 @@ struct Mp3Layout {
 // exactly); counting stops at the first invalid or cut-off frame. Returns 0,
 // or -1 when no audio frame is found.
 int ScanMp3Frames(const uint8_t* data, size_t size, Mp3Layout* out);
+
+}  // namespace mirel

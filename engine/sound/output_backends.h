@@ -6,6 +6,8 @@
 
 #include "engine/sound/sound_output.h"
 
+namespace mirel {
+
 struct SoundOutputBackend {
   // 0, or -1 after logging and releasing what was made (the caller then falls
   // back to DirectSound, or runs without sound).
@@ -58,3 +60,5 @@ const SoundSampleBlock* XAudio2SamplesOf(const SoundBuffer* buffer);
 // CoCreateInstance through ole32.dll as loaded at start-up (linked when the
 // start-up has not loaded it, as in tests).
 HRESULT SoundCreateInstance(REFCLSID classId, REFIID interfaceId, void** object);
+
+}  // namespace mirel

@@ -7,6 +7,8 @@
 
 #include "engine/sound/output_backends.h"
 
+namespace mirel {
+
 namespace {
 
 // {BCDE0395-E52F-467C-8E3D-C4579291692E} and {A95664D2-9614-4F35-A746-DE8DB63617E6}
@@ -40,3 +42,5 @@ int SoundOutputDeviceExists(void) {
 void SetSoundOutputDeviceProbe(int (*probe)(void)) {
   gProbe = probe;
 }
+
+}  // namespace mirel

@@ -11,6 +11,8 @@
 #include "engine/core/log.h"
 #include "engine/sound/output_backends.h"
 
+namespace mirel {
+
 namespace {
 
 // The device and its primary buffer, for the life of the output.
@@ -313,3 +315,5 @@ const SoundOutputBackend DirectSoundBackend = {
     .setPan = DsSetPan,
     .setVolume = DsSetVolume,
 };
+
+}  // namespace mirel

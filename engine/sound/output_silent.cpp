@@ -10,6 +10,8 @@
 #include "engine/core/memory.h"
 #include "engine/sound/output_backends.h"
 
+namespace mirel {
+
 namespace {
 
 struct SilentRecord {
@@ -137,3 +139,5 @@ const SoundOutputBackend SilentBackend = {
     .setPan = SAccept,
     .setVolume = SAccept,
 };
+
+}  // namespace mirel

@@ -19,6 +19,8 @@
 #include "engine/sound/channel_gains.h"
 #include "engine/sound/output_backends.h"
 
+namespace mirel {
+
 namespace {
 
 // {5A508685-A254-4FBA-9B82-9A24B00306AF} and {DB05EA35-0329-4D4B-A53A-6DEAD03D3852}
@@ -520,3 +522,5 @@ const SoundSampleBlock* XAudio2SamplesOf(const SoundBuffer* buffer) {
     return nullptr;
   return RecordOf(buffer)->samples;
 }
+
+}  // namespace mirel

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+namespace mirel {
+
 int16_t FloatSampleToPcm16(double x) {
   if (std::isnan(x)) return 0;
   double scaled = x * 32768.0;
@@ -31,3 +33,5 @@ void ConvertFloat64ToPcm16(const uint8_t* source, int count, int16_t* out) {
     out[i] = FloatSampleToPcm16(value);
   }
 }
+
+}  // namespace mirel

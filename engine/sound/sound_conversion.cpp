@@ -7,6 +7,8 @@
 #include "engine/core/memory.h"
 #include "engine/sound/sound_conversion_internal.h"
 
+namespace mirel {
+
 AcmFunctionTable gAcm = {};
 
 namespace {
@@ -296,3 +298,5 @@ uint8_t* MakeWaveImage(const WAVEFORMATEX* format, const void* pcm, int size, in
   *imageSize = static_cast<int>(total);
   return image;
 }
+
+}  // namespace mirel

@@ -4,5 +4,9 @@
 // already loaded. EndSoundConversion frees it.
 #pragma once
 
+namespace mirel {
+
 int StartSoundConversion(void);
 int EndSoundConversion(void);
+
+}  // namespace mirel

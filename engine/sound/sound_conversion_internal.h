@@ -7,6 +7,8 @@
 #include "engine/core/byte_order.h"
 #include "engine/sound/converter.h"
 
+namespace mirel {
+
 // Entry points of msacm32.dll, loaded by name by StartSoundConversion.
 struct AcmFunctionTable {
   HMODULE library;
@@ -71,3 +73,5 @@ uint8_t* ReadWholeSource(SoundConverter* converter, int* size);
 
 // A PCM format record for the given layout.
 WAVEFORMATEX MakePcmFormat(int channels, int rate, int bits);
+
+}  // namespace mirel

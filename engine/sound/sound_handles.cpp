@@ -11,6 +11,8 @@
 #include "engine/core/window.h"
 #include "include/mirel.h"
 
+namespace mirel {
+
 namespace {
 
 const char* const TEXT_LOOP_ON_JOINED =
@@ -88,53 +90,6 @@ void WaitWhileSoundPlays(int handle) {
     if (IsSoundPlaying(handle) != 1) return;
     Sleep(1);
   }
-}
-
-int PlaySoundHandle(int handle, int playType, int restart) {
-  if (!gSoundOutput.initialised) return -1;
-  if (MainWindowHandle() != nullptr) ActiveWait();
-  SoundHandleRecord* record = SoundRecordOf(handle);
-  if (record == nullptr) return -1;
-  if (playType != SOUND_PLAY_WAIT && playType != SOUND_PLAY_ONCE && playType != SOUND_PLAY_LOOP)
-    playType = SOUND_PLAY_ONCE;
-  restart = restart != 0;
-  const int result =
-      IsStream(record) ? PlayStreamSound(record, playType, restart) : PlayMemorySound(record, playType, restart);
-  if (result == 0 && playType == SOUND_PLAY_WAIT) WaitWhileSoundPlays(handle);
-  return result;
-}
-
-int StopSoundHandle(int handle) {
-  SoundHandleRecord* record = SoundRecordOf(handle);
-  if (record == nullptr) return -1;
-  if (IsStream(record)) return StopStreamSound(record);
-  StreamLockGuard lock;
-  for (int i = 0; i < record->bufferCount; ++i) {
-    record->stoppedByDeactivation[i] = 0;
-    record->wasPlaying[i] = 0;
-    if (SoundBufferIsPlaying(&record->buffers[i]) == 1) SoundBufferStop(&record->buffers[i]);
-  }
-  return 0;
-}
-
-int IsSoundPlaying(int handle) {
-  SoundHandleRecord* record = SoundRecordOf(handle);
-  if (record == nullptr) return -1;
-  if (IsStream(record)) return IsStreamSoundPlaying(record);
-  for (int i = 0; i < record->bufferCount; ++i) {
-    if (SoundBufferIsPlaying(&record->buffers[i]) == 1) return 1;
-  }
-  return 0;
-}
-
-int SetSoundLoopStart(int milliseconds, int handle) {
-  SoundHandleRecord* record = SoundRecordOf(handle);
-  if (record == nullptr) return -1;
-  if (milliseconds == -1) return SetSoundLoopSample(-1, handle);
-  if (milliseconds < 0) return -1;
-  const int64_t sample = static_cast<int64_t>(record->format.nSamplesPerSec) * milliseconds / 1000;
-  if (sample > INT_MAX) return -1;
-  return SetSoundLoopSample(static_cast<int>(sample), handle);
 }
 
 int SetSoundLoopSample(int sample, int handle) {
@@ -282,12 +237,6 @@ int PauseAllSounds(int pause) {
   return 0;
 }
 
-int DeleteSoundHandle(int handle) {
-  // A sound still loading may be deleted: its load is withdrawn or waited for.
-  if (HandleLookupOfKind(handle, HANDLE_KIND_SOUND) == nullptr || !gSoundOutput.initialised) return -1;
-  return HandleRelease(handle);
-}
-
 int DeleteSoundHandleRecord(HandleRecord* header) {
   auto* record = reinterpret_cast<SoundHandleRecord*>(header);
   if (IsStream(record)) return DeleteStreamSound(record);
@@ -306,4 +255,61 @@ int DeleteSoundHandleRecord(HandleRecord* header) {
   record->pcm = nullptr;
   record->pcmReferences = nullptr;
   return 0;
+}
+
+}  // namespace mirel
+
+using namespace mirel;
+
+int PlaySoundHandle(int handle, int playType, int restart) {
+  if (!gSoundOutput.initialised) return -1;
+  if (MainWindowHandle() != nullptr) ActiveWait();
+  SoundHandleRecord* record = SoundRecordOf(handle);
+  if (record == nullptr) return -1;
+  if (playType != SOUND_PLAY_WAIT && playType != SOUND_PLAY_ONCE && playType != SOUND_PLAY_LOOP)
+    playType = SOUND_PLAY_ONCE;
+  restart = restart != 0;
+  const int result =
+      IsStream(record) ? PlayStreamSound(record, playType, restart) : PlayMemorySound(record, playType, restart);
+  if (result == 0 && playType == SOUND_PLAY_WAIT) WaitWhileSoundPlays(handle);
+  return result;
+}
+
+int StopSoundHandle(int handle) {
+  SoundHandleRecord* record = SoundRecordOf(handle);
+  if (record == nullptr) return -1;
+  if (IsStream(record)) return StopStreamSound(record);
+  StreamLockGuard lock;
+  for (int i = 0; i < record->bufferCount; ++i) {
+    record->stoppedByDeactivation[i] = 0;
+    record->wasPlaying[i] = 0;
+    if (SoundBufferIsPlaying(&record->buffers[i]) == 1) SoundBufferStop(&record->buffers[i]);
+  }
+  return 0;
+}
+
+int IsSoundPlaying(int handle) {
+  SoundHandleRecord* record = SoundRecordOf(handle);
+  if (record == nullptr) return -1;
+  if (IsStream(record)) return IsStreamSoundPlaying(record);
+  for (int i = 0; i < record->bufferCount; ++i) {
+    if (SoundBufferIsPlaying(&record->buffers[i]) == 1) return 1;
+  }
+  return 0;
+}
+
+int SetSoundLoopStart(int milliseconds, int handle) {
+  SoundHandleRecord* record = SoundRecordOf(handle);
+  if (record == nullptr) return -1;
+  if (milliseconds == -1) return SetSoundLoopSample(-1, handle);
+  if (milliseconds < 0) return -1;
+  const int64_t sample = static_cast<int64_t>(record->format.nSamplesPerSec) * milliseconds / 1000;
+  if (sample > INT_MAX) return -1;
+  return SetSoundLoopSample(static_cast<int>(sample), handle);
+}
+
+int DeleteSoundHandle(int handle) {
+  // A sound still loading may be deleted: its load is withdrawn or waited for.
+  if (HandleLookupOfKind(handle, HANDLE_KIND_SOUND) == nullptr || !gSoundOutput.initialised) return -1;
+  return HandleRelease(handle);
 }

@@ -20,6 +20,9 @@
 #include "engine/core/handles.h"
 #include "engine/sound/sound_output.h"
 #include "engine/sound/sound_stream.h"
+#include "include/mirel.h"  // DeleteSoundHandle
+
+namespace mirel {
 
 constexpr int SOUND_BUFFER_MAX = 10;
 // Longer sounds (whole seconds of PCM) are streamed instead of held in memory.
@@ -81,7 +84,6 @@ int SetNextPlaySoundPan(int pan, int handle);
 int SetNextPlaySoundFrequency(int hz, int handle);
 // 1 stops every playing sound, 0 plays again the ones stopped that way.
 int PauseAllSounds(int pause);
-int DeleteSoundHandle(int handle);
 // A memory sound as a stream sound under the same handle value.
 int ConvertToStreamSound(int handle);
 
@@ -93,3 +95,5 @@ void ApplyPlaySettings(SoundHandleRecord* record, SoundBuffer* buffer);
 // Play type 0: waits, pumping messages, until the handle stops or the
 // program must end.
 void WaitWhileSoundPlays(int handle);
+
+}  // namespace mirel

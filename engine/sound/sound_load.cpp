@@ -17,6 +17,8 @@
 #include "engine/sound/converter.h"
 #include "engine/sound/sound_handles.h"
 
+namespace mirel {
+
 namespace {
 
 const char* const TEXT_OPEN_FAILED = "右記のファイルのオープンに失敗しました：%s";
@@ -217,6 +219,45 @@ void RunSoundLoad(AsyncRequest* request) {
 
 }  // namespace
 
+int ConvertToStreamSound(int handle) {
+  SoundHandleRecord* record = SoundRecordOf(handle);
+  if (record == nullptr) return -1;
+  if (record->kind == SOUND_KIND_STREAM) return 0;
+  int imageSize = 0;
+  uint8_t* image = MakeWaveImage(&record->format, record->pcm, record->pcmSize, &imageSize);
+  if (image == nullptr) return LogWrite(TEXT_WAVE_IMAGE_FAILED);
+  const int volume = GetSoundHandleVolume(handle);
+  const int position = GetSoundHandlePosition(handle);
+  const int frequency = record->frequency;
+  const int pan = GetSoundHandlePan(handle);
+  StopSoundHandle(handle);
+  HandleRelease(handle);
+
+  // The same handle value, so the game's value names the stream sound.
+  const int again = HandleCreate(HANDLE_KIND_SOUND, handle);
+  MemoryStream* stream = again == handle ? MemoryStreamOpen(image, imageSize) : nullptr;
+  const SoundLoadSettings settings = CurrentLoadSettings();
+  int releasable = 1;
+  const int added = stream != nullptr ? AddStreamSound(&settings, &MemoryStreamOps, stream, 0, handle,
+                                                       STREAM_ENTRY_WHOLE_PCM, &releasable, -1)
+                                      : -1;
+  if (stream != nullptr && releasable) MemoryStreamOps.Release(stream);
+  MemFree(image);
+  if (added != 0) {
+    if (again != -1) HandleRelease(again);
+    return LogWrite(TEXT_STREAM_HANDLE_FAILED);
+  }
+  SetSoundHandleVolume(volume, handle);
+  SetSoundHandlePosition(position > 0 ? position : 0, handle);
+  SetSoundHandleFrequency(frequency, handle);
+  SetSoundHandlePan(pan, handle);
+  return 0;
+}
+
+}  // namespace mirel
+
+using namespace mirel;
+
 int LoadSoundHandle(const char* path, int bufferCount, int shareHandle) {
   if (path == nullptr) return -1;
   // A path past the system's limit is refused (logged), never cut and opened.
@@ -261,39 +302,4 @@ int LoadSoundHandle(const char* path, int bufferCount, int shareHandle) {
     return -1;
   }
   return handle;
-}
-
-int ConvertToStreamSound(int handle) {
-  SoundHandleRecord* record = SoundRecordOf(handle);
-  if (record == nullptr) return -1;
-  if (record->kind == SOUND_KIND_STREAM) return 0;
-  int imageSize = 0;
-  uint8_t* image = MakeWaveImage(&record->format, record->pcm, record->pcmSize, &imageSize);
-  if (image == nullptr) return LogWrite(TEXT_WAVE_IMAGE_FAILED);
-  const int volume = GetSoundHandleVolume(handle);
-  const int position = GetSoundHandlePosition(handle);
-  const int frequency = record->frequency;
-  const int pan = GetSoundHandlePan(handle);
-  StopSoundHandle(handle);
-  HandleRelease(handle);
-
-  // The same handle value, so the game's value names the stream sound.
-  const int again = HandleCreate(HANDLE_KIND_SOUND, handle);
-  MemoryStream* stream = again == handle ? MemoryStreamOpen(image, imageSize) : nullptr;
-  const SoundLoadSettings settings = CurrentLoadSettings();
-  int releasable = 1;
-  const int added = stream != nullptr ? AddStreamSound(&settings, &MemoryStreamOps, stream, 0, handle,
-                                                       STREAM_ENTRY_WHOLE_PCM, &releasable, -1)
-                                      : -1;
-  if (stream != nullptr && releasable) MemoryStreamOps.Release(stream);
-  MemFree(image);
-  if (added != 0) {
-    if (again != -1) HandleRelease(again);
-    return LogWrite(TEXT_STREAM_HANDLE_FAILED);
-  }
-  SetSoundHandleVolume(volume, handle);
-  SetSoundHandlePosition(position > 0 ? position : 0, handle);
-  SetSoundHandleFrequency(frequency, handle);
-  SetSoundHandlePan(pan, handle);
-  return 0;
 }

@@ -15,6 +15,8 @@
 #include "engine/sound/output_backends.h"
 #include "engine/sound/sound_handles.h"
 
+namespace mirel {
+
 SoundOutputState gSoundOutput = {};
 
 namespace {
@@ -299,3 +301,5 @@ int SoundBufferGetVolume(SoundBuffer* buffer, int* volume) {
   *volume = buffer->volume;
   return 0;
 }
+
+}  // namespace mirel

@@ -21,6 +21,8 @@
 
 #include <cstdint>
 
+namespace mirel {
+
 constexpr int SOUND_OUTPUT_RATE = 44100;
 
 enum : int { SOUND_BACKEND_XAUDIO2 = 0, SOUND_BACKEND_DIRECTSOUND = 1, SOUND_BACKEND_SILENT = 2 };
@@ -123,3 +125,5 @@ int StopSoundThread(int limitMs);
 // One refill pass over every active stream sound; the SoundThread runs it
 // every 10 ms, the message pump on one-processor machines.
 void StepSoundStreams(void);
+
+}  // namespace mirel

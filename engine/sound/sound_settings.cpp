@@ -9,6 +9,8 @@
 #include "engine/sound/sound_handles.h"
 #include "include/mirel.h"
 
+namespace mirel {
+
 namespace {
 
 constexpr int HANDLE_VOLUME_FULL = 10000;
@@ -31,6 +33,10 @@ int SamplesToMilliseconds(int64_t samples, const WAVEFORMATEX& format) {
 }
 
 }  // namespace
+
+}  // namespace mirel
+
+using namespace mirel;
 
 int SetSoundVolume(int handle, int volume) {
   if (StartedSound(handle) == nullptr) return -1;

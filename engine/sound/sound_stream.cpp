@@ -13,6 +13,8 @@
 #include "engine/sound/sound_handles.h"
 #include "engine/sound/stream_ring.h"
 
+namespace mirel {
+
 namespace {
 
 const char* const TEXT_NOT_STREAM = "ストリーム風サウンドではないサウンドデータが渡されました in AddStreamSound\n";
@@ -664,3 +666,5 @@ int DeleteStreamSound(SoundHandleRecord* record) {
   if (ownerToDelete != -1) HandleRelease(ownerToDelete);
   return 0;
 }
+
+}  // namespace mirel

@@ -22,6 +22,8 @@
 #include "engine/sound/converter.h"
 #include "engine/sound/sound_output.h"
 
+namespace mirel {
+
 struct SoundHandleRecord;
 
 constexpr int STREAM_ENTRY_MAX = 3;
@@ -116,3 +118,5 @@ SoundBuffer* StreamBufferOf(SoundHandleRecord* record);
 // Frees the entries and the buffer; 1 when the record must stay because
 // others still use its buffer.
 int DeleteStreamSound(SoundHandleRecord* record);
+
+}  // namespace mirel

@@ -6,6 +6,8 @@
 #include "engine/sound/sound_output.h"
 #include "engine/sound/sound_stream.h"
 
+namespace mirel {
+
 namespace {
 
 constexpr DWORD REFILL_INTERVAL_MS = 10;
@@ -55,3 +57,5 @@ int StopSoundThread(int limitMs) {
   o.soundThread = nullptr;
   return 0;
 }
+
+}  // namespace mirel

@@ -1,5 +1,7 @@
 #include "engine/sound/stream_ring.h"
 
+namespace mirel {
+
 namespace {
 
 int64_t RoundUpToFrames(int64_t bytes, int blockAlign) {
@@ -53,3 +55,5 @@ int RefillBytesForLead(int leadUnits, int averageBytesPerSecond, int blockAlign,
       static_cast<int64_t>(STREAM_LEAD_TARGET_UNITS - leadUnits) * averageBytesPerSecond / STREAM_LEAD_UNITS_PER_SECOND;
   return static_cast<int>(RoundDownToFrames(bytes, blockAlign));
 }
+
+}  // namespace mirel

@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+namespace mirel {
+
 constexpr int STREAM_LEAD_UNITS_PER_SECOND = 512;
 constexpr int STREAM_LEAD_TARGET_UNITS = 192;  // 0.375 s
 
@@ -37,3 +39,5 @@ int RingLeadUnits(int cursor, int write, int ring, int averageBytesPerSecond);
 // Bytes one refill writes for a lead: 1/8 s when at least 0.375 s is left,
 // else what brings the lead back to 0.375 s (whole frames).
 int RefillBytesForLead(int leadUnits, int averageBytesPerSecond, int blockAlign, int eighth);
+
+}  // namespace mirel

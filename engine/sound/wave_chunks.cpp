@@ -5,6 +5,8 @@
 
 #include "engine/core/memory.h"
 
+namespace mirel {
+
 namespace {
 
 // The largest fmt chunk there can be: 18 bytes and a 16-bit extra size.
@@ -97,3 +99,5 @@ WaveFmtFields ParseWaveFmt(const uint8_t* fmt, int size) {
   }
   return fields;
 }
+
+}  // namespace mirel

@@ -11,6 +11,8 @@
 
 #include "engine/file/streams.h"
 
+namespace mirel {
+
 struct WaveFmtFields {
   int formatTag;
   int channels;
@@ -33,3 +35,5 @@ int WalkWaveChunks(const StreamOps* ops, void* stream, WaveChunks* out);
 
 // The fields of a fmt chunk body of at least 16 bytes.
 WaveFmtFields ParseWaveFmt(const uint8_t* fmt, int size);
+
+}  // namespace mirel

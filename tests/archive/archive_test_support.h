@@ -11,6 +11,8 @@
 #include "tests/file/file_test_support.h"
 #include "engine/file/archive_writer.h"
 
+using namespace mirel;
+
 namespace archivetest {
 
 inline ArchiveWriterNode File(const std::string& name, std::vector<uint8_t> data) {

@@ -16,6 +16,8 @@
 #include "engine/file/file_layer.h"
 #include "include/mirel.h"
 
+using namespace mirel;
+
 namespace {
 
 using filetest::GuardedBuffer;

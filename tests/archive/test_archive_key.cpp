@@ -13,6 +13,8 @@
 #include "tests/core/core_test_support.h"
 #include "tests/file/file_test_support.h"
 
+using namespace mirel;
+
 namespace {
 
 bool SameKey(const ArchiveKey& a, const ArchiveKey& b) {

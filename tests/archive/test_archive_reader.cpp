@@ -9,6 +9,8 @@
 #include "engine/core/codepage.h"
 #include "engine/file/archive_stream.h"
 
+using namespace mirel;
+
 namespace {
 
 using archivetest::SampleFiles;

@@ -11,6 +11,8 @@
 #include "tests/file/file_test_support.h"
 #include "engine/file/block_compressor.h"
 
+using namespace mirel;
+
 namespace {
 
 using filetest::GuardedBuffer;

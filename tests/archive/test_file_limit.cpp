@@ -10,6 +10,8 @@
 #include "engine/file/archive_table.h"
 #include "engine/file/file_layer.h"
 
+using namespace mirel;
+
 namespace {
 
 TEST(FileLimit, The32769thOpenFailsWithTheMessageAndAClosedSlotIsTakenNext) {

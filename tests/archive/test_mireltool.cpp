@@ -13,6 +13,8 @@
 #include "engine/file/archive_table.h"
 #include "engine/file/file_layer.h"
 
+using namespace mirel;
+
 namespace {
 
 using archivetest::Quoted;

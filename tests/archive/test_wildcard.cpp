@@ -4,6 +4,8 @@
 #include "engine/core/codepage.h"
 #include "engine/file/archive_search.h"
 
+using namespace mirel;
+
 namespace {
 
 TEST(WildcardMatch, Cases) {

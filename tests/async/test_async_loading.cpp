@@ -24,6 +24,8 @@
 #include "tests/graphics/pixel_support.h"
 #include "engine/sound/sound_handles.h"
 
+using namespace mirel;
+
 namespace {
 
 std::string SourcePath(const std::string& relative) {

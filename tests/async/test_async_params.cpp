@@ -8,6 +8,8 @@
 
 #include "engine/file/async_params.h"
 
+using namespace mirel;
+
 namespace {
 
 struct Block {

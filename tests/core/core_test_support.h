@@ -11,6 +11,8 @@
 #include "engine/core/log.h"
 #include "engine/core/system_libraries.h"
 
+using namespace mirel;
+
 namespace coretest {
 
 inline void UseRealClock() {

@@ -5,6 +5,8 @@
 
 #include "engine/core/device_restore_steps.h"
 
+using namespace mirel;
+
 namespace {
 
 std::string gRan;

@@ -6,6 +6,8 @@
 #include "engine/core/handles.h"
 #include "engine/core/memory.h"
 
+using namespace mirel;
+
 namespace {
 
 struct Record {

@@ -10,6 +10,8 @@
 #include "engine/core/log.h"
 #include "engine/core/memory.h"
 
+using namespace mirel;
+
 namespace {
 
 // A record of a made-up kind: the header, then the kind's own data.

@@ -20,6 +20,8 @@
 #include "include/mirel.h"
 #include "tests/core/core_test_support.h"
 
+using namespace mirel;
+
 namespace {
 
 // Runs `body` on a thread of its own, whose last error starts empty.

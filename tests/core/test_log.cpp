@@ -9,6 +9,8 @@
 #include "engine/core/memory.h"
 #include "engine/core/system_libraries.h"
 
+using namespace mirel;
+
 namespace {
 
 // Replaces every line's "<digits>:" time stamp with "T:", so that whole files

@@ -11,6 +11,8 @@
 #include "engine/core/log.h"
 #include "engine/core/memory.h"
 
+using namespace mirel;
+
 namespace {
 
 class MemoryTest : public ::testing::Test {

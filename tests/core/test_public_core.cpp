@@ -15,6 +15,8 @@
 #include "include/mirel.h"
 #include "tests/core/core_test_support.h"
 
+using namespace mirel;
+
 namespace {
 
 // Runs the body with the engine marked as started, then as it was.

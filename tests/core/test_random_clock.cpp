@@ -10,6 +10,8 @@
 #include "engine/core/random.h"
 #include "engine/core/system_libraries.h"
 
+using namespace mirel;
+
 namespace {
 
 // Outputs of the 1998 reference MT19937 (sgenrand(4357), genrand), as 32-bit

@@ -7,6 +7,8 @@
 #include "engine/core/system_libraries.h"
 #include "tests/core/core_test_support.h"
 
+using namespace mirel;
+
 namespace {
 
 HMODULE gWinmm = nullptr;

@@ -17,6 +17,8 @@
 #include "engine/core/code_page_text.h"
 #include "engine/file/os_files.h"
 
+using namespace mirel;
+
 namespace filetest {
 
 inline std::wstring Wide(const std::string& narrow) {

@@ -12,6 +12,8 @@
 #include "include/mirel.h"
 #include "tests/archive/archive_test_support.h"
 
+using namespace mirel;
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;

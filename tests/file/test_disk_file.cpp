@@ -12,6 +12,8 @@
 #include "tests/core/core_test_support.h"
 #include "engine/file/streams.h"
 
+using namespace mirel;
+
 namespace {
 
 struct Mode {

@@ -7,6 +7,8 @@
 #include "engine/file/file_layer.h"
 #include "tests/file/file_test_support.h"
 
+using namespace mirel;
+
 namespace {
 
 TEST(FileFindOnDisk, ListsMatchesWithSizesFlagsAndDates) {

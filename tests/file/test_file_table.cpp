@@ -10,6 +10,8 @@
 #include "engine/file/file_layer.h"
 #include "tests/file/file_test_support.h"
 
+using namespace mirel;
+
 namespace {
 
 class FileTableTest : public testing::Test {

@@ -6,6 +6,8 @@
 #include "tests/file/file_test_support.h"
 #include "engine/file/streams.h"
 
+using namespace mirel;
+
 namespace {
 
 struct MemoryFixture {

@@ -8,6 +8,8 @@
 #include "tests/file/file_test_support.h"
 #include "engine/file/path_resolve.h"
 
+using namespace mirel;
+
 namespace {
 
 std::string Resolve(const char* path, const char* current) {

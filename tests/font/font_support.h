@@ -16,6 +16,8 @@
 #include "engine/font/glyph_render.h"
 #include "tests/graphics/pixel_support.h"
 
+using namespace mirel;
+
 namespace fonts {
 
 // The brush face the game asks for.

@@ -5,6 +5,8 @@
 #include "engine/font/font_layout.h"
 #include "tests/font/font_support.h"
 
+using namespace mirel;
+
 namespace {
 
 TEST(FontLayout, TypesAndTheirOversampling) {

@@ -7,6 +7,8 @@
 
 #include "engine/font/format_fields.h"
 
+using namespace mirel;
+
 namespace {
 
 int Largest(const char* format, ...) {

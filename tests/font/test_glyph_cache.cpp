@@ -10,6 +10,8 @@
 #include "tests/font/font_support.h"
 #include "engine/graphics/vertex_batch.h"
 
+using namespace mirel;
+
 using namespace fonts;
 
 namespace {

@@ -7,6 +7,8 @@
 
 #include "engine/font/glyph_raster.h"
 
+using namespace mirel;
+
 namespace {
 
 std::string KernelRows(int r) {

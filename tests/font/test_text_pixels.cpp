@@ -12,6 +12,8 @@
 #include "engine/graphics/graphics_device.h"
 #include "engine/graphics/shapes.h"
 
+using namespace mirel;
+
 using namespace fonts;
 using pixels::Screen;
 

@@ -11,6 +11,8 @@
 #include "include/mirel.h"
 #include "tests/font/font_support.h"
 
+using namespace mirel;
+
 using namespace fonts;
 
 namespace {

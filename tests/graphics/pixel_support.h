@@ -18,6 +18,8 @@
 #include "engine/graphics/draw_state.h"
 #include "engine/graphics/graphics_device.h"
 
+using namespace mirel;
+
 namespace pixels {
 
 // A 24-bit top-down BMP of width × height; colour(x, y) gives 0xRRGGBB.

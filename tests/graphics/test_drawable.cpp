@@ -9,6 +9,8 @@
 #include "engine/graphics/graphics_device.h"
 #include "tests/graphics/pixel_support.h"
 
+using namespace mirel;
+
 using namespace pixels;
 
 namespace {

@@ -13,6 +13,8 @@
 #include "tests/graphics/pixel_support.h"
 #include "tests/image/picture_writers.h"
 
+using namespace mirel;
+
 using namespace pixels;
 using picture::Bytes;
 

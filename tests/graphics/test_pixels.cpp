@@ -8,6 +8,8 @@
 #include "engine/graphics/vertex_batch.h"
 #include "tests/graphics/pixel_support.h"
 
+using namespace mirel;
+
 using namespace pixels;
 
 namespace {

@@ -15,6 +15,8 @@
 #include "engine/core/handles.h"
 #include "tests/graphics/pixel_support.h"
 
+using namespace mirel;
+
 using namespace pixels;
 
 namespace {

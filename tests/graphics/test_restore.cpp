@@ -8,6 +8,8 @@
 #include "engine/graphics/image_handle.h"
 #include "tests/graphics/pixel_support.h"
 
+using namespace mirel;
+
 using namespace pixels;
 
 namespace {

@@ -13,6 +13,8 @@
 #include "engine/graphics/image_handle.h"
 #include "engine/graphics/vertex_batch.h"
 
+using namespace mirel;
+
 struct Submission {
   D3DPRIMITIVETYPE primitive;
   int primitiveCount;

@@ -7,6 +7,8 @@
 #include "engine/graphics/format_table.h"
 #include "engine/graphics/draw_image.h"
 
+using namespace mirel;
+
 namespace {
 
 struct Corner {

@@ -19,6 +19,8 @@
 #include "engine/graphics/frame_pacing.h"
 #include "engine/graphics/frame_wait.h"
 
+using namespace mirel;
+
 namespace {
 
 TEST(FramePacing, PresentationThatDoesNotWaitIsPacedToThePeriod) {

@@ -10,6 +10,8 @@
 #include "tests/graphics_geometry/geometry_support.h"
 #include "engine/graphics/shapes.h"
 
+using namespace mirel;
+
 namespace {
 
 // Row → (first pixel, end) of each span segment of a filled circle.

@@ -18,6 +18,8 @@
 #include "tests/core/core_test_support.h"
 #include "tests/graphics/pixel_support.h"
 
+using namespace mirel;
+
 namespace {
 
 std::vector<std::string> LogLines() {

@@ -11,6 +11,8 @@
 #include "tests/image/image_test_support.h"
 #include "tests/image/picture_writers.h"
 
+using namespace mirel;
+
 namespace imagetest {
 
 // One decoder (or the whole chain) on a memory stream.

@@ -9,6 +9,8 @@
 #include "engine/image/color_format.h"
 #include "engine/image/image_buffer.h"
 
+using namespace mirel;
+
 namespace imagetest {
 
 inline ColorFormat Format565() {

@@ -16,6 +16,8 @@
 #include <jpeglib.h>
 
 #include "engine/core/byte_order.h"
+
+using namespace mirel;
 // clang-format on
 
 namespace picture {

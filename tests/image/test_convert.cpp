@@ -9,6 +9,8 @@
 #include "engine/image/convert_image.h"
 #include "tests/image/image_test_support.h"
 
+using namespace mirel;
+
 using namespace imagetest;
 
 namespace {

@@ -10,6 +10,8 @@
 #include "engine/core/system_libraries.h"
 #include "tests/image/decoder_test_support.h"
 
+using namespace mirel;
+
 using namespace imagetest;
 using picture::Bytes;
 using picture::DdsSpec;

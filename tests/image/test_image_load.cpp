@@ -7,6 +7,8 @@
 #include "engine/core/memory.h"
 #include "engine/image/image_load.h"
 
+using namespace mirel;
+
 using namespace imagetest;
 using picture::Bytes;
 

@@ -5,6 +5,8 @@
 #include "engine/image/image_buffer.h"
 #include "tests/image/image_test_support.h"
 
+using namespace mirel;
+
 using namespace imagetest;
 
 namespace {

@@ -25,6 +25,8 @@
 #include "engine/input/input_backend.h"
 #include "engine/input/mouse.h"
 
+using namespace mirel;
+
 namespace inputtest {
 
 inline std::vector<std::string> LogLines(const std::string& path) {

@@ -6,6 +6,8 @@
 #include "engine/core/engine_state.h"
 #include "tests/input/input_test_support.h"
 
+using namespace mirel;
+
 namespace {
 
 using inputtest::HoldVirtualKeys;

@@ -7,6 +7,8 @@
 #include "tests/input/input_test_support.h"
 #include "engine/core/engine_state.h"
 
+using namespace mirel;
+
 namespace {
 
 using inputtest::FindExactLine;

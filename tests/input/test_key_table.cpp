@@ -11,6 +11,8 @@
 
 #include "engine/input/key_table.h"
 
+using namespace mirel;
+
 namespace {
 
 struct Row {

@@ -7,6 +7,8 @@
 #include "engine/input/input_state.h"
 #include "engine/input/pad_mapping.h"
 
+using namespace mirel;
+
 namespace {
 
 TEST(PadMapping, DeadZoneZeroesTheCentreAndStretchesTheRest) {

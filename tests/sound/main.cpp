@@ -10,6 +10,8 @@
 #include "engine/sound/sound_conversion.h"
 #include "engine/sound/sound_output.h"
 
+using namespace mirel;
+
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   coretest::OpenLogIn("sound");

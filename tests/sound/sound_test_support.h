@@ -22,6 +22,8 @@
 #include "engine/sound/sound_stream.h"
 #include "engine/sound/stream_ring.h"
 
+using namespace mirel;
+
 namespace soundtest {
 
 inline void PutLe16(std::vector<uint8_t>& out, size_t at, uint32_t v) {

@@ -5,6 +5,8 @@
 #include "engine/sound/channel_gains.h"
 #include "engine/sound/stream_ring.h"
 
+using namespace mirel;
+
 namespace {
 
 struct SizeCase {

@@ -7,6 +7,8 @@
 #include "engine/sound/output_backends.h"
 #include "tests/sound/sound_test_support.h"
 
+using namespace mirel;
+
 using namespace soundtest;
 
 namespace {

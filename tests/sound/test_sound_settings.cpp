@@ -6,6 +6,8 @@
 #include "engine/core/engine_state.h"
 #include "tests/sound/sound_test_support.h"
 
+using namespace mirel;
+
 using namespace soundtest;
 
 namespace {

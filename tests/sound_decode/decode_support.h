@@ -20,6 +20,8 @@
 #include "engine/sound/converter.h"
 #include "engine/sound/sound_conversion_internal.h"
 
+using namespace mirel;
+
 namespace sounddecode {
 
 // The signals the committed fixtures were encoded from (make_fixtures.sh):

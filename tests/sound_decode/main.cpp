@@ -6,6 +6,8 @@
 #include "engine/core/system_libraries.h"
 #include "engine/sound/converter.h"
 
+using namespace mirel;
+
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   gSystemLibraries.timeGetTime = timeGetTime;

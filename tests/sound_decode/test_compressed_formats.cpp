@@ -7,6 +7,8 @@
 #include "tests/sound_decode/decode_support.h"
 #include "engine/sound/mp3_frames.h"
 
+using namespace mirel;
+
 using namespace sounddecode;
 
 namespace {

@@ -4,6 +4,8 @@
 
 #include "engine/sound/fault_trap.h"
 
+using namespace mirel;
+
 namespace {
 
 volatile int gDivisor = 0;

@@ -5,6 +5,8 @@
 
 #include "engine/sound/mp3_frames.h"
 
+using namespace mirel;
+
 namespace {
 
 // A Layer III frame header: MPEG-1 (or 2), bit rate index, rate index, padding, mono.

@@ -5,6 +5,8 @@
 #include "tests/sound_decode/decode_support.h"
 #include "engine/sound/pcm_samples.h"
 
+using namespace mirel;
+
 using namespace sounddecode;
 
 namespace {

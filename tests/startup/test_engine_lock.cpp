@@ -9,6 +9,8 @@
 
 #include "engine/core/engine_lock.h"
 
+using namespace mirel;
+
 namespace {
 
 TEST(EngineLock, SameThreadReentersAndReleasesAfterMatchingLeaves) {

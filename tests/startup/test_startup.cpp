@@ -14,6 +14,8 @@
 #include "engine/core/log.h"
 #include "engine/core/system_report.h"
 
+using namespace mirel;
+
 namespace {
 
 std::string LogPath() {

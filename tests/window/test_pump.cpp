@@ -14,6 +14,8 @@
 #include "engine/core/engine_events.h"
 #include "tests/window/window_test_support.h"
 
+using namespace mirel;
+
 namespace {
 
 constexpr UINT TEST_MESSAGE = WM_APP + 7;

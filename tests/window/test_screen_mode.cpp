@@ -17,6 +17,8 @@
 #include "engine/core/window_state.h"
 #include "tests/window/window_test_support.h"
 
+using namespace mirel;
+
 namespace {
 
 using wintest::FindLine;

@@ -21,6 +21,8 @@
 #include "engine/file/async_loading.h"
 #include "tests/window/window_test_support.h"
 
+using namespace mirel;
+
 namespace {
 
 using wintest::FindLine;

@@ -16,6 +16,8 @@
 #include "engine/core/window.h"
 #include "engine/core/engine_events.h"
 
+using namespace mirel;
+
 namespace wintest {
 
 inline std::vector<std::string> LogLines(const std::string& path) {

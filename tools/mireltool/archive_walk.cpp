@@ -5,6 +5,8 @@
 #include "engine/file/archive_stream.h"
 #include "tools/mireltool/tool_files.h"
 
+using namespace mirel;
+
 bool LoadArchive(const std::wstring& path, const std::string& keyString, LoadedArchive* archive, std::string* error) {
   if (!ReadWholeFile(path, &archive->image)) {
     *error = "cannot read \"" + WideToUtf8(path) + "\"";

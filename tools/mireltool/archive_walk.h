@@ -10,6 +10,8 @@
 
 #include "engine/file/archive_reader.h"
 
+using namespace mirel;
+
 struct LoadedArchive {
   std::vector<uint8_t> image;  // decoded in place while open
   ArchiveRecord record = {};

@@ -20,6 +20,8 @@
 #include "tools/mireltool/tool_arguments.h"
 #include "tools/mireltool/tool_files.h"
 
+using namespace mirel;
+
 namespace {
 
 const char* const USAGE = "usage: mireltool image FILE [--out OUT.bmp]\n";

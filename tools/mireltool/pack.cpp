@@ -7,6 +7,8 @@
 #include "tools/mireltool/tool_arguments.h"
 #include "tools/mireltool/tool_files.h"
 
+using namespace mirel;
+
 namespace {
 
 constexpr unsigned kNameCodePage = 932;

@@ -18,6 +18,8 @@
 #include "tools/mireltool/tool_arguments.h"
 #include "tools/mireltool/tool_files.h"
 
+using namespace mirel;
+
 namespace {
 
 const char* const USAGE = "usage: mireltool sound FILE [--out OUT.wav]\n";

@@ -22,6 +22,8 @@
 #include "engine/core/window_state.h"
 #include "engine/input/input.h"
 
+using namespace mirel;
+
 namespace {
 
 constexpr int FRAME_MS = 5;

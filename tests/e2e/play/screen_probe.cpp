@@ -21,6 +21,8 @@
 #include "include/mirel.h"
 #include "engine/graphics/graphics_device.h"
 
+using namespace mirel;
+
 namespace {
 
 const char* const kFaceName = "HGS行書体";
