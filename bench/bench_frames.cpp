@@ -27,7 +27,8 @@
 
 #include "bench/bench_support.h"
 #include "engine/core/startup_timing.h"
-#include "engine/graphics/graphics_device.h"
+#include "engine/graphics/device/device.h"
+#include "engine/graphics/device/device_backend.h"
 #include "include/mirel.h"
 
 using namespace mirel;

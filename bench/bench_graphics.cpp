@@ -17,9 +17,11 @@
 #include "include/mirel.h"
 #include "game/stage_rules.h"
 #include "engine/graphics/draw_state.h"
-#include "engine/graphics/graphics_device.h"
-#include "engine/graphics/image_handle.h"
+#include "engine/graphics/device/device.h"
+#include "engine/graphics/device/device_backend.h"
+#include "engine/graphics/picture_handles.h"
 #include "engine/graphics/vertex_batch.h"
+#include "engine/graphics/device/test_hooks.h"
 
 using namespace mirel;
 
@@ -89,7 +91,7 @@ std::vector<Vertex2DTextured> PrebuiltSprites(int count, const int* cells) {
     const float x = static_cast<float>(SpriteX(i)) - 0.5f, y = static_cast<float>(SpriteY(i)) - 0.5f;
     for (int k = 0; k < 6; ++k) {
       const DrawPieceVertex& p = piece.vertices[order[k]];
-      vertices[i * 6 + k] = {x + p.x, y + p.y, gDrawState.drawZ, 1.0f, gDrawState.vertexColor, p.u, p.v};
+      vertices[i * 6 + k] = {x + p.x, y + p.y, DrawState().drawZ, 1.0f, DrawState().vertexColor, p.u, p.v};
     }
   }
   return vertices;
@@ -98,7 +100,7 @@ std::vector<Vertex2DTextured> PrebuiltSprites(int count, const int* cells) {
 // One DrawPrimitiveUP per batch-sized run of the prebuilt vertices, with the
 // states the engine prepared for the sheet.
 void DrawPrebuilt(const std::vector<Vertex2DTextured>& vertices) {
-  IDirect3DDevice9* device = gGraphics.device;
+  IDirect3DDevice9* device = Backend().device;
   const int perCall = (VertexCapacity(VERTEX_2D_TEXTURED) - 1) / 6 * 6;
   const int total = static_cast<int>(vertices.size());
   for (int first = 0; first < total; first += perCall) {
@@ -117,8 +119,8 @@ double TimeSprites(SpriteWay way, int count, const int* cells) {
   std::vector<Vertex2DTextured> prebuilt;
   if (way == DEVICE_FLOOR) prebuilt = PrebuiltSprites(count, cells);
   if (way == ENGINE_ONLY) {
-    SetVertexBatchObserver(IgnoreSubmission, nullptr);
-    SetVertexBatchDeviceSkipped(true);
+    TestHooks().vertexObserver = IgnoreSubmission;
+    TestHooks().skipDeviceDraws = true;
   }
   double best = 1e300;
   for (int frame = 0; frame < frames; ++frame) {
@@ -136,8 +138,8 @@ double TimeSprites(SpriteWay way, int count, const int* cells) {
     best = std::min(best, (WallMicroseconds() - start) * 1000.0 / count);
     if (way != ENGINE_ONLY) PresentFrame();
   }
-  SetVertexBatchDeviceSkipped(false);
-  SetVertexBatchObserver(nullptr, nullptr);
+  TestHooks().skipDeviceDraws = false;
+  TestHooks().vertexObserver = nullptr;
   return best;
 }
 
@@ -204,7 +206,7 @@ void BenchPacedFrames() {
   }
   const double seconds = (WallMicroseconds() - start) / 1e6;
   std::printf("graphics: %.2f frames/s with vertical sync on (refresh period %s)\n", frames / seconds,
-              gGraphicsSettings.refreshPeriodUs > 0 ? "measured" : "unknown, paced to 60 Hz");
+              DeviceRefreshPeriodUs() > 0 ? "measured" : "unknown, paced to 60 Hz");
   SetWaitVerticalSync(0);
 }
 
@@ -212,7 +214,7 @@ void BenchPacedFrames() {
 
 void BenchGraphics() {
   SetWindowedMode(1);
-  if (StartEngine() != 0 || SelectDrawTarget(DRAW_TARGET_BACK) != 0 || !gGraphics.hardwareInUse) {
+  if (StartEngine() != 0 || SelectDrawTarget(DRAW_TARGET_BACK) != 0 || !Backend().hardwareInUse) {
     std::printf("graphics: no device, section skipped\n");
     ShutdownEngine();
     return;

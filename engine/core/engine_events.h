@@ -33,30 +33,25 @@ struct EngineEvents {
   void (*runOneAsyncStep)(void);
 
   // ---- Graphics ----
-  // Windowed activation: test the device and rebuild it when it was lost.
-  int (*checkGraphicsDevice)(void);
-  // Full-screen activation and a desktop change: rebuild the device.
-  int (*restoreGraphicsDevice)(void);
-  // Non-zero when the device was lost and must be rebuilt.
-  int (*graphicsDeviceNeedsRestore)(void);
-  // Non-zero when a routine to reload images after a rebuild is installed.
-  // Null (no graphics): a desktop change has nothing to rebuild.
-  int (*imageRestoreInstalled)(void);
+  // The window was activated: `windowed` 1 in a window (graphics tests its
+  // device and makes it again when it was lost), 0 in a full screen
+  // (graphics makes its device again).
+  int (*windowActivated)(int windowed);
+  // The desktop's display settings changed: graphics makes its device again.
+  // Null (no graphics): nothing to make again.
+  int (*displayChanged)(void);
   // Non-zero while drawing goes to the back buffer (so paints copy it).
   int (*drawingToBackBuffer)(void);
   // Copies the back buffer into the window's client area.
   void (*repaintFromBackBuffer)(HWND window);
   // Non-zero while a frame is being presented.
   int (*presentingFrame)(void);
-  // Screen-mode change: reset the device in place with the new mode (0 done,
-  // 1 not possible so the device must be re-created, -1 failed); re-create
-  // it with a mode (0 / -1); keep and bring back the default font state;
-  // select the draw target that was selected before the change.
-  int (*resetGraphicsInPlace)(int width, int height, int colorBits, int refreshRate);
-  int (*recreateGraphics)(int width, int height, int colorBits, int refreshRate);
-  void (*saveFontState)(void);
-  void (*restoreFontState)(void);
-  void (*reselectDrawTarget)(void);
+  // The screen-mode change has stored a new mode (the main screen's width
+  // and height, colour bits, refresh rate): 0 when graphics follows it,
+  // -1 when it cannot (the change then tries another mode).
+  int (*screenModeChanged)(int width, int height, int colorBits, int refreshRate);
+  // A screen-mode change is complete: graphics selects its draw target again.
+  void (*screenModeSettled)(void);
 
   // ---- Sound ----
   // 1 pauses every playing sound, 0 resumes the ones paused that way.

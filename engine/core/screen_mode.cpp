@@ -90,7 +90,7 @@ bool RecreateGraphics(int width, int height, int colorBits, int refreshRate, boo
   StoreMode(width, height, colorBits, refreshRate, emulate320);
   int mainWidth, mainHeight;
   GetMainScreenSize(&mainWidth, &mainHeight);
-  return gEngineEvents.recreateGraphics(mainWidth, mainHeight, colorBits, refreshRate) == 0;
+  return gEngineEvents.screenModeChanged(mainWidth, mainHeight, colorBits, refreshRate) == 0;
 }
 
 void PostSetCursor() {
@@ -308,7 +308,6 @@ int ChangeScreenMode(int width, int height, int colorBits, int refreshRate, int 
   LogIndent();
   // Devices and pads belong to the old mode's window state: found again after.
   const bool restartInput = gEngineEvents.endInput && gEngineEvents.endInput() == 1;
-  if (gEngineEvents.saveFontState) gEngineEvents.saveFontState();
   // Loading threads may hold device work for the main thread: finish it first.
   if (gEngineEvents.pendingAsyncCount && gEngineEvents.runMainThreadCalls) {
     while (gEngineEvents.pendingAsyncCount() > 0) {
@@ -317,54 +316,31 @@ int ChangeScreenMode(int width, int height, int colorBits, int refreshRate, int 
     }
   }
 
-  bool done = false;
-  if (gEngineEvents.resetGraphicsInPlace) {
-    const bool fits = gMainWindow.windowed
-                          ? newWidth <= GetSystemMetrics(SM_CXSCREEN) && newHeight <= GetSystemMetrics(SM_CYSCREEN)
-                          : HasDisplayMode(newEmulate ? DEFAULT_SCREEN_WIDTH : newWidth,
-                                           newEmulate ? DEFAULT_SCREEN_HEIGHT : newHeight, 0);
-    if (fits) {
-      StoreMode(newWidth, newHeight, newBits, newRate, newEmulate);
-      int mainWidth, mainHeight;
-      GetMainScreenSize(&mainWidth, &mainHeight);
-      const int reset = gEngineEvents.resetGraphicsInPlace(mainWidth, mainHeight, newBits, newRate);
-      if (reset == 0) {
-        if (gMainWindow.windowed) ApplyWindowStyle();
-        done = true;
-      } else {
-        StoreMode(oldWidth, oldHeight, oldBits, oldRate, oldEmulate);
-      }
+  if (gEngineEvents.screenModeChanged == nullptr) {
+    // No graphics device yet: the new mode is simply in force.
+    StoreMode(newWidth, newHeight, newBits, newRate, newEmulate);
+  } else {
+    // Fall back step by step to something the display can show.
+    bool made = RecreateGraphics(newWidth, newHeight, newBits, newRate, newEmulate);
+    if (!made && IsEmulatedSize(newWidth, newHeight) && !newEmulate)
+      made = RecreateGraphics(newWidth, newHeight, newBits, newRate, true);
+    if (!made) made = RecreateGraphics(oldWidth, oldHeight, oldBits, oldRate, oldEmulate);
+    if (!made) made = RecreateGraphics(newWidth, newHeight, 16, newRate, newEmulate);
+    if (!made) made = RecreateGraphics(newWidth, newHeight, 32, newRate, newEmulate);
+    if (!made && !gMainWindow.windowed) {
+      // A full screen the display cannot make: the old screen in a window.
+      gMainWindow.windowed = true;
+      made = RecreateGraphics(oldWidth, oldHeight, oldBits, oldRate, false);
     }
+    if (!made) FatalError("予期せぬ画面モード変更不能現象が起きました2\n");
   }
-
-  if (!done) {
-    if (gEngineEvents.recreateGraphics == nullptr) {
-      // No graphics device yet: the new mode is simply in force.
-      StoreMode(newWidth, newHeight, newBits, newRate, newEmulate);
-    } else {
-      // Fall back step by step to something the display can show.
-      bool made = RecreateGraphics(newWidth, newHeight, newBits, newRate, newEmulate);
-      if (!made && IsEmulatedSize(newWidth, newHeight) && !newEmulate)
-        made = RecreateGraphics(newWidth, newHeight, newBits, newRate, true);
-      if (!made) made = RecreateGraphics(oldWidth, oldHeight, oldBits, oldRate, oldEmulate);
-      if (!made) made = RecreateGraphics(newWidth, newHeight, 16, newRate, newEmulate);
-      if (!made) made = RecreateGraphics(newWidth, newHeight, 32, newRate, newEmulate);
-      if (!made && !gMainWindow.windowed) {
-        // A full screen the display cannot make: the old screen in a window.
-        gMainWindow.windowed = true;
-        made = RecreateGraphics(oldWidth, oldHeight, oldBits, oldRate, false);
-      }
-      if (!made) FatalError("予期せぬ画面モード変更不能現象が起きました2\n");
-    }
-    if (gMainWindow.windowed) ApplyWindowStyle();
-    if (gEngineEvents.restoreFontState) gEngineEvents.restoreFontState();
-  }
+  if (gMainWindow.windowed) ApplyWindowStyle();
 
   if (restartInput && gEngineEvents.startInput) gEngineEvents.startInput();
   LogUnindent();
   LogWrite("画面モード変更処理は正常に終了しました\n");
   PumpMessages();
-  if (gEngineEvents.reselectDrawTarget) gEngineEvents.reselectDrawTarget();
+  if (gEngineEvents.screenModeSettled) gEngineEvents.screenModeSettled();
   return 0;
 }
 

@@ -176,16 +176,13 @@ void OnDisplayChange(WPARAM wParam, LPARAM lParam) {
 
   int clientWidth, clientHeight;
   GetWindowClientSize(&clientWidth, &clientHeight);
-  // Without graphics there is nothing to rebuild, so only a missing routine
-  // of a running graphics layer counts.
-  const bool noRestoreRoutine = gEngineEvents.imageRestoreInstalled && !gEngineEvents.imageRestoreInstalled();
-  if (noRestoreRoutine || bits == 24 || (bits == 8 && oldBits != 8) || width < clientWidth || height < clientHeight) {
+  if (bits == 24 || (bits == 8 && oldBits != 8) || width < clientWidth || height < clientHeight) {
     LogWrite("復元関数が登録されていないためか画面が２４ビットカラーに変更されたため終了します\n");
     LogWrite("またはスクリーンが小さすぎるためか色ビット数の違いが大きいためか終了します\n");
     PostCloseRequest();
     return;
   }
-  if (gEngineEvents.restoreGraphicsDevice) gEngineEvents.restoreGraphicsDevice();
+  if (gEngineEvents.displayChanged) gEngineEvents.displayChanged();
 }
 
 void HideCursorIfChosen() {
@@ -284,11 +281,7 @@ int HandleActivation(WPARAM wParam, bool applicationActivation) {
   w.active = nowActive;
 
   if (nowActive) {
-    if (w.windowed) {
-      if (gEngineEvents.checkGraphicsDevice) gEngineEvents.checkGraphicsDevice();
-    } else {
-      if (gEngineEvents.restoreGraphicsDevice) gEngineEvents.restoreGraphicsDevice();
-    }
+    if (gEngineEvents.windowActivated) gEngineEvents.windowActivated(w.windowed ? 1 : 0);
     // Movies would resume here; this engine has none.
     if (gEngineEvents.pauseAllSounds) gEngineEvents.pauseAllSounds(0);
     if (gEngineEvents.reacquireInputDevices) gEngineEvents.reacquireInputDevices();
@@ -297,13 +290,6 @@ int HandleActivation(WPARAM wParam, bool applicationActivation) {
       // A full-screen program gives the desktop back while it is away.
       ChangeDisplaySettingsA(nullptr, 0);
       if (w.mainWindow != nullptr) ShowWindow(w.mainWindow, SW_MINIMIZE);
-      const bool lost = gEngineEvents.graphicsDeviceNeedsRestore && gEngineEvents.graphicsDeviceNeedsRestore();
-      const bool restorable = gEngineEvents.imageRestoreInstalled && gEngineEvents.imageRestoreInstalled();
-      if (lost && !restorable) {
-        LogWrite("復元関数が登録されていないため終了します\n");
-        PostCloseRequest();
-        return -1;
-      }
       if (gEngineEvents.pauseAllSounds) gEngineEvents.pauseAllSounds(1);
     }
     ClipCursor(nullptr);

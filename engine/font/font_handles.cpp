@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/core/device_restore_steps.h"
 #include "engine/core/codepage.h"
 #include "engine/core/log.h"
 #include "engine/core/memory.h"
@@ -14,8 +13,8 @@
 #include "engine/file/async_loading.h"
 #include "engine/font/font_handle.h"
 #include "engine/font/glyph_cache.h"
-#include "engine/graphics/graphics_device.h"
-#include "engine/graphics/graphics_startup.h"
+#include "engine/graphics/device/device.h"
+#include "engine/graphics/device/device_lifetime.h"
 
 namespace mirel {
 
@@ -127,7 +126,7 @@ int CreateFontRecord(FontRecord* font, FontArguments a) {
   if (requestHeight64 > 0x7FFFFF) return LogWrite(TEXT_FACE_FAILED);
   const int requestHeight = static_cast<int>(requestHeight64);
 
-  font->useTexture = GraphicsHardwareActive() && !gGlyphCacheSettings.noTexture ? 1 : 0;
+  font->useTexture = DeviceHardwareActive() && !gGlyphCacheSettings.noTexture ? 1 : 0;
   font->textureBits = FontTypeIsAntialiased(a.fontType) && font->useTexture && !gGlyphCacheSettings.use16Bit ? 32 : 16;
 
   HDC dc = CreateCompatibleDC(nullptr);
@@ -203,7 +202,9 @@ bool IsFontValue(int handle) {
   return handle >= 0 && ((handle & HANDLE_KIND_MASK) >> HANDLE_KIND_SHIFT) == HANDLE_KIND_FONT;
 }
 
-void RestoreFontsAfterDeviceRebuild() {
+// The glyph textures are image handles: they went with the old device's
+// textures, and every font is made again with new ones.
+void MakeFontsAgain(const DeviceRebuild&) {
   RecreateAllFonts();
 }
 
@@ -371,13 +372,14 @@ int StartFonts(void) {
   HandleReleaseAll(HANDLE_KIND_FONT, nullptr);
   gDefaultFont = MakeDefaultFont(-1);
   LogWrite(TEXT_INIT_END);
-  AddDeviceRestoreStep(DEVICE_RESTORE_AFTER, RestoreFontsAfterDeviceRebuild);
+  SetDeviceResourceOwner(DEVICE_OWNER_FONT_GLYPHS,
+                         {.releaseBeforeReset = nullptr, .makeAgainAfterReset = MakeFontsAgain});
   return 0;
 }
 
 int EndFonts(void) {
   if (!gKindReady) return 0;
-  RemoveDeviceRestoreStep(DEVICE_RESTORE_AFTER, RestoreFontsAfterDeviceRebuild);
+  ClearDeviceResourceOwner(DEVICE_OWNER_FONT_GLYPHS);
   LogWrite(TEXT_INIT_BEGIN);
   HandleReleaseAll(HANDLE_KIND_FONT, nullptr);
   LogWrite(TEXT_INIT_END);

@@ -7,10 +7,10 @@
 #include "engine/core/log.h"
 #include "engine/core/memory.h"
 #include "engine/font/glyph_raster.h"
-#include "engine/graphics/format_table.h"
-#include "engine/graphics/graphics_device.h"
-#include "engine/graphics/image_handle.h"
-#include "engine/graphics/texture_plan.h"
+#include "engine/graphics/device/format_table.h"
+#include "engine/graphics/device/device.h"
+#include "engine/graphics/picture_handles.h"
+#include "engine/graphics/device/texture_plan.h"
 
 namespace mirel {
 
@@ -70,12 +70,13 @@ void PutStaging(FontRecord* font, int x, int y, uint32_t value) {
 // the graphics layer makes a colour-keyed texture from it.
 bool StagingFormat(const FontRecord* font, ColorFormat* out) {
   if (Antialiased(font)) {
-    const ColorFormat* f = TextureColorFormat(gGraphics.formats[font->textureBits == 32 ? SLOT_ALPHA32 : SLOT_ALPHA16]);
+    const ColorFormat* f =
+        TextureColorFormat(DeviceTextureFormat(font->textureBits == 32 ? SLOT_ALPHA32 : SLOT_ALPHA16));
     if (f == nullptr || f->alphaWidth == 0 || f->channelCount != 0) return false;
     *out = *f;
     return true;
   }
-  const ColorFormat* f = TextureColorFormat(gGraphics.formats[SLOT_ALPHA_TEST16]);
+  const ColorFormat* f = TextureColorFormat(DeviceTextureFormat(SLOT_ALPHA_TEST16));
   if (f == nullptr || f->channelCount != 0) return false;
   CreateColorFormat(out, COLOR_FORMAT_PLAIN, f->colorBits, f->redMask, f->greenMask, f->blueMask, 0);
   return true;

@@ -12,10 +12,10 @@
 #include "engine/font/glyph_cache.h"
 #include "engine/font/glyph_render.h"
 #include "engine/font/text_format.h"
-#include "engine/graphics/draw_image.h"
+#include "engine/graphics/draw_picture.h"
 #include "engine/graphics/draw_state.h"
-#include "engine/graphics/graphics_device.h"
-#include "engine/graphics/texture_plan.h"
+#include "engine/graphics/device/device.h"
+#include "engine/graphics/device/texture_plan.h"
 #include "engine/graphics/vertex_batch.h"
 
 namespace mirel {
@@ -40,7 +40,7 @@ Rgb ScreenColorChannels(unsigned color) {
 // The colour through the current draw brightness.
 Rgb Brightened(unsigned color) {
   const Rgb c = ScreenColorChannels(color);
-  const DrawStateRecord& s = gDrawState;
+  const DrawStateRecord& s = DrawState();
   return {c.r * s.brightnessRed / 255, c.g * s.brightnessGreen / 255, c.b * s.brightnessBlue / 255};
 }
 
@@ -63,7 +63,7 @@ struct GlyphTransform {
 // The w × h rectangle at (srcX, srcY) of an image drawn through a temporary
 // derived handle as free quads (scaled or vertical glyphs).
 int DrawRectTransformed(int image, int srcX, int srcY, int w, int h, const GlyphTransform& t) {
-  if (!GraphicsHardwareActive()) return 0;
+  if (!DeviceHardwareActive()) return 0;
   const int view = DeriveImageHandle(srcX, srcY, w, h, image);
   if (view == -1) return -1;
   ImageHandleRecord* v = LookupImage(view);
@@ -107,7 +107,7 @@ void DrawGlyph(const GlyphDraw& d, const GlyphSlot& slot, int x, int y, const Gl
   const int column = font->cellsPerColumn > 0 ? slot.cell / font->cellsPerColumn : 0;
   const int row = font->cellsPerColumn > 0 ? slot.cell % font->cellsPerColumn : 0;
   const int srcX = column * font->cellWidth + 1, srcY = row * font->cellWidth + 1;
-  DrawStateRecord& s = gDrawState;
+  DrawStateRecord& s = DrawState();
   const uint32_t savedBrightness =
       static_cast<uint32_t>(s.brightnessRed << 16 | s.brightnessGreen << 8 | s.brightnessBlue);
   const int savedBlend = s.blendImage;
@@ -132,7 +132,7 @@ void DrawGlyph(const GlyphDraw& d, const GlyphSlot& slot, int x, int y, const Gl
 
 // Vertical glyphs are clipped to their own turned rectangle.
 void DrawVerticalGlyph(const GlyphDraw& d, const GlyphSlot& slot, const GlyphTransform& t) {
-  const ClipArea saved = gDrawState.clipArea;
+  const ClipArea saved = DrawState().clipArea;
   float x0, y0, x1, y1;
   t.Apply(0, 0, &x0, &y0);
   t.Apply(slot.width, slot.height, &x1, &y1);
@@ -183,7 +183,7 @@ int MeasureOrDrawText(int draw, int x, int y, int scaled, double scaleX, double 
 
   CharList list;
   if (PrepareGlyphs(length, text, fontHandle, &list) != 0) return -1;
-  const bool drawing = draw && font->useTexture && GraphicsHardwareActive();
+  const bool drawing = draw && font->useTexture && DeviceHardwareActive();
   double pen = 0.0;
   for (int i = 0; i < list.count; ++i) {
     const TextChar& c = list.chars[i];
@@ -229,7 +229,7 @@ int DrawTextWithFont(int x, int y, const char* text, unsigned int color, int fon
   // The handle is checked first: a bad one is an error even with nothing to draw.
   if (LookupFont(fontHandle) == nullptr) return LogWrite(TEXT_BAD_HANDLE);
   if (text == nullptr) return -1;
-  if (text[0] == 0 || gDrawState.drawingSuspended) return 0;
+  if (text[0] == 0 || DrawState().drawingSuspended) return 0;
   if (MainWindowHandle() != nullptr) ActiveWait();
   FontRecord* font = LookupFont(fontHandle);  // the wait runs the pump
   if (font == nullptr) return LogWrite(TEXT_BAD_HANDLE);
@@ -246,7 +246,7 @@ int DrawTextWithFont(int x, int y, const char* text, unsigned int color, int fon
   TextCall call = {x, y, text, color, edgeColor, fontHandle, vertical};
   if (SubtractEmulated()) {
     // The rectangle the text can cover, from the start to the draw area's edge.
-    const ClipArea& area = gDrawState.clipArea;
+    const ClipArea& area = DrawState().clipArea;
     const int h = font->topOffset / 2;
     if (vertical) {
       if (y >= area.bottom) return 0;

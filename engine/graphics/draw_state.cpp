@@ -9,16 +9,19 @@
 #include "engine/core/screen_mode.h"
 #include "engine/core/window.h"
 #include "include/mirel.h"
-#include "engine/graphics/device_state_cache.h"
-#include "engine/graphics/graphics_device.h"
-#include "engine/graphics/image_handle.h"
-#include "engine/graphics/shaders.h"
-#include "engine/graphics/shapes.h"
+#include "engine/graphics/device/state_cache.h"
+#include "engine/graphics/device/device.h"
+#include "engine/graphics/picture_handles.h"
+#include "engine/graphics/device/shaders.h"
+#include "engine/graphics/device/vertex_submit.h"
 #include "engine/graphics/vertex_batch.h"
 
 namespace mirel {
 
-DrawStateRecord gDrawState;
+DrawStateRecord& DrawState(void) {
+  static DrawStateRecord state = {};
+  return state;
+}
 
 namespace {
 
@@ -59,43 +62,90 @@ const BlendRow& BlendRowOf(int mode) {
   return kBlendModes[mode >= 0 && mode < BLEND_MODE_COUNT ? mode : 1];
 }
 
-bool gInSubtractEmulation = false;
-int gUsedStages = 1;
+// The device's states through its cache. Pending vertices were made under
+// the states in force: the batch is drawn before any of them changes.
+void SetRender(D3DRENDERSTATETYPE state, DWORD value) {
+  if (!StateRenderStateDiffers(state, value)) return;
+  FlushVertexBatch();
+  StateSetRenderState(state, value);
+}
+
+void SetSampler(int stage, D3DSAMPLERSTATETYPE state, DWORD value) {
+  if (!StateSamplerStateDiffers(stage, state, value)) return;
+  FlushVertexBatch();
+  StateSetSamplerState(stage, state, value);
+}
+
+void SetStage(int stage, D3DTEXTURESTAGESTATETYPE state, DWORD value) {
+  if (!StateStageStateDiffers(stage, state, value)) return;
+  FlushVertexBatch();
+  StateSetStageState(stage, state, value);
+}
+
+void SetTexture(int stage, IDirect3DBaseTexture9* texture) {
+  if (StateTexture(stage) == texture) return;
+  FlushVertexBatch();
+  StateSetTexture(stage, texture);
+}
+
+void SetPixelShader(IDirect3DPixelShader9* shader) {
+  if (StatePixelShader() == shader) return;
+  FlushVertexBatch();
+  StateSetPixelShader(shader);
+}
+
+void SetVertexShader(IDirect3DVertexShader9* shader) {
+  if (StateVertexShader() == shader) return;
+  FlushVertexBatch();
+  StateSetVertexShader(shader);
+}
+
+HRESULT SetViewport(const D3DVIEWPORT9& viewport) {
+  if (!StateViewportDiffers(viewport)) return D3D_OK;
+  FlushVertexBatch();
+  return StateSetViewport(viewport);
+}
+
+void SetScissorRect(const RECT& rect) {
+  if (!StateScissorRectDiffers(rect)) return;
+  FlushVertexBatch();
+  StateSetScissorRect(rect);
+}
 
 int Clamp255(int v) {
   return v < 0 ? 0 : v > 255 ? 255 : v;
 }
 
 void RecomputeVertexColor() {
-  DrawStateRecord& s = gDrawState;
+  DrawStateRecord& s = DrawState();
   const uint32_t alpha = s.blendMode != 0 ? static_cast<uint32_t>(s.blendParam) : 255u;
   s.vertexColor = alpha << 24 | static_cast<uint32_t>(s.brightnessRed) << 16 |
                   static_cast<uint32_t>(s.brightnessGreen) << 8 | static_cast<uint32_t>(s.brightnessBlue);
 }
 
 bool BrightnessWhite() {
-  return gDrawState.brightnessRed == 255 && gDrawState.brightnessGreen == 255 && gDrawState.brightnessBlue == 255;
+  return DrawState().brightnessRed == 255 && DrawState().brightnessGreen == 255 && DrawState().brightnessBlue == 255;
 }
 
 void ApplySamplingFilter() {
-  const int stages = std::max(gUsedStages, 4);
+  const int stages = std::max(DrawState().usedStages, 4);
   for (int stage = 0; stage < stages; ++stage) {
-    switch (gDrawState.samplingFilter) {
+    switch (DrawState().samplingFilter) {
       case 1:
-        StateSetSamplerState(stage, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
-        StateSetSamplerState(stage, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
-        StateSetSamplerState(stage, D3DSAMP_MIPFILTER, D3DTEXF_NONE);
+        SetSampler(stage, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
+        SetSampler(stage, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
+        SetSampler(stage, D3DSAMP_MIPFILTER, D3DTEXF_NONE);
         break;
       case 2:
-        StateSetSamplerState(stage, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
-        StateSetSamplerState(stage, D3DSAMP_MINFILTER, D3DTEXF_ANISOTROPIC);
-        StateSetSamplerState(stage, D3DSAMP_MIPFILTER, D3DTEXF_LINEAR);
-        StateSetSamplerState(stage, D3DSAMP_MAXANISOTROPY, std::max(gDrawState.maxAnisotropy, 1));
+        SetSampler(stage, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
+        SetSampler(stage, D3DSAMP_MINFILTER, D3DTEXF_ANISOTROPIC);
+        SetSampler(stage, D3DSAMP_MIPFILTER, D3DTEXF_LINEAR);
+        SetSampler(stage, D3DSAMP_MAXANISOTROPY, std::max(DrawState().maxAnisotropy, 1));
         break;
       default:
-        StateSetSamplerState(stage, D3DSAMP_MAGFILTER, D3DTEXF_POINT);
-        StateSetSamplerState(stage, D3DSAMP_MINFILTER, D3DTEXF_POINT);
-        StateSetSamplerState(stage, D3DSAMP_MIPFILTER, D3DTEXF_NONE);
+        SetSampler(stage, D3DSAMP_MAGFILTER, D3DTEXF_POINT);
+        SetSampler(stage, D3DSAMP_MINFILTER, D3DTEXF_POINT);
+        SetSampler(stage, D3DSAMP_MIPFILTER, D3DTEXF_NONE);
         break;
     }
   }
@@ -103,7 +153,7 @@ void ApplySamplingFilter() {
 
 // The colour and alpha of the pixel through the fixed-function stages.
 void ApplyStages(bool textured, bool textureAlpha, int colorType) {
-  const DrawStateRecord& s = gDrawState;
+  const DrawStateRecord& s = DrawState();
   const DWORD colorSource = textured ? D3DTA_TEXTURE : D3DTA_DIFFUSE;
   DWORD colorOp;
   DWORD arg1 = colorSource, arg2 = textured ? D3DTA_DIFFUSE : D3DTA_TFACTOR;
@@ -119,9 +169,9 @@ void ApplyStages(bool textured, bool textureAlpha, int colorType) {
       colorOp = textured && s.useVertexColor ? D3DTOP_MODULATE : D3DTOP_SELECTARG1;
       break;
   }
-  StateSetStageState(0, D3DTSS_COLOROP, colorOp);
-  StateSetStageState(0, D3DTSS_COLORARG1, arg1);
-  StateSetStageState(0, D3DTSS_COLORARG2, arg2);
+  SetStage(0, D3DTSS_COLOROP, colorOp);
+  SetStage(0, D3DTSS_COLORARG1, arg1);
+  SetStage(0, D3DTSS_COLORARG2, arg2);
 
   DWORD alphaOp;
   if (!textured || !textureAlpha) {
@@ -129,58 +179,58 @@ void ApplyStages(bool textured, bool textureAlpha, int colorType) {
   } else {
     alphaOp = s.alphaFromVertex ? D3DTOP_MODULATE : D3DTOP_SELECTARG1;
   }
-  StateSetStageState(0, D3DTSS_ALPHAOP, alphaOp);
-  StateSetStageState(0, D3DTSS_ALPHAARG1, textured ? D3DTA_TEXTURE : D3DTA_DIFFUSE);
-  StateSetStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+  SetStage(0, D3DTSS_ALPHAOP, alphaOp);
+  SetStage(0, D3DTSS_ALPHAARG1, textured ? D3DTA_TEXTURE : D3DTA_DIFFUSE);
+  SetStage(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
 
   if (colorType == 1) {
     // Towards white by (1 − alpha): current × alpha + white × (1 − alpha).
-    StateSetStageState(1, D3DTSS_COLOROP, D3DTOP_BLENDCURRENTALPHA);
-    StateSetStageState(1, D3DTSS_COLORARG1, D3DTA_CURRENT);
-    StateSetStageState(1, D3DTSS_COLORARG2, D3DTA_TFACTOR);
-    StateSetStageState(1, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
-    StateSetStageState(1, D3DTSS_ALPHAARG1, D3DTA_CURRENT);
-    gUsedStages = 2;
+    SetStage(1, D3DTSS_COLOROP, D3DTOP_BLENDCURRENTALPHA);
+    SetStage(1, D3DTSS_COLORARG1, D3DTA_CURRENT);
+    SetStage(1, D3DTSS_COLORARG2, D3DTA_TFACTOR);
+    SetStage(1, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+    SetStage(1, D3DTSS_ALPHAARG1, D3DTA_CURRENT);
+    DrawState().usedStages = 2;
   } else {
-    StateSetStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
-    StateSetStageState(1, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
+    SetStage(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
+    SetStage(1, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
   }
 }
 
 void ApplyBlendFactors(bool alphaChannel) {
-  const DrawStateRecord& s = gDrawState;
+  const DrawStateRecord& s = DrawState();
   const int mode = s.blendMode;
   const bool blending = (mode != 0 && mode != 6) || alphaChannel;
-  StateSetRenderState(D3DRS_ALPHABLENDENABLE, blending ? TRUE : FALSE);
+  SetRender(D3DRS_ALPHABLENDENABLE, blending ? TRUE : FALSE);
   if (blending && mode != 7) {
     BlendRow row = BlendRowOf(mode);
     if (mode == 0 || mode == 6) {
       row = kBlendModes[1];
-    } else if (mode == 3 && gGraphics.nativeSubtract) {
+    } else if (mode == 3 && DeviceNativeSubtract()) {
       row = kBlendModes[16];
     }
-    StateSetRenderState(D3DRS_SRCBLEND, row.source);
-    StateSetRenderState(D3DRS_DESTBLEND, row.destination);
-    StateSetRenderState(D3DRS_BLENDOP, row.operation);
+    SetRender(D3DRS_SRCBLEND, row.source);
+    SetRender(D3DRS_DESTBLEND, row.destination);
+    SetRender(D3DRS_BLENDOP, row.operation);
   }
 }
 
 void ApplyAlphaTest(bool alphaTestTexture, bool blending, bool alphaChannel) {
   if (alphaTestTexture) {
-    StateSetRenderState(D3DRS_ALPHATESTENABLE, TRUE);
-    StateSetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATER);
-    StateSetRenderState(D3DRS_ALPHAREF, 16);
+    SetRender(D3DRS_ALPHATESTENABLE, TRUE);
+    SetRender(D3DRS_ALPHAFUNC, D3DCMP_GREATER);
+    SetRender(D3DRS_ALPHAREF, 16);
   } else if (blending || alphaChannel) {
-    StateSetRenderState(D3DRS_ALPHATESTENABLE, TRUE);
-    StateSetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATER);
-    StateSetRenderState(D3DRS_ALPHAREF, 0);
+    SetRender(D3DRS_ALPHATESTENABLE, TRUE);
+    SetRender(D3DRS_ALPHAFUNC, D3DCMP_GREATER);
+    SetRender(D3DRS_ALPHAREF, 0);
   } else {
-    StateSetRenderState(D3DRS_ALPHATESTENABLE, FALSE);
+    SetRender(D3DRS_ALPHATESTENABLE, FALSE);
   }
 }
 
 void MarkDirty() {
-  gDrawState.dirty = true;
+  DrawState().dirty = true;
 }
 
 // Waits for the window where an operation touches the screen.
@@ -195,11 +245,11 @@ int BlendColorType(int mode) {
 }
 
 bool SubtractEmulated(void) {
-  return gDrawState.blendMode == 3 && !gGraphics.nativeSubtract && !gInSubtractEmulation;
+  return DrawState().blendMode == 3 && !DeviceNativeSubtract() && !DrawState().inSubtractEmulation;
 }
 
 void InitDrawState(void) {
-  DrawStateRecord& s = gDrawState;
+  DrawStateRecord& s = DrawState();
   s = DrawStateRecord{};
   s.blendMode = 0;
   s.blendParam = 0;
@@ -209,6 +259,7 @@ void InitDrawState(void) {
   s.alphaTestRef = 0;
   s.samplingFilter = 0;
   s.maxAnisotropy = 1;
+  s.usedStages = 1;
   s.drawZ = 0.2f;
   for (int& target : s.drawTargets) target = -1;
   s.drawTargets[0] = DRAW_TARGET_FRONT;
@@ -223,21 +274,21 @@ void InitDrawState(void) {
 }
 
 void ApplyFixedDeviceStates(void) {
-  StateSetRenderState(D3DRS_LIGHTING, FALSE);
-  StateSetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-  StateSetRenderState(D3DRS_SCISSORTESTENABLE, TRUE);
-  StateSetRenderState(D3DRS_TEXTUREFACTOR, 0xFFFFFFFF);
-  StateSetRenderState(D3DRS_DITHERENABLE, FALSE);
-  StateSetRenderState(D3DRS_SPECULARENABLE, FALSE);
+  SetRender(D3DRS_LIGHTING, FALSE);
+  SetRender(D3DRS_CULLMODE, D3DCULL_NONE);
+  SetRender(D3DRS_SCISSORTESTENABLE, TRUE);
+  SetRender(D3DRS_TEXTUREFACTOR, 0xFFFFFFFF);
+  SetRender(D3DRS_DITHERENABLE, FALSE);
+  SetRender(D3DRS_SPECULARENABLE, FALSE);
   for (int stage = 0; stage < 4; ++stage) {
-    StateSetSamplerState(stage, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
-    StateSetSamplerState(stage, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
+    SetSampler(stage, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
+    SetSampler(stage, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
   }
   ApplySamplingFilter();
 }
 
 void DrawTargetSize(int* width, int* height) {
-  const int target = gDrawState.drawTargets[0];
+  const int target = DrawState().drawTargets[0];
   const ImageHandleRecord* image = target >= 0 ? LookupImage(target) : nullptr;
   if (image) {
     *width = image->width;
@@ -248,7 +299,7 @@ void DrawTargetSize(int* width, int* height) {
 }
 
 int SetEngineBlendMode(int mode, int param) {
-  DrawStateRecord& s = gDrawState;
+  DrawStateRecord& s = DrawState();
   if (mode < 0 || mode >= BLEND_MODE_COUNT) return -1;
   param = Clamp255(param);
   if (mode == s.blendMode && param == s.blendParam) return 0;
@@ -261,7 +312,7 @@ int SetEngineBlendMode(int mode, int param) {
 }
 
 int SetDrawBrightnessPacked(uint32_t color) {
-  DrawStateRecord& s = gDrawState;
+  DrawStateRecord& s = DrawState();
   const int r = (color >> 16) & 0xFF, g = (color >> 8) & 0xFF, b = color & 0xFF;
   if (r == s.brightnessRed && g == s.brightnessGreen && b == s.brightnessBlue) return 0;
   s.brightnessRed = r, s.brightnessGreen = g, s.brightnessBlue = b;
@@ -271,19 +322,18 @@ int SetDrawBrightnessPacked(uint32_t color) {
 }
 
 int SetBlendImage(int handle, int param1, int param2) {
-  DrawStateRecord& s = gDrawState;
+  DrawStateRecord& s = DrawState();
   if (handle <= 0) {
     s.blendImage = -1;
     WaitForWindow();
-    if (GraphicsHardwareActive() && StateTexture(1) != nullptr) {
-      FlushVertexBatch();
-      StateSetTexture(1, nullptr);
+    if (DeviceHardwareActive() && StateTexture(1) != nullptr) {
+      SetTexture(1, nullptr);
       MarkDirty();
     }
     return 0;
   }
   if (LookupImage(handle) == nullptr) return -1;
-  if (gGraphics.hardwareInUse && !GraphicsDeviceExists()) return -1;
+  if (DeviceHardwareInUse() && !DeviceExists()) return -1;
   // Drawing blended with a second picture is not part of this engine: the
   // choice is only kept, so that it reads back and can be switched off again.
   s.blendImage = handle;
@@ -293,7 +343,7 @@ int SetBlendImage(int handle, int param1, int param2) {
 }
 
 int SetAlphaTest(int mode, int ref) {
-  DrawStateRecord& s = gDrawState;
+  DrawStateRecord& s = DrawState();
   ref = Clamp255(ref);
   if (mode == s.alphaTestMode && ref == s.alphaTestRef) return 0;
   WaitForWindow();
@@ -304,13 +354,13 @@ int SetAlphaTest(int mode, int ref) {
 }
 
 int SetSamplingFilter(int mode) {
-  gDrawState.samplingFilter = mode;
+  DrawState().samplingFilter = mode;
   MarkDirty();
   return 0;
 }
 
 int SetClipArea(int x1, int y1, int x2, int y2) {
-  DrawStateRecord& s = gDrawState;
+  DrawStateRecord& s = DrawState();
   s.clipRequest = {x1, y1, x2, y2};
   int width, height;
   DrawTargetSize(&width, &height);
@@ -326,16 +376,16 @@ int SetClipArea(int x1, int y1, int x2, int y2) {
     return 0;
   }
   s.drawingSuspended = false;
-  if (GraphicsHardwareActive()) {
+  if (DeviceHardwareActive()) {
     FlushVertexBatch();
-    EndScene();
+    DeviceEndScene();
     ApplyClipViewport();
   }
   return 0;
 }
 
 void ApplyClipViewport(void) {
-  const ClipArea& c = gDrawState.clipArea;
+  const ClipArea& c = DrawState().clipArea;
   if (c.right <= c.left || c.bottom <= c.top) return;
   D3DVIEWPORT9 viewport = {static_cast<DWORD>(c.left),
                            static_cast<DWORD>(c.top),
@@ -343,34 +393,41 @@ void ApplyClipViewport(void) {
                            static_cast<DWORD>(c.bottom - c.top),
                            0.0f,
                            1.0f};
-  HRESULT result = StateSetViewport(viewport);
+  HRESULT result = SetViewport(viewport);
   if (FAILED(result)) LogWriteFormat(VIEWPORT_FAILED_FORMAT, static_cast<unsigned>(result));
   RECT scissor = {c.left, c.top, c.right, c.bottom};
-  StateSetScissorRect(scissor);
+  SetScissorRect(scissor);
 }
 
 void ApplyWholeTargetViewport(void) {
   int width, height;
   DrawTargetSize(&width, &height);
   D3DVIEWPORT9 viewport = {0, 0, static_cast<DWORD>(width), static_cast<DWORD>(height), 0.0f, 1.0f};
-  HRESULT result = StateSetViewport(viewport);
+  HRESULT result = SetViewport(viewport);
   if (FAILED(result)) LogWriteFormat(VIEWPORT_FAILED_FORMAT, static_cast<unsigned>(result));
   RECT scissor = {0, 0, width, height};
-  StateSetScissorRect(scissor);
+  SetScissorRect(scissor);
 }
 
 bool DrawNeedsPrepare(IDirect3DBaseTexture9* texture, int flags) {
-  const DrawStateRecord& s = gDrawState;
-  return s.dirty || !s.preparedValid || s.preparedTexture != texture || s.preparedFlags != flags;
+  const DrawStateRecord& s = DrawState();
+  // A texture no longer bound (its picture went) is prepared again even where
+  // a new texture has the same address.
+  return s.dirty || !s.preparedValid || s.preparedTexture != texture || s.preparedFlags != flags ||
+         StateTexture(0) != texture;
+}
+
+void EnsureScene(void) {
+  if (DeviceBeginScene()) ForgetPreparedDraw();
 }
 
 void ForgetPreparedDraw(void) {
-  gDrawState.preparedValid = false;
+  DrawState().preparedValid = false;
 }
 
 void PrepareDrawState(IDirect3DBaseTexture9* texture, int flags) {
-  DrawStateRecord& s = gDrawState;
-  StateSetVertexShader(nullptr);
+  DrawStateRecord& s = DrawState();
+  SetVertexShader(nullptr);
 
   const bool textured = texture != nullptr;
   const bool textureAlpha = (flags & DRAW_FLAG_TEXTURE_ALPHA) != 0;
@@ -390,10 +447,10 @@ void PrepareDrawState(IDirect3DBaseTexture9* texture, int flags) {
   s.useVertexColor = (flags & DRAW_FLAG_VERTEX_COLOR) || !BrightnessWhite();
   s.alphaFromVertex = (flags & DRAW_FLAG_VERTEX_ALPHA) || s.blendMode != 0;
 
-  StateSetTexture(0, texture);
-  StateSetRenderState(D3DRS_SHADEMODE, (flags & DRAW_FLAG_GOURAUD) ? D3DSHADE_GOURAUD : D3DSHADE_FLAT);
-  StateSetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
-  StateSetRenderState(D3DRS_ZWRITEENABLE, FALSE);
+  SetTexture(0, texture);
+  SetRender(D3DRS_SHADEMODE, (flags & DRAW_FLAG_GOURAUD) ? D3DSHADE_GOURAUD : D3DSHADE_FLAT);
+  SetRender(D3DRS_ZENABLE, D3DZB_FALSE);
+  SetRender(D3DRS_ZWRITEENABLE, FALSE);
   ApplySamplingFilter();
 
   // ApplyBlendState.
@@ -405,12 +462,12 @@ void PrepareDrawState(IDirect3DBaseTexture9* texture, int flags) {
   // the rest is white (the screen kept), as in row 11.
   const int colorType = mode == BLEND_MULTIPLY && textured && textureAlpha ? BlendColorType(11) : BlendColorType(mode);
   const bool suppliesAlpha = s.alphaChannel || s.alphaTest;
-  if (gGraphics.shadersInUse) {
+  if (DeviceShadersInUse()) {
     IDirect3DPixelShader9* shader =
-        textured ? gShaders.blend[0][colorType][0][suppliesAlpha ? 0 : 1] : gShaders.untextured[colorType];
-    StateSetPixelShader(shader);
+        textured ? BlendShader(0, colorType, 0, suppliesAlpha ? 0 : 1) : UntexturedShader(colorType);
+    SetPixelShader(shader);
   } else {
-    StateSetPixelShader(nullptr);
+    SetPixelShader(nullptr);
     ApplyStages(textured, suppliesAlpha, colorType);
   }
 
@@ -421,15 +478,15 @@ void PrepareDrawState(IDirect3DBaseTexture9* texture, int flags) {
 }
 
 void ApplyTextureStates(IDirect3DBaseTexture9* texture) {
-  StateSetTexture(0, texture);
-  gDrawState.preparedTexture = texture;
+  SetTexture(0, texture);
+  DrawState().preparedTexture = texture;
 }
 
 int DrawWithSubtractEmulation(int left, int top, int right, int bottom, int (*draw)(void* context), void* context) {
-  DrawStateRecord& s = gDrawState;
+  DrawStateRecord& s = DrawState();
   const int param = s.blendParam;
   const int r = s.brightnessRed, g = s.brightnessGreen, b = s.brightnessBlue;
-  gInSubtractEmulation = true;
+  DrawState().inSubtractEmulation = true;
   // The destination becomes 1 − destination, the drawing is added to it, and
   // inverting again leaves destination − source × alpha.
   SetDrawBrightness(255, 255, 255);
@@ -443,7 +500,7 @@ int DrawWithSubtractEmulation(int left, int top, int right, int bottom, int (*dr
   DrawBoxShape(left, top, right, bottom, MakeColor(255, 255, 255));
   SetDrawBrightness(r, g, b);
   SetEngineBlendMode(3, param);
-  gInSubtractEmulation = false;
+  DrawState().inSubtractEmulation = false;
   return result;
 }
 
@@ -457,7 +514,7 @@ int SetBlendMode(int mode, int param) {
 }
 
 int SetDrawBrightness(int r, int g, int b) {
-  DrawStateRecord& s = gDrawState;
+  DrawStateRecord& s = DrawState();
   if (!engineStarted) return -1;
   r = Clamp255(r), g = Clamp255(g), b = Clamp255(b);
   if (r == s.brightnessRed && g == s.brightnessGreen && b == s.brightnessBlue) return 0;
@@ -486,6 +543,6 @@ int SetDrawFilter(int filter) {
 }
 
 int SetWaitVerticalSync(int on) {
-  gGraphicsSettings.noVerticalSyncWait = on == 0;
+  DeviceSettings().noVerticalSyncWait = on == 0;
   return 0;
 }

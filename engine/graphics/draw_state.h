@@ -11,7 +11,8 @@
 //   ClipArea the whole draw target; an empty area suspends drawing
 //   draw target DRAW_TARGET_FRONT (the game selects DRAW_TARGET_BACK)
 // PrepareDrawState and ApplyBlendState turn them into render, sampler and
-// texture-stage states (or a pixel shader) through the state cache.
+// texture-stage states (or a pixel shader) through the device's state cache;
+// the vertex batch is drawn first whenever one of them changes.
 #pragma once
 
 #include <d3d9.h>
@@ -50,9 +51,12 @@ struct DrawStateRecord {
   bool preparedValid;
   // What ApplyBlendState needs from PrepareDrawState.
   bool alphaChannel, alphaTest, useVertexColor, alphaFromVertex;
+  bool inSubtractEmulation;  // DrawWithSubtractEmulation is drawing
+  int usedStages;            // texture stages the fixed-function blending has used
 };
 
-extern DrawStateRecord gDrawState;
+// The one record of the draw state, for the 2D floor and the text drawing.
+DrawStateRecord& DrawState(void);
 
 // Flags of PrepareDrawState for 2D drawing.
 enum : int {
@@ -84,6 +88,9 @@ int SetBlendImage(int handle, int param1, int param2);
 int SetAlphaTest(int mode, int ref);
 int SetSamplingFilter(int mode);
 int SetClipArea(int x1, int y1, int x2, int y2);
+
+// Opens the frame's scene where it is not open; a new scene prepares its first draw again.
+void EnsureScene(void);
 
 // Whether the next draw with this texture and these flags needs PrepareDrawState.
 bool DrawNeedsPrepare(IDirect3DBaseTexture9* texture, int flags);

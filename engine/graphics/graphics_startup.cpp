@@ -1,147 +1,145 @@
-// Graphics start-up and shut-down, the device rebuild, and the engine events
-// graphics answers.
+// Graphics start-up and shut-down, the 2D floor's places in the
+// device-lifetime list, and the window notifications graphics answers.
 #include "engine/graphics/graphics_startup.h"
 
-#include "engine/core/device_restore_steps.h"
-#include "engine/core/screen_mode.h"
-#include "engine/core/startup_timing.h"
-#include "engine/core/window.h"
 #include "engine/core/engine_events.h"
-#include "include/mirel.h"
-#include "engine/graphics/device_state_cache.h"
+#include "engine/core/startup_timing.h"
+#include "engine/graphics/device/deadline_sleep.h"
+#include "engine/graphics/device/device.h"
+#include "engine/graphics/device/device_lifetime.h"
+#include "engine/graphics/device/early_device_objects.h"
+#include "engine/graphics/device/present.h"
+#include "engine/graphics/device/shaders.h"
+#include "engine/graphics/device/state_cache.h"
 #include "engine/graphics/draw_state.h"
-#include "engine/graphics/drawable_image.h"
-#include "engine/graphics/early_device_objects.h"
-#include "engine/graphics/frame.h"
-#include "engine/graphics/frame_wait.h"
-#include "engine/graphics/graphics_device.h"
-#include "engine/graphics/image_handle.h"
-#include "engine/graphics/shaders.h"
+#include "engine/graphics/drawable_picture.h"
+#include "engine/graphics/frame_cycle.h"
+#include "engine/graphics/picture_handles.h"
+#include "engine/graphics/picture_loading.h"
 #include "engine/graphics/vertex_batch.h"
+#include "include/mirel.h"
 
 namespace mirel {
 
 namespace {
 
-// Between StartGraphics and EndGraphics: the hooks stay installed after
-// shut-down and must then leave the device alone.
-bool gGraphicsStarted = false;
+struct GraphicsLife {
+  // Between StartGraphics and EndGraphics: the window notifications stay
+  // installed after shut-down and must then leave the device alone.
+  bool started;
+  ClipArea clipBeforeReset;  // the game's drawing area, brought back after a loss
+};
+
+GraphicsLife& Life() {
+  static GraphicsLife life = {.started = false, .clipBeforeReset = {}};
+  return life;
+}
 
 // What a new device needs before anything is drawn on it.
 void PrepareNewDevice() {
-  StateCacheReset();
   ApplyFixedDeviceStates();
-  gDrawState.dirty = true;
+  DrawState().dirty = true;
   ForgetPreparedDraw();
-  ResetFramePacing();
+  DeviceResetPacing();
 }
 
-void ClearAndPresent() {
-  IDirect3DDevice9* device = gGraphics.device;
-  if (device == nullptr) return;
-  device->Clear(0, nullptr, D3DCLEAR_TARGET, BackgroundColor(), 1.0f, 0);
-  if (gGraphics.swapChain) gGraphics.swapChain->Present(nullptr, nullptr, nullptr, nullptr, 0);
+// ---- the 2D floor's owners of device resources (device_lifetime.h) ----
+void ReleaseImageTexturesBeforeReset() {
+  ReleaseImageTextures();
+}
+void MakeImageTexturesAgain(const DeviceRebuild&) {
+  RecreateImageTextures();
+}
+void DrawPendingVerticesBeforeReset() {
+  FlushVertexBatch();
+}
+void PrepareDrawingAgain(const DeviceRebuild&) {
+  PrepareNewDevice();
+}
+void ClearDrawablePicturesAgain(const DeviceRebuild&) {
+  ClearDrawableImages();
+}
+void ShowScreenAgain(const DeviceRebuild&) {
+  ShowScreenAfterReset();
+}
+void RefillPicturesAgain(const DeviceRebuild&) {
+  RunImageRestore();
+}
+void RememberDrawAreaBeforeReset() {
+  Life().clipBeforeReset = DrawState().clipArea;
+}
+void BringDrawAreaBack(const DeviceRebuild& rebuild) {
+  // A new screen mode starts with the whole screen (SelectDrawTarget set it).
+  const ClipArea& clip = Life().clipBeforeReset;
+  if (!rebuild.newScreenMode) SetClipArea(clip.left, clip.top, clip.right, clip.bottom);
+}
+void RunGameResetHandler(const DeviceRebuild&) {
+  // Last, so that the game redraws its pictures with fonts and all in place.
+  RunDrawableImageReset();
 }
 
-int CheckDevice() {
-  if (!gGraphicsStarted) return 0;
-  // No device: one that could not be made again after a loss is tried anew.
-  if (gGraphics.device != nullptr && gGraphics.device->TestCooperativeLevel() == D3D_OK) return 0;
+void RegisterDeviceOwners() {
+  SetDeviceResourceOwner(DEVICE_OWNER_IMAGE_TEXTURES, {.releaseBeforeReset = ReleaseImageTexturesBeforeReset,
+                                                       .makeAgainAfterReset = MakeImageTexturesAgain});
+  SetDeviceResourceOwner(DEVICE_OWNER_VERTEX_BATCH, {.releaseBeforeReset = DrawPendingVerticesBeforeReset,
+                                                     .makeAgainAfterReset = PrepareDrawingAgain});
+  SetDeviceResourceOwner(DEVICE_OWNER_DRAWABLE_PICTURES,
+                         {.releaseBeforeReset = nullptr, .makeAgainAfterReset = ClearDrawablePicturesAgain});
+  SetDeviceResourceOwner(DEVICE_OWNER_SCREEN,
+                         {.releaseBeforeReset = RememberDrawTargetBeforeReset, .makeAgainAfterReset = ShowScreenAgain});
+  SetDeviceResourceOwner(DEVICE_OWNER_PICTURE_CONTENTS,
+                         {.releaseBeforeReset = nullptr, .makeAgainAfterReset = RefillPicturesAgain});
+  SetDeviceResourceOwner(DEVICE_OWNER_DRAW_AREA,
+                         {.releaseBeforeReset = RememberDrawAreaBeforeReset, .makeAgainAfterReset = BringDrawAreaBack});
+  SetDeviceResourceOwner(DEVICE_OWNER_GAME_RESET_HANDLER,
+                         {.releaseBeforeReset = nullptr, .makeAgainAfterReset = RunGameResetHandler});
+}
+
+// ---- window notifications (engine_events.h) ----
+int WindowActivated(int windowed) {
+  if (!Life().started) return 0;
+  // Windowed, the device is made again only when it was lost (or could not
+  // be made again after a loss: it is tried anew); a full screen always.
+  if (windowed && DeviceExists() && !DeviceLost()) return 0;
   return RestoreGraphicsDevice(nullptr);
 }
 
-int RestoreHook() {
-  return gGraphicsStarted ? RestoreGraphicsDevice(nullptr) : 0;
+int DisplayChanged() {
+  return Life().started ? RestoreGraphicsDevice(nullptr) : 0;
 }
 
-int NeedsRestore() {
-  return gGraphics.device != nullptr && gGraphics.device->TestCooperativeLevel() != D3D_OK ? 1 : 0;
-}
-
-int RestoreInstalled() {
-  return 1;
-}
-
-int Recreate(int width, int height, int colorBits, int refreshRate) {
-  if (!gGraphicsStarted) return 0;
+int ScreenModeChanged(int width, int height, int colorBits, int refreshRate) {
+  if (!Life().started) return 0;
   // The window layer has stored the mode already; the device takes it from there.
-  ScreenModeRequest mode = {width, height, colorBits, refreshRate};
-  gGraphics.exactScreenSize = true;
+  const ScreenModeRequest mode = {width, height, colorBits, refreshRate};
   RestoreGraphicsDevice(&mode);
-  gGraphics.exactScreenSize = false;
-  return gGraphics.initialised ? 0 : -1;
+  return DeviceReady() ? 0 : -1;
 }
 
-void Reselect() {
-  SelectDrawTarget(gDrawState.drawTargets[0]);
+void ScreenModeSettled() {
+  SelectDrawTarget(DrawState().drawTargets[0]);
 }
 
 void InstallEngineEvents() {
   EngineEvents& h = gEngineEvents;
-  h.checkGraphicsDevice = CheckDevice;
-  h.restoreGraphicsDevice = RestoreHook;
-  h.graphicsDeviceNeedsRestore = NeedsRestore;
-  h.imageRestoreInstalled = RestoreInstalled;
+  h.windowActivated = WindowActivated;
+  h.displayChanged = DisplayChanged;
   h.drawingToBackBuffer = DrawingToBackBuffer;
   h.repaintFromBackBuffer = RepaintFromBackBuffer;
   h.presentingFrame = PresentingFrame;
-  h.recreateGraphics = Recreate;
-  h.reselectDrawTarget = Reselect;
+  h.screenModeChanged = ScreenModeChanged;
+  h.screenModeSettled = ScreenModeSettled;
 }
 
 }  // namespace
 
 int RestoreGraphicsDevice(const ScreenModeRequest* newMode) {
-  if (!gGraphicsStarted && newMode == nullptr) return 0;
-  // Loading threads may hold device work for the main thread.
-  if (gEngineEvents.pendingAsyncCount && gEngineEvents.runMainThreadCalls) {
-    while (gEngineEvents.pendingAsyncCount() > 0) {
-      gEngineEvents.runMainThreadCalls();
-      Sleep(1);
-    }
-  }
-  RunDeviceRestoreSteps(DEVICE_RESTORE_BEFORE);
-  const ClipArea clip = gDrawState.clipArea;
-  const int target = gDrawState.drawTargets[0];
-
-  FlushVertexBatch();
-  ReleaseImageTextures();
-  ReleaseStagingTextures();
-  StopFrontTimer();
-  EndGraphicsDevice();
-  // A new mode was stored by the screen-mode change before it called here,
-  // and that change restarts input itself. A lost device may have taken the
-  // input devices with it: they are set up again before the new device.
-  if (newMode == nullptr && gEngineEvents.endInput && gEngineEvents.endInput() == 1 && gEngineEvents.startInput)
-    gEngineEvents.startInput();
-
-  if (StartGraphicsDevice() != 0) {
-    gDrawState.drawTargets[0] = target;
-    return -1;
-  }
-  PrepareNewDevice();
-  RecreateImageTextures();
-  ClearDrawableImages();
-  // The screen is cleared while the new device still draws into its back
-  // buffer: a drawable picture selected as the target keeps its own clearing
-  // (transparent with alpha).
-  ClearAndPresent();
-  ClearAndPresent();
-  SelectDrawTarget(target);
-  RunImageRestore();
-  RunDeviceRestoreSteps(DEVICE_RESTORE_AFTER);
-  if (newMode == nullptr) SetClipArea(clip.left, clip.top, clip.right, clip.bottom);
-  // Last, so that the game redraws its pictures with fonts and all in place.
-  RunDrawableImageReset();
-  return 0;
+  if (!Life().started && newMode == nullptr) return 0;
+  return RebuildGraphicsDevice(newMode);
 }
 
 void StartEarlyGraphicsObjects(void) {
-  // A Direct3D object must see a display mode that is changed before it is
-  // made; a test's stand-in and a plain object are left to the set-up.
-  const bool withDirect3D =
-      gDirect3DCreateOverride == nullptr && !gGraphicsSettings.noUse9Ex && !DisplayModeChangesBeforeDirect3D();
-  StartEarlyDeviceObjects(gGraphicsSettings.preserveFpu, withDirect3D);
+  StartEarlyDeviceObjectsForSetup();
 }
 
 void DiscardEarlyGraphicsObjects(void) {
@@ -159,8 +157,10 @@ int StartGraphics(void) {
     return -1;
   }
   StartupTimingMark("image handles");
+  SetImageDeletionListener(ForgetDeletedDrawTarget);
+  RegisterDeviceOwners();
   InstallEngineEvents();
-  gGraphicsStarted = true;
+  Life().started = true;
   return 0;
 }
 
@@ -170,14 +170,14 @@ void SelectStartupDrawTargets(void) {
 }
 
 void EndGraphics(void) {
-  gGraphicsStarted = false;
+  Life().started = false;
   DiscardEarlyDeviceObjects();  // a start-up that failed before the device
   StopFrontTimer();
-  FrameWaitEnd();
+  EndDeadlineSleeps();
   FlushVertexBatch();
   EndImageHandles();
   ReleaseStagingTextures();
-  if (gGraphics.initialised || gGraphics.library) EndGraphicsDevice();
+  if (DeviceReady() || DeviceLoaded()) EndGraphicsDevice();
   FreeShaderPackage();
   StateCacheReset();
 }

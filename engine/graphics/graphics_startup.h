@@ -19,4 +19,11 @@ void SelectStartupDrawTargets(void);
 // Deletes every image handle, then releases the device.
 void EndGraphics(void);
 
+// Makes the device again (null: after a loss, as it was; else with the
+// screen mode the screen-mode change has stored), through the device's
+// rebuild and its device-lifetime list. 0, or -1 when no device could be made.
+// Before StartGraphics a loss is ignored (0).
+struct ScreenModeRequest;
+int RestoreGraphicsDevice(const ScreenModeRequest* newMode);
+
 }  // namespace mirel

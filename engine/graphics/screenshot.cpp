@@ -10,9 +10,10 @@
 #include "engine/core/log.h"
 #include "engine/core/memory.h"
 #include "engine/core/window.h"
-#include "engine/graphics/graphics_device.h"
+#include "engine/graphics/device/device.h"
+#include "engine/graphics/device/present.h"
 #include "engine/graphics/loader_path.h"
-#include "engine/graphics/texture_plan.h"
+#include "engine/graphics/device/texture_plan.h"
 #include "engine/graphics/vertex_batch.h"
 #include "engine/image/encode_image.h"
 #include "include/mirel.h"
@@ -41,50 +42,12 @@ bool WriteToFile(void* context, const void* data, size_t size) {
   return WriteFile(static_cast<HANDLE>(context), data, static_cast<DWORD>(size), &written, nullptr) && written == size;
 }
 
-// The render target's pixels as X8R8G8B8 in `memory` (freed by the caller
-// with MemFree); other screen formats are widened through their ColorFormat.
+// The screen's pixels as X8R8G8B8 in `memory` (freed by the caller with MemFree).
 bool ReadDrawSurface(BgrxPicture* picture, void** memory) {
-  IDirect3DDevice9* device = gGraphics.device;
-  IDirect3DSurface9* target = gGraphics.subBackBuffer ? gGraphics.subBackBuffer : gGraphics.backBuffer;
-  D3DSURFACE_DESC desc;
-  if (target == nullptr || FAILED(target->GetDesc(&desc))) return false;
-  const ColorFormat* format = TextureColorFormat(desc.Format);
-  if (format == nullptr) return false;
-  IDirect3DSurface9* copy = nullptr;
-  if (FAILED(
-          device->CreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format, D3DPOOL_SYSTEMMEM, &copy, nullptr)))
-    return false;
-  bool done = false;
-  D3DLOCKED_RECT locked;
-  const int width = static_cast<int>(desc.Width), height = static_cast<int>(desc.Height);
-  auto* pixels = static_cast<uint8_t*>(MEM_ALLOC(static_cast<size_t>(width) * height * 4));
-  if (pixels && SUCCEEDED(device->GetRenderTargetData(target, copy)) &&
-      SUCCEEDED(copy->LockRect(&locked, nullptr, D3DLOCK_READONLY))) {
-    const bool wide = desc.Format == D3DFMT_X8R8G8B8 || desc.Format == D3DFMT_A8R8G8B8;
-    for (int y = 0; y < height; ++y) {
-      const uint8_t* row = static_cast<const uint8_t*>(locked.pBits) + static_cast<size_t>(y) * locked.Pitch;
-      auto* out = reinterpret_cast<uint32_t*>(pixels + static_cast<size_t>(y) * width * 4);
-      if (wide) {
-        std::memcpy(out, row, static_cast<size_t>(width) * 4);
-        continue;
-      }
-      for (int x = 0; x < width; ++x) {
-        uint16_t value;
-        std::memcpy(&value, row + x * 2, 2);
-        int r, g, b;
-        DecodePixel(format, value, &r, &g, &b, nullptr);
-        out[x] = static_cast<uint32_t>(r) << 16 | static_cast<uint32_t>(g) << 8 | static_cast<uint32_t>(b);
-      }
-    }
-    copy->UnlockRect();
-    done = true;
-  }
-  copy->Release();
-  if (!done) {
-    MemFree(pixels);
-    return false;
-  }
-  *picture = {pixels, width, height, width * 4};
+  uint32_t* pixels = nullptr;
+  int width = 0, height = 0;
+  if (!DeviceReadScreen(&pixels, &width, &height)) return false;
+  *picture = {reinterpret_cast<uint8_t*>(pixels), width, height, width * 4};
   *memory = pixels;
   return true;
 }
@@ -96,7 +59,7 @@ bool ReadDrawSurface(BgrxPicture* picture, void** memory) {
 using namespace mirel;
 
 int SaveScreenshot(const char* path) {
-  if (!engineStarted || !gGraphics.initialised || path == nullptr) return -1;
+  if (!engineStarted || !DeviceReady() || path == nullptr) return -1;
   const ShotFormat kind = FormatOfName(path);
   if (kind == ShotFormat::NONE) return -1;
   char fullPath[MAX_PATH];
@@ -104,7 +67,7 @@ int SaveScreenshot(const char* path) {
   wchar_t widePath[MAX_PATH];
   if (!EngineTextToWide(path, widePath, MAX_PATH)) return -1;
   if (MainWindowHandle() != nullptr) ActiveWait();
-  if (!GraphicsHardwareActive()) return -1;
+  if (!DeviceHardwareActive()) return -1;
   FlushVertexBatch();
 
   BgrxPicture picture;

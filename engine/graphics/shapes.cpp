@@ -10,8 +10,8 @@
 #include "include/mirel.h"
 #include "engine/graphics/circle_rows.h"
 #include "engine/graphics/draw_state.h"
-#include "engine/graphics/graphics_device.h"
-#include "engine/graphics/texture_plan.h"
+#include "engine/graphics/device/device.h"
+#include "engine/graphics/device/texture_plan.h"
 #include "engine/graphics/vertex_batch.h"
 
 namespace mirel {
@@ -27,16 +27,16 @@ void PrepareUntextured() {
 }
 
 Vertex2DColor ColorVertex(float x, float y, uint32_t color) {
-  return {x, y, gDrawState.drawZ, 1.0f, color};
+  return {x, y, DrawState().drawZ, 1.0f, color};
 }
 
 // The common start of the public calls: -1, 0 (nothing to draw) or 1.
 int ShapeEntry() {
-  if (!gGraphics.initialised) return -1;
-  if (gDrawState.drawingSuspended) return 0;
+  if (!DeviceReady()) return -1;
+  if (DrawState().drawingSuspended) return 0;
   if (MainWindowHandle() != nullptr) ActiveWait();
-  if (!gGraphics.hardwareInUse) return 0;  // no software renderer: nothing is drawn
-  if (gGraphics.device == nullptr) return -1;
+  if (!DeviceHardwareInUse()) return 0;  // no software renderer: nothing is drawn
+  if (!DeviceExists()) return -1;
   return 1;
 }
 
@@ -98,10 +98,10 @@ uint32_t ShapeColor(unsigned int color) {
   const ColorFormat* screen = TextureColorFormat(GetColorBits() == 16 ? D3DFMT_R5G6B5 : D3DFMT_X8R8G8B8);
   int r = 0, g = 0, b = 0;
   if (screen) DecodePixel(screen, color, &r, &g, &b, nullptr);
-  r = r * gDrawState.brightnessRed / 255;
-  g = g * gDrawState.brightnessGreen / 255;
-  b = b * gDrawState.brightnessBlue / 255;
-  return (gDrawState.vertexColor & 0xFF000000) | static_cast<uint32_t>(r) << 16 | static_cast<uint32_t>(g) << 8 |
+  r = r * DrawState().brightnessRed / 255;
+  g = g * DrawState().brightnessGreen / 255;
+  b = b * DrawState().brightnessBlue / 255;
+  return (DrawState().vertexColor & 0xFF000000) | static_cast<uint32_t>(r) << 16 | static_cast<uint32_t>(g) << 8 |
          static_cast<uint32_t>(b);
 }
 
@@ -136,7 +136,7 @@ int AppendLineShape(int x1, int y1, int x2, int y2, unsigned int color, int thic
 }
 
 int AppendBoxShape(int x1, int y1, int x2, int y2, unsigned int color) {
-  const ClipArea& clip = gDrawState.clipArea;
+  const ClipArea& clip = DrawState().clipArea;
   int left = x1 < x2 ? x1 : x2, right = x1 < x2 ? x2 : x1;
   int top = y1 < y2 ? y1 : y2, bottom = y1 < y2 ? y2 : y1;
   if (left < clip.left) left = clip.left;
@@ -159,7 +159,7 @@ int AppendCircleShape(int x, int y, int r, unsigned int color, int fill) {
   if (r < 0) return 0;
   FlushVertexBatch();
   PrepareUntextured();
-  const ClipArea& clip = gDrawState.clipArea;
+  const ClipArea& clip = DrawState().clipArea;
   const uint32_t c = ShapeColor(color);
   const CircleRows circle = MakeCircleRows(r);
   // Only the rows of the ClipArea the circle reaches are visited, each once.

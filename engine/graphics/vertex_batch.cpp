@@ -2,20 +2,23 @@
 #include "engine/graphics/vertex_batch.h"
 
 #include "engine/core/window.h"
-#include "engine/graphics/device_state_cache.h"
-#include "engine/graphics/draw_state.h"
-#include "engine/graphics/graphics_device.h"
+#include "engine/graphics/device/device.h"
+#include "engine/graphics/device/test_hooks.h"
+#include "engine/graphics/device/vertex_submit.h"
 
 namespace mirel {
 
-VertexBatch gVertexBatch = {VERTEX_2D_TEXTURED, D3DPT_TRIANGLELIST, false, 0, nullptr, 0};
+VertexBatch gVertexBatch = {
+    .vertexType = VERTEX_2D_TEXTURED,
+    .primitiveType = D3DPT_TRIANGLELIST,
+    .is3D = false,
+    .count = 0,
+    .write = nullptr,
+};
 
 namespace {
 
 alignas(16) uint8_t gArrays[4][VERTEX_ARRAY_BYTES];  // types 0, 1, 2, and 3/4 sharing one
-VertexBatchObserver gObserver = nullptr;
-void* gObserverContext = nullptr;
-bool gDeviceSkipped = false;
 
 int PrimitiveCountOf(D3DPRIMITIVETYPE primitive, int count) {
   switch (primitive) {
@@ -72,21 +75,17 @@ uint8_t* VertexBatchRestart(int type, D3DPRIMITIVETYPE primitive) {
 
 int SubmitVertices(D3DPRIMITIVETYPE primitive, int primitiveCount, int type, const void* vertices, int vertexCount) {
   if (primitiveCount <= 0) return 0;
-  if (gObserver) gObserver(primitive, primitiveCount, type, vertices, vertexCount, gObserverContext);
-  if (gDeviceSkipped) return 0;
-  IDirect3DDevice9* device = gGraphics.device;
-  if (device == nullptr) return -1;
-  EnsureScene();
-  StateSetFvf(VertexFvf(type), false);
-  gVertexBatch.lastFvf = VertexFvf(type);
-  device->DrawPrimitiveUP(primitive, primitiveCount, vertices, VertexSize(type));
-  return 0;
+  const GraphicsTestHooks& hooks = TestHooks();
+  if (hooks.vertexObserver)
+    hooks.vertexObserver(primitive, primitiveCount, type, vertices, vertexCount, hooks.vertexObserverContext);
+  if (hooks.skipDeviceDraws) return 0;
+  return DeviceDrawPrimitives(primitive, primitiveCount, VertexFvf(type), vertices, VertexSize(type));
 }
 
 int FlushVertexBatch(void) {
   VertexBatch& b = gVertexBatch;
   const int count = b.count;
-  // Emptied first: the state setters reached from here flush again.
+  // Emptied first, so that nothing reached from here submits it twice.
   b.count = 0;
   b.write = VertexArray(b.vertexType);
   // (3D vertices, which this engine does not draw, would need the world
@@ -94,29 +93,7 @@ int FlushVertexBatch(void) {
   if (count > 0 && !MainWindowDestroyed())
     SubmitVertices(b.primitiveType, PrimitiveCountOf(b.primitiveType, count), b.vertexType, VertexArray(b.vertexType),
                    count);
-  return gGraphics.device != nullptr ? 0 : -1;
-}
-
-void EnsureScene(void) {
-  if (gGraphics.device == nullptr || gGraphics.inScene) return;
-  gGraphics.device->BeginScene();
-  gGraphics.inScene = true;
-  ForgetPreparedDraw();
-}
-
-void EndScene(void) {
-  if (gGraphics.device == nullptr || !gGraphics.inScene) return;
-  gGraphics.device->EndScene();
-  gGraphics.inScene = false;
-}
-
-void SetVertexBatchObserver(VertexBatchObserver observer, void* context) {
-  gObserver = observer;
-  gObserverContext = context;
-}
-
-void SetVertexBatchDeviceSkipped(bool skipped) {
-  gDeviceSkipped = skipped;
+  return DeviceExists() ? 0 : -1;
 }
 
 }  // namespace mirel

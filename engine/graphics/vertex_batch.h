@@ -3,11 +3,9 @@
 // or vertex type, a state change, a full array, a new draw target, the clear
 // and the presentation of the frame).
 //
-// Inspection seam: an observer, when installed, sees every submission (the
-// batch's flushes and the shapes' own small batches) before the device does,
-// also when there is no device; it can also stand in for the device's draw
-// call, so that the engine's own cost is timed without the device's. Tests and
-// the benchmark use it; the engine never installs one.
+// Every submission passes the test seam's vertex observer (test_hooks.h).
+// The batch is the 2D floor's: whoever changes a device state flushes it
+// first (the state cache does not know it).
 #pragma once
 
 #include <d3d9.h>
@@ -73,9 +71,9 @@ struct VertexBatch {
   bool is3D;
   int count;       // pending vertices
   uint8_t* write;  // next vertex in the current type's array
-  DWORD lastFvf;
 };
 
+// The batch's one record, read by the inline reserve below and vertex_batch.cpp only.
 extern VertexBatch gVertexBatch;
 
 // z 0 and rhw 1 in every 2D vertex, specular white in the blend vertices.
@@ -102,19 +100,7 @@ inline void VertexBatchCommit(int vertices) {
 
 // 0, or -1 without a device (the batch is emptied either way).
 int FlushVertexBatch(void);
-// BeginScene once per frame.
-void EnsureScene(void);
-// Ends the open scene, if any.
-void EndScene(void);
-
 // Sends vertices of `type` directly (the shapes' own batches).
 int SubmitVertices(D3DPRIMITIVETYPE primitive, int primitiveCount, int type, const void* vertices, int vertexCount);
-
-// ---- inspection seam ----
-using VertexBatchObserver = void (*)(D3DPRIMITIVETYPE primitive, int primitiveCount, int type, const void* vertices,
-                                     int vertexCount, void* context);
-void SetVertexBatchObserver(VertexBatchObserver observer, void* context);
-// True: submissions end at the observer and never reach the device.
-void SetVertexBatchDeviceSkipped(bool skipped);
 
 }  // namespace mirel

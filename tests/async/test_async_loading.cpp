@@ -20,7 +20,7 @@
 #include "include/mirel.h"
 #include "engine/file/async_loading.h"
 #include "engine/font/font_handle.h"
-#include "engine/graphics/image_handle.h"
+#include "engine/graphics/picture_handles.h"
 #include "tests/graphics/pixel_support.h"
 #include "engine/sound/sound_handles.h"
 

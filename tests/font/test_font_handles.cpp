@@ -9,8 +9,9 @@
 #include "engine/font/glyph_cache.h"
 #include "engine/font/text_draw.h"
 #include "tests/font/font_support.h"
-#include "engine/graphics/graphics_device.h"
-#include "engine/graphics/image_handle.h"
+#include "engine/graphics/device/device.h"
+#include "engine/graphics/device/device_backend.h"
+#include "engine/graphics/picture_handles.h"
 
 using namespace mirel;
 

@@ -9,6 +9,7 @@
 #include "engine/font/text_draw.h"
 #include "tests/font/font_support.h"
 #include "engine/graphics/vertex_batch.h"
+#include "engine/graphics/device/test_hooks.h"
 
 using namespace mirel;
 
@@ -111,14 +112,13 @@ TEST(GlyphCache, SpacesAdvanceWithoutACell) {
     int vertices = 0;
   } count;
   FlushVertexBatch();
-  SetVertexBatchObserver(
-      [](D3DPRIMITIVETYPE, int, int type, const void*, int n, void* context) {
-        if (type == VERTEX_2D_TEXTURED) static_cast<Count*>(context)->vertices += n;
-      },
-      &count);
+  TestHooks().vertexObserver = [](D3DPRIMITIVETYPE, int, int type, const void*, int n, void* context) {
+    if (type == VERTEX_2D_TEXTURED) static_cast<Count*>(context)->vertices += n;
+  };
+  TestHooks().vertexObserverContext = &count;
   DrawTextWithFont(10, 10, "回 回　", MakeColor(255, 255, 255), font.handle, 0, 0);
   FlushVertexBatch();
-  SetVertexBatchObserver(nullptr, nullptr);
+  TestHooks().vertexObserver = nullptr;
   EXPECT_EQ(count.vertices, 2 * 2 * 6);
   PresentFrame();
 }

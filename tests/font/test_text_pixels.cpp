@@ -9,7 +9,8 @@
 #include "engine/font/glyph_cache.h"
 #include "engine/font/text_draw.h"
 #include "tests/font/font_support.h"
-#include "engine/graphics/graphics_device.h"
+#include "engine/graphics/device/device.h"
+#include "engine/graphics/device/device_backend.h"
 #include "engine/graphics/shapes.h"
 
 using namespace mirel;
@@ -133,7 +134,7 @@ TEST_F(TextPixels, TheDrawBrightnessTintsTheText) {
   SetDrawBrightness(128, 128, 128);
   ASSERT_EQ(DrawTextWithFont(100, 100, "回", MakeColor(255, 255, 255), font.handle, 0, 0), 0);
   // The brightness in force is kept for later drawing.
-  EXPECT_EQ(gDrawState.brightnessRed, 128);
+  EXPECT_EQ(DrawState().brightnessRed, 128);
   const Screen s = pixels::PresentAndRead();
   const FontRecord* f = font.record();
   Expected e(BLUE);
@@ -233,7 +234,7 @@ TEST_F(TextPixels, VerticalTextTurnsEachGlyphClockwise) {
   }
   EXPECT_EQ(e.Mismatches(s), 0);
   // The clip area of each glyph is put back.
-  EXPECT_EQ(gDrawState.clipArea.right, 640);
+  EXPECT_EQ(DrawState().clipArea.right, 640);
 }
 
 TEST_F(TextPixels, NothingIsDrawnWhileTheClipAreaIsEmpty) {
@@ -250,7 +251,7 @@ TEST_F(TextPixels, TextLooksTheSameAfterTheDeviceIsMadeAgain) {
   DrawTextWithFont(100, 100, "その男の娘に", MakeColor(255, 255, 255), font.handle, 0, 0);
   const Screen before = pixels::PresentAndRead();
   ASSERT_EQ(RestoreGraphicsDevice(nullptr), 0);
-  ASSERT_TRUE(gGraphics.hardwareInUse);
+  ASSERT_TRUE(Backend().hardwareInUse);
   ASSERT_EQ(FontHandleIsLive(font.handle), 1);
   ClearDrawTarget();
   DrawBoxShape(0, 0, 640, 480, MakeColor(0, 0, 255));

@@ -16,7 +16,8 @@
 
 #include "include/mirel.h"
 #include "engine/graphics/draw_state.h"
-#include "engine/graphics/graphics_device.h"
+#include "engine/graphics/device/device.h"
+#include "engine/graphics/device/device_backend.h"
 
 using namespace mirel;
 
@@ -59,14 +60,14 @@ struct Screen {
 
 inline Screen ReadBackBuffer() {
   Screen screen;
-  IDirect3DDevice9* device = gGraphics.device;
+  IDirect3DDevice9* device = Backend().device;
   D3DSURFACE_DESC desc;
-  gGraphics.backBuffer->GetDesc(&desc);
+  Backend().backBuffer->GetDesc(&desc);
   IDirect3DSurface9* memory = nullptr;
   if (FAILED(device->CreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format, D3DPOOL_SYSTEMMEM, &memory,
                                                  nullptr)))
     return screen;
-  if (SUCCEEDED(device->GetRenderTargetData(gGraphics.backBuffer, memory))) {
+  if (SUCCEEDED(device->GetRenderTargetData(Backend().backBuffer, memory))) {
     D3DLOCKED_RECT locked;
     if (SUCCEEDED(memory->LockRect(&locked, nullptr, D3DLOCK_READONLY))) {
       screen.width = static_cast<int>(desc.Width);
@@ -119,7 +120,7 @@ class EngineEnvironment : public ::testing::Environment {
     SetWindowedMode(1);
     ASSERT_EQ(StartEngine(), 0);
     ASSERT_EQ(SelectDrawTarget(DRAW_TARGET_BACK), 0);
-    ASSERT_TRUE(gGraphics.hardwareInUse);
+    ASSERT_TRUE(Backend().hardwareInUse);
   }
   void TearDown() override { ShutdownEngine(); }
 };

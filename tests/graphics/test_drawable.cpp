@@ -6,7 +6,8 @@
 #include <functional>
 
 #include "engine/core/engine_state.h"
-#include "engine/graphics/graphics_device.h"
+#include "engine/graphics/device/device.h"
+#include "engine/graphics/device/device_backend.h"
 #include "tests/graphics/pixel_support.h"
 
 using namespace mirel;
@@ -124,7 +125,7 @@ TEST_F(DrawableTest, DeletingThePictureDrawnIntoSendsDrawingBackToTheScreen) {
   ASSERT_NE(picture, -1);
   ASSERT_EQ(SelectDrawTarget(picture), 0);
   ASSERT_EQ(DeleteImageHandle(picture), 0);
-  EXPECT_EQ(gDrawState.drawTargets[0], DRAW_TARGET_FRONT);
+  EXPECT_EQ(DrawState().drawTargets[0], DRAW_TARGET_FRONT);
   ASSERT_EQ(SelectDrawTarget(DRAW_TARGET_BACK), 0);
   ClearDrawTarget();
   DrawBoxShape(600, 440, 640, 480, MakeColor(0, 255, 0), 1);
@@ -139,7 +140,7 @@ TEST_F(DrawableTest, ANewDeviceLeavesTheSelectedPictureWithAlphaTransparent) {
   ASSERT_EQ(SelectDrawTarget(picture), 0);
   DrawBoxShape(0, 0, 8, 8, MakeColor(255, 0, 0), 1);
   ASSERT_EQ(RestoreGraphicsDevice(nullptr), 0);
-  EXPECT_EQ(gDrawState.drawTargets[0], picture);
+  EXPECT_EQ(DrawState().drawTargets[0], picture);
   ASSERT_EQ(SelectDrawTarget(DRAW_TARGET_BACK), 0);
   ClearDrawTarget();
   DrawBoxShape(0, 0, 200, 200, MakeColor(0, 255, 0), 1);
@@ -172,14 +173,14 @@ TEST_F(DrawableTest, ANewDeviceEmptiesThePicturesAndCallsTheGamesHandler) {
   ASSERT_EQ(SelectDrawTarget(other), 0);
   ASSERT_EQ(ClearDrawTarget(), 0);
   DrawBoxShape(0, 0, 20, 20, MakeColor(0, 255, 0), 1);
-  IDirect3DDevice9* before = gGraphics.device;
+  IDirect3DDevice9* before = Backend().device;
   ASSERT_EQ(RestoreGraphicsDevice(nullptr), 0);
   (void)before;
   EXPECT_EQ(calls, 1);
   EXPECT_EQ(seenByHandler, BLACK) << "emptied before the handler ran";
   // The picture selected when the device went is still the draw target,
   // although the handler selected others.
-  EXPECT_EQ(gDrawState.drawTargets[0], other);
+  EXPECT_EQ(DrawState().drawTargets[0], other);
   DrawBoxShape(0, 0, 5, 5, MakeColor(0, 0, 255), 1);
   ASSERT_EQ(SelectDrawTarget(DRAW_TARGET_BACK), 0);
   ClearDrawTarget();

@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "engine/graphics/draw_state.h"
-#include "engine/graphics/graphics_device.h"
+#include "engine/graphics/device/device.h"
+#include "engine/graphics/device/device_backend.h"
 #include "tests/graphics/pixel_support.h"
 #include "tests/image/picture_writers.h"
 
@@ -165,8 +166,8 @@ class PictureAlphaTest : public PixelTest {
  protected:
   void TearDown() override {
     SelectDrawTarget(DRAW_TARGET_BACK);
-    gGraphics.shadersInUse = shadersWere;
-    gDrawState.dirty = true;
+    Backend().shadersInUse = shadersWere;
+    DrawState().dirty = true;
     SetBlendMode(BLEND_NONE, 0);
     SetDrawBrightness(255, 255, 255);
     for (int handle : handles)
@@ -179,7 +180,7 @@ class PictureAlphaTest : public PixelTest {
       ASSERT_NE(handles.back(), -1) << f.file;
     }
   }
-  bool shadersWere = gGraphics.shadersInUse;
+  bool shadersWere = Backend().shadersInUse;
   std::vector<int> handles;
 };
 
@@ -195,8 +196,8 @@ TEST_F(PictureAlphaTest, PicturesWithAlphaBlendByItUnderEveryBlendModeAndBrightn
   };
   // The shaders and the fixed-function stages must agree.
   for (const bool shaders : {true, false}) {
-    gGraphics.shadersInUse = shaders && shadersWere;
-    gDrawState.dirty = true;
+    Backend().shadersInUse = shaders && shadersWere;
+    DrawState().dirty = true;
     for (const BlendCase& c : cases) {
       ClearDrawTarget();
       DrawBoxShape(0, 0, 200, 100, MakeColor(Red(BACKGROUND), Green(BACKGROUND), Blue(BACKGROUND)));
@@ -267,8 +268,8 @@ TEST_F(PictureAlphaTest, PicturesWithoutAlphaStillUseTheTransparentColour) {
     ASSERT_NE(handles.back(), -1) << file;
   }
   for (const bool shaders : {true, false}) {
-    gGraphics.shadersInUse = shaders && shadersWere;
-    gDrawState.dirty = true;
+    Backend().shadersInUse = shaders && shadersWere;
+    DrawState().dirty = true;
     ClearDrawTarget();
     DrawBoxShape(0, 0, 200, 100, MakeColor(Red(BACKGROUND), Green(BACKGROUND), Blue(BACKGROUND)));
     for (size_t i = 0; i < handles.size(); ++i) {

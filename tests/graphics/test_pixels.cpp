@@ -2,10 +2,11 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/screen_mode.h"
-#include "engine/graphics/draw_image.h"
-#include "engine/graphics/image_handle.h"
+#include "engine/graphics/draw_picture.h"
+#include "engine/graphics/picture_handles.h"
 #include "engine/graphics/shapes.h"
 #include "engine/graphics/vertex_batch.h"
+#include "engine/graphics/device/test_hooks.h"
 #include "tests/graphics/pixel_support.h"
 
 using namespace mirel;
@@ -182,18 +183,18 @@ TEST_F(PixelTest, CellsDrawnInARowCostOneDrawCall) {
   int cells[2];
   ASSERT_EQ(LoadImageDivided("sheet2.bmp", 2, 2, 1, 48, 48, cells), 0);
   int calls = 0;
-  SetVertexBatchObserver([](D3DPRIMITIVETYPE, int, int, const void*, int, void* c) { ++*static_cast<int*>(c); },
-                         &calls);
+  TestHooks().vertexObserver = [](D3DPRIMITIVETYPE, int, int, const void*, int, void* c) { ++*static_cast<int*>(c); };
+  TestHooks().vertexObserverContext = &calls;
   for (int i = 0; i < 100; ++i) DrawImage(i * 3, 0, cells[i % 2], 1);
   FlushVertexBatch();
-  SetVertexBatchObserver(nullptr, nullptr);
+  TestHooks().vertexObserver = nullptr;
   EXPECT_EQ(calls, 1);
   DeleteImageHandle(cells[0]);
   DeleteImageHandle(cells[1]);
 }
 
 TEST_F(PixelTest, ShadersAndFixedFunctionStagesGiveTheSamePictures) {
-  ASSERT_TRUE(gGraphics.shadersInUse);
+  ASSERT_TRUE(Backend().shadersInUse);
   WriteBmp("mix.bmp", 16, 16,
            [](int x, int y) { return x == y ? WHITE : static_cast<uint32_t>(x * 16 << 16 | y * 16); });
   const int image = LoadImageHandle("mix.bmp");
@@ -214,11 +215,11 @@ TEST_F(PixelTest, ShadersAndFixedFunctionStagesGiveTheSamePictures) {
     return PresentAndRead();
   };
   const Screen withShaders = scene();
-  gGraphics.shadersInUse = false;
-  gDrawState.dirty = true;
+  Backend().shadersInUse = false;
+  DrawState().dirty = true;
   const Screen fixed = scene();
-  gGraphics.shadersInUse = true;
-  gDrawState.dirty = true;
+  Backend().shadersInUse = true;
+  DrawState().dirty = true;
   int differing = 0;
   for (int y = 0; y < 40; ++y)
     for (int x = 0; x < 24 * 9; ++x)
@@ -236,11 +237,11 @@ TEST_F(PixelTest, SubtractEmulationMatchesNativeSubtraction) {
     SetBlendMode(0, 0);
     return PresentAndRead();
   };
-  ASSERT_TRUE(gGraphics.nativeSubtract);
+  ASSERT_TRUE(Backend().nativeSubtract);
   const Screen native = scene();
-  gGraphics.nativeSubtract = false;
+  Backend().nativeSubtract = false;
   const Screen emulated = scene();
-  gGraphics.nativeSubtract = true;
+  Backend().nativeSubtract = true;
   EXPECT_TRUE(Near(native.At(50, 25), 0x963250, 2)) << Hex(native.At(50, 25));
   for (int y = 0; y < 50; ++y)
     for (int x = 0; x < 100; ++x) ASSERT_TRUE(Near(native.At(x, y), emulated.At(x, y), 2)) << x << "," << y;
@@ -294,11 +295,11 @@ TEST_F(PixelTest, MissingAndUndecodablePicturesAreLoggedAndRefused) {
 }
 
 TEST_F(PixelTest, PicturesBeyondTheMaximumTextureSizeAreCutIntoSeveral) {
-  const int saved = gGraphics.maxTextureSize;
-  gGraphics.maxTextureSize = 64;
+  const int saved = Backend().maxTextureSize;
+  Backend().maxTextureSize = 64;
   WriteBmp("wide.bmp", 150, 40, [](int x, int) { return x < 64 ? RED : x < 128 ? GREEN : BLUE; });
   const int image = LoadImageHandle("wide.bmp");
-  gGraphics.maxTextureSize = saved;
+  Backend().maxTextureSize = saved;
   ASSERT_NE(image, -1);
   EXPECT_GE(LookupImage(image)->textures->pieceCount, 3);
   DrawImage(0, 0, image, 0);

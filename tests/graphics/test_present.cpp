@@ -3,7 +3,7 @@
 
 #include "engine/core/window.h"
 #include "engine/core/window_state.h"
-#include "engine/graphics/image_handle.h"
+#include "engine/graphics/picture_handles.h"
 #include "tests/graphics/pixel_support.h"
 
 using namespace mirel;
@@ -54,15 +54,15 @@ TEST_F(PixelTest, BlendImageKeepsAValidHandleAndRefusesOthers) {
   const int picture = LoadImageHandle("blend.bmp");
   ASSERT_NE(picture, -1);
   EXPECT_EQ(SetBlendImage(picture, 300, -5), 0);
-  EXPECT_EQ(gDrawState.blendImage, picture);
-  EXPECT_EQ(gDrawState.blendImageParams[0], 255);
-  EXPECT_EQ(gDrawState.blendImageParams[1], 0);
+  EXPECT_EQ(DrawState().blendImage, picture);
+  EXPECT_EQ(DrawState().blendImageParams[0], 255);
+  EXPECT_EQ(DrawState().blendImageParams[1], 0);
   // A handle that names no picture leaves the choice as it was.
   EXPECT_EQ(SetBlendImage(picture + 1, 10, 10), -1);
   EXPECT_EQ(SetBlendImage(0x7FFF0001, 10, 10), -1);
-  EXPECT_EQ(gDrawState.blendImage, picture);
+  EXPECT_EQ(DrawState().blendImage, picture);
   EXPECT_EQ(SetBlendImage(-1, 0, 0), 0);
-  EXPECT_EQ(gDrawState.blendImage, -1);
+  EXPECT_EQ(DrawState().blendImage, -1);
   EXPECT_EQ(DeleteImageHandle(picture), 0);
   EXPECT_EQ(SetBlendImage(picture, 0, 0), -1);  // deleted
 }

@@ -4,8 +4,12 @@
 
 #include "engine/core/screen_mode.h"
 #include "tests/file/file_test_support.h"
-#include "engine/graphics/graphics_device.h"
-#include "engine/graphics/image_handle.h"
+#include "engine/graphics/device/device.h"
+#include "engine/graphics/device/device_backend.h"
+#include "engine/graphics/device/test_hooks.h"
+#include "engine/graphics/graphics_startup.h"
+#include "engine/graphics/picture_handles.h"
+#include "engine/graphics/picture_loading.h"
 #include "tests/graphics/pixel_support.h"
 
 using namespace mirel;
@@ -63,16 +67,16 @@ void ExpectSame(const Screen& before, const Screen& after) {
 
 TEST_F(RestoreTest, ScreenModeChangeRecreatesTheDeviceAndReloadsEveryPicture) {
   const Screen before = Scene();
-  IDirect3DDevice9* oldDevice = gGraphics.device;
+  IDirect3DDevice9* oldDevice = Backend().device;
   const size_t logBefore = LogText().size();
   ASSERT_EQ(ChangeScreenMode(-1, -1, -1, -1, 1), 0);
-  ASSERT_TRUE(gGraphics.hardwareInUse);
+  ASSERT_TRUE(Backend().hardwareInUse);
   const std::string log = LogText().substr(logBefore);
   EXPECT_NE(log.find("グラフィックを復帰します"), std::string::npos);
   EXPECT_NE(log.find("グラフィックの復帰が完了しました"), std::string::npos);
   EXPECT_NE(log.find("Direct3DDevice9 の解放 2"), std::string::npos);
   (void)oldDevice;
-  EXPECT_EQ(gDrawState.drawTargets[0], DRAW_TARGET_BACK);
+  EXPECT_EQ(DrawState().drawTargets[0], DRAW_TARGET_BACK);
   ExpectSame(before, Scene());
 }
 
@@ -85,12 +89,12 @@ TEST_F(RestoreTest, DirectRestoreAfterALostDeviceRefillsTheTextures) {
 TEST_F(RestoreTest, AnInstalledRestoreRoutineRunsInsteadOfTheReload) {
   static int calls = 0;
   calls = 0;
-  SetImageRestoreHandler([]() {
+  TestHooks().restorePictures = []() {
     calls++;
     return 0;
-  });
+  };
   RestoreGraphicsDevice(nullptr);
-  SetImageRestoreHandler(nullptr);
+  TestHooks().restorePictures = nullptr;
   EXPECT_EQ(calls, 1);
   // Pictures were not refilled by the routine: reload them now and compare.
   ReloadAllImages();

@@ -8,10 +8,11 @@
 #include <vector>
 
 #include "engine/core/engine_state.h"
-#include "engine/graphics/device_state_cache.h"
+#include "engine/graphics/device/state_cache.h"
 #include "engine/graphics/draw_state.h"
-#include "engine/graphics/image_handle.h"
+#include "engine/graphics/picture_handles.h"
 #include "engine/graphics/vertex_batch.h"
+#include "engine/graphics/device/test_hooks.h"
 
 using namespace mirel;
 
@@ -78,11 +79,12 @@ class GeometryTest : public ::testing::Test {
     engineStarted = true;
     StateCacheReset();
     InitDrawState();
-    SetVertexBatchObserver(BatchRecorder::Observe, &recorder);
+    TestHooks().vertexObserver = BatchRecorder::Observe;
+    TestHooks().vertexObserverContext = &recorder;
   }
   void TearDown() override {
     FlushVertexBatch();
-    SetVertexBatchObserver(nullptr, nullptr);
+    TestHooks().vertexObserver = nullptr;
     engineStarted = false;
   }
   // The pending vertices, flushed to the recorder.

@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "tests/graphics_geometry/geometry_support.h"
-#include "engine/graphics/format_table.h"
-#include "engine/graphics/draw_image.h"
+#include "engine/graphics/device/format_table.h"
+#include "engine/graphics/draw_picture.h"
 
 using namespace mirel;
 
@@ -156,7 +156,7 @@ TEST_F(GeometryTest, PicturesOfSeveralTexturesDrawEveryPiece) {
 
 TEST_F(GeometryTest, DrawImageRectNarrowsTheClipAreaAndRestoresIt) {
   ImageHandleRecord* image = fake.Make(64, 12);
-  const ClipArea before = gDrawState.clipArea;
+  const ClipArea before = DrawState().clipArea;
   ASSERT_EQ(AppendImageRect(image, 100, 50, 16, 0, 8, 12, 1, 0), 0);
   Flush();
   const Vertex2DTextured* v = Last().textured.data();
@@ -164,16 +164,16 @@ TEST_F(GeometryTest, DrawImageRectNarrowsTheClipAreaAndRestoresIt) {
   EXPECT_FLOAT_EQ(v[1].x, 108.0f);
   EXPECT_FLOAT_EQ(v[0].u, 16.5f / 64);
   EXPECT_FLOAT_EQ(v[1].u, 24.5f / 64);
-  EXPECT_EQ(std::memcmp(&gDrawState.clipArea, &before, sizeof(before)), 0);
+  EXPECT_EQ(std::memcmp(&DrawState().clipArea, &before, sizeof(before)), 0);
 }
 
 TEST_F(GeometryTest, DrawImageRectWithoutWidthIsRefusedAndKeepsTheClipArea) {
   ImageHandleRecord* image = fake.Make(64, 12);
   SetClipArea(10, 10, 200, 200);
-  const ClipArea before = gDrawState.clipArea;
+  const ClipArea before = DrawState().clipArea;
   EXPECT_EQ(AppendImageRect(image, 100, 50, 16, 0, 0, 12, 1, 0), -1);
   EXPECT_EQ(DrawImageRect(100, 50, 16, 0, 0, 12, 0, 1, 0), -1);
-  EXPECT_EQ(std::memcmp(&gDrawState.clipArea, &before, sizeof(before)), 0);
+  EXPECT_EQ(std::memcmp(&DrawState().clipArea, &before, sizeof(before)), 0);
 }
 
 TEST_F(GeometryTest, DrawImageRectTurnedShowsTheSourceColumnAtTheRightEnd) {
@@ -193,9 +193,9 @@ TEST_F(GeometryTest, BrightnessAndBlendParameterMakeTheVertexColour) {
   ImageHandleRecord* image = fake.Make(8, 8);
   SetDrawBrightness(255, 128, 0);
   SetBlendMode(1, 300);
-  EXPECT_EQ(gDrawState.blendParam, 255);
+  EXPECT_EQ(DrawState().blendParam, 255);
   SetBlendMode(1, -5);
-  EXPECT_EQ(gDrawState.blendParam, 0);
+  EXPECT_EQ(DrawState().blendParam, 0);
   SetBlendMode(1, 128);
   AppendImage(image, 0, 0, 1);
   Flush();
@@ -204,9 +204,9 @@ TEST_F(GeometryTest, BrightnessAndBlendParameterMakeTheVertexColour) {
 
 TEST_F(GeometryTest, EmptyClipAreaSuspendsDrawing) {
   SetClipArea(100, 100, 100, 200);
-  EXPECT_TRUE(gDrawState.drawingSuspended);
+  EXPECT_TRUE(DrawState().drawingSuspended);
   SetClipArea(0, 0, 640, 480);
-  EXPECT_FALSE(gDrawState.drawingSuspended);
+  EXPECT_FALSE(DrawState().drawingSuspended);
 }
 
 TEST(TexturePlan, SizesArePowersOfTwoCutAtTheMaximum) {

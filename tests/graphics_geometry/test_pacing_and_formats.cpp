@@ -15,9 +15,9 @@
 #include "engine/core/screen_mode.h"
 #include "engine/core/system_libraries.h"
 #include "include/mirel.h"
-#include "engine/graphics/format_table.h"
-#include "engine/graphics/frame_pacing.h"
-#include "engine/graphics/frame_wait.h"
+#include "engine/graphics/device/format_table.h"
+#include "engine/graphics/device/present_pacer.h"
+#include "engine/graphics/device/deadline_sleep.h"
 
 using namespace mirel;
 
@@ -94,15 +94,15 @@ TEST(FrameWait, MarginFollowsRecentLatenessWithinItsBounds) {
     int64_t estimateAfter;
     int margin;
   } cases[] = {
-      {0, 0, 0, FRAME_WAIT_MARGIN_MIN_US},          // punctual sleeps: the least yielding
-      {0, 250, 250, 350},                           // a late wake-up is remembered at once
-      {288, 0, 270, 370},                           // and forgotten a sixteenth per frame
-      {0, 50000, 50000, FRAME_WAIT_MARGIN_MAX_US},  // a loaded machine: yielding longer would not help
-      {288, 100, 270, 370},                         // a smaller lateness does not hide a larger one
+      {0, 0, 0, DEADLINE_SLEEP_MARGIN_MIN_US},          // punctual sleeps: the least yielding
+      {0, 250, 250, 350},                               // a late wake-up is remembered at once
+      {288, 0, 270, 370},                               // and forgotten a sixteenth per frame
+      {0, 50000, 50000, DEADLINE_SLEEP_MARGIN_MAX_US},  // a loaded machine: yielding longer would not help
+      {288, 100, 270, 370},                             // a smaller lateness does not hide a larger one
   };
   for (const Case& c : cases) {
     int64_t estimate = c.estimateBefore;
-    EXPECT_EQ(FrameWaitMargin(c.late, &estimate), c.margin) << c.estimateBefore << " " << c.late;
+    EXPECT_EQ(DeadlineSleepMargin(c.late, &estimate), c.margin) << c.estimateBefore << " " << c.late;
     EXPECT_EQ(estimate, c.estimateAfter) << c.estimateBefore << " " << c.late;
   }
 }
@@ -112,10 +112,10 @@ TEST(FrameWait, ReturnsAtTheDeadlineNotBefore) {
   useHighResCounter = true;
   for (int64_t wait : {0, 500, 3000, 12000}) {
     const int64_t until = NowMicroseconds() + wait;
-    FrameWaitUntil(until);
+    SleepUntil(until);
     EXPECT_GE(NowMicroseconds(), until) << wait;
   }
-  FrameWaitEnd();
+  EndDeadlineSleeps();
   useHighResCounter = saved;
 }
 

@@ -13,8 +13,9 @@
 #include "engine/core/log.h"
 #include "engine/core/window.h"
 #include "include/mirel.h"
-#include "engine/graphics/graphics_device.h"
-#include "engine/graphics/image_handle.h"
+#include "engine/graphics/device/device.h"
+#include "engine/graphics/device/device_backend.h"
+#include "engine/graphics/picture_handles.h"
 #include "tests/core/core_test_support.h"
 #include "tests/graphics/pixel_support.h"
 
@@ -40,18 +41,18 @@ IDirect3D9* NoDirect3D() {
 TEST(GraphicsStartup, DeviceThatCannotBeMadeFailsTheStartAndANormalStartFollows) {
   LogSetDirectory(coretest::MakeFolder("no_device").c_str());
   SetWindowedMode(1);
-  gDirect3DCreateOverride = NoDirect3D;
+  TestHooks().createDirect3D = NoDirect3D;
   const int result = StartEngine();
-  gDirect3DCreateOverride = nullptr;
+  TestHooks().createDirect3D = nullptr;
   EXPECT_EQ(result, -1);
 
   // The failed start was undone.
   EXPECT_FALSE(engineStarted);
   EXPECT_EQ(FindWindowA(MAIN_WINDOW_CLASS, nullptr), nullptr);
-  EXPECT_EQ(gGraphics.library, nullptr);
-  EXPECT_EQ(gGraphics.direct3d, nullptr);
-  EXPECT_EQ(gGraphics.device, nullptr);
-  EXPECT_FALSE(gGraphics.initialised);
+  EXPECT_EQ(Backend().library, nullptr);
+  EXPECT_EQ(Backend().direct3d, nullptr);
+  EXPECT_EQ(Backend().device, nullptr);
+  EXPECT_FALSE(Backend().initialised);
 
   // The log says why, right after the failing step.
   const std::vector<std::string> lines = LogLines();
@@ -65,8 +66,8 @@ TEST(GraphicsStartup, DeviceThatCannotBeMadeFailsTheStartAndANormalStartFollows)
 
   LogSetDirectory(coretest::MakeFolder("after_no_device").c_str());
   ASSERT_EQ(StartEngine(), 0);
-  EXPECT_TRUE(gGraphics.hardwareInUse);
-  EXPECT_NE(gGraphics.device, nullptr);
+  EXPECT_TRUE(Backend().hardwareInUse);
+  EXPECT_NE(Backend().device, nullptr);
   EXPECT_EQ(SelectDrawTarget(DRAW_TARGET_BACK), 0);
   EXPECT_EQ(ClearDrawTarget(), 0);
   EXPECT_EQ(PresentFrame(), 0);
@@ -81,8 +82,8 @@ TEST(GraphicsStartup, AStartFromASingleThreadedApartmentMakesItsOwnDeviceObjects
   LogSetDirectory(coretest::MakeFolder("single_threaded_apartment").c_str());
   SetWindowedMode(1);
   ASSERT_EQ(StartEngine(), 0);
-  EXPECT_NE(gGraphics.vblankObject, nullptr);
-  EXPECT_NE(gGraphics.direct3dEx, nullptr);
+  EXPECT_NE(Backend().vblankObject, nullptr);
+  EXPECT_NE(Backend().direct3dEx, nullptr);
   EXPECT_EQ(SelectDrawTarget(DRAW_TARGET_BACK), 0);
   EXPECT_EQ(ClearDrawTarget(), 0);
   EXPECT_EQ(PresentFrame(), 0);

@@ -92,7 +92,7 @@ class InputRestartTest : public inputtest::InputEngineTest {
 TEST_F(InputRestartTest, AModeChangeAndADeviceRebuildFindTheDevicesAgain) {
   ASSERT_NE(gEngineEvents.endInput, nullptr);
   ASSERT_NE(gEngineEvents.startInput, nullptr);
-  ASSERT_NE(gEngineEvents.restoreGraphicsDevice, nullptr);
+  ASSERT_NE(gEngineEvents.windowActivated, nullptr);
   struct Case {
     const char* name;
     InputSettings settings;
@@ -112,9 +112,9 @@ TEST_F(InputRestartTest, AModeChangeAndADeviceRebuildFindTheDevicesAgain) {
     EXPECT_EQ(MouseThroughDirectInput(), c.throughDirectInput);
     ExpectKeyboardAndMouseRead();
 
-    // A lost device is rebuilt the way activation does it.
+    // A lost device is rebuilt the way a full screen's activation does it.
     before = LogSize();
-    ASSERT_EQ(gEngineEvents.restoreGraphicsDevice(), 0);
+    ASSERT_EQ(gEngineEvents.windowActivated(0), 0);
     ExpectRestartLogged(LogSince(before), "Direct3DDevice9 の解放 2", "グラフィックを復帰します");
     EXPECT_EQ(KeyboardThroughDirectInput(), c.throughDirectInput);
     ExpectKeyboardAndMouseRead();

@@ -214,7 +214,7 @@ TEST_F(WindowTest, ADesktopChangeTheScreenCannotFollowClosesTheWindow) {
     static int restores;
     restores = 0;
     Start(c.name);
-    gEngineEvents.restoreGraphicsDevice = [] { return restores++, 0; };
+    gEngineEvents.displayChanged = [] { return restores++, 0; };
     HWND window = gMainWindow.mainWindow;
     SendMessageA(window, WM_DISPLAYCHANGE, c.bits, MAKELPARAM(c.width, c.height));
     EXPECT_EQ(gMainWindow.closePosted, c.closes);
@@ -263,7 +263,8 @@ void InstallCountingDeviceHooks() {
     (pause ? gCounts.pauses : gCounts.resumes)++;
     return 0;
   };
-  gEngineEvents.checkGraphicsDevice = [] { return gCounts.checks++, 0; };
+  // Only a windowed activation tests the device (a full screen makes it again).
+  gEngineEvents.windowActivated = [](int windowed) { return gCounts.checks += windowed, 0; };
 }
 
 TEST_F(WindowTest, OtherSubsystemsAreCalledAtTheirSteps) {

@@ -1,5 +1,5 @@
 // The engine's 2D pixel shaders as ps_2_0 assembly text, one per file name
-// the engine looks up (see engine/graphics/shaders.h for what each computes).
+// the engine looks up (see engine/graphics/device/shaders.h for what each computes).
 #pragma once
 
 #include <string>

@@ -19,7 +19,8 @@
 #include <vector>
 
 #include "include/mirel.h"
-#include "engine/graphics/graphics_device.h"
+#include "engine/graphics/device/device.h"
+#include "engine/graphics/device/device_backend.h"
 
 using namespace mirel;
 
@@ -41,9 +42,9 @@ int Picture(const std::string& path) {
 // pending quad) as a PPM file.
 bool SaveBox(const char* path, int left, int top, int width, int height) {
   if (PresentFrame() != 0) return false;
-  IDirect3DDevice9* device = gGraphics.device;
+  IDirect3DDevice9* device = Backend().device;
   D3DSURFACE_DESC desc;
-  if (FAILED(gGraphics.backBuffer->GetDesc(&desc))) return false;
+  if (FAILED(Backend().backBuffer->GetDesc(&desc))) return false;
   if (left < 0 || top < 0 || width <= 0 || height <= 0 || left + width > static_cast<int>(desc.Width) ||
       top + height > static_cast<int>(desc.Height)) {
     return false;
@@ -55,7 +56,7 @@ bool SaveBox(const char* path, int left, int top, int width, int height) {
   }
   bool written = false;
   D3DLOCKED_RECT locked;
-  if (SUCCEEDED(device->GetRenderTargetData(gGraphics.backBuffer, memory)) &&
+  if (SUCCEEDED(device->GetRenderTargetData(Backend().backBuffer, memory)) &&
       SUCCEEDED(memory->LockRect(&locked, nullptr, D3DLOCK_READONLY))) {
     std::vector<unsigned char> rgb(static_cast<size_t>(width) * height * 3);
     for (int y = 0; y < height; ++y) {

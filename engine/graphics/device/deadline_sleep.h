@@ -13,17 +13,17 @@ namespace mirel {
 // 0.2 to 1.3 ms late on a quiet machine (median 0.75 ms); yielding through all
 // of it cost 6% of a core, while 0.4 ms keeps the frames as even (a late
 // wake-up past the deadline is taken back by the next frame's deadline).
-constexpr int FRAME_WAIT_MARGIN_MIN_US = 200;
-constexpr int FRAME_WAIT_MARGIN_MAX_US = 400;
+constexpr int DEADLINE_SLEEP_MARGIN_MIN_US = 200;
+constexpr int DEADLINE_SLEEP_MARGIN_MAX_US = 400;
 
 // Returns when NowMicroseconds reaches `until`.
-void FrameWaitUntil(int64_t until);
+void SleepUntil(int64_t until);
 // Closes the timer (graphics shut-down); the next wait makes it again.
-void FrameWaitEnd(void);
+void EndDeadlineSleeps(void);
 
 // The margin after a sleep that woke up `lateUs` after it was due, given the
 // lateness remembered so far (`*lateEstimateUs`, updated): the largest recent
 // lateness, forgotten slowly, plus room for a yield.
-int FrameWaitMargin(int64_t lateUs, int64_t* lateEstimateUs);
+int DeadlineSleepMargin(int64_t lateUs, int64_t* lateEstimateUs);
 
 }  // namespace mirel

@@ -1,5 +1,5 @@
-// The frame pacer (see frame_pacing.h).
-#include "engine/graphics/frame_pacing.h"
+// The frame pacer (see present_pacer.h).
+#include "engine/graphics/device/present_pacer.h"
 
 namespace mirel {
 

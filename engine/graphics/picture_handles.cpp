@@ -1,6 +1,7 @@
 // Image handles: the kind, texture sets and their pieces, derived handles,
-// deletion, and the device-bound textures around a device rebuild.
-#include "engine/graphics/image_handle.h"
+// deletion, filling from a picture, and the device-bound textures around a
+// device rebuild.
+#include "engine/graphics/picture_handles.h"
 
 #include <algorithm>
 #include <cstring>
@@ -10,24 +11,34 @@
 #include "engine/core/memory.h"
 #include "engine/core/screen_mode.h"
 #include "include/mirel.h"
-#include "engine/graphics/device_state_cache.h"
-#include "engine/graphics/draw_state.h"
-#include "engine/graphics/frame.h"
-#include "engine/graphics/graphics_device.h"
+#include "engine/graphics/device/device.h"
+#include "engine/graphics/device/format_table.h"
+#include "engine/graphics/device/state_cache.h"
 #include "engine/graphics/vertex_batch.h"
 
 namespace mirel {
 
-ImageCreateSettings gImageCreateSettings = {
-    .transparentColor = 0x000000,
-    .colorDepth = 0,
-    .alphaTest = 1,
-    .managedPool = 1,
-};
+ImageCreateSettings& PictureCreateSettings(void) {
+  static ImageCreateSettings settings = {
+      .transparentColor = 0x000000,
+      .colorDepth = 0,
+      .alphaTest = 1,
+      .managedPool = 1,
+  };
+  return settings;
+}
 
 namespace {
 
-bool gKindReady = false;
+struct PictureHandles {
+  bool kindReady;
+  void (*deletionListener)(int handle);
+};
+
+PictureHandles& Pictures() {
+  static PictureHandles pictures = {.kindReady = false, .deletionListener = nullptr};
+  return pictures;
+}
 
 constexpr const char* DRAWABLE_TOO_LARGE_FORMAT = "描画可能な画像の大きさ %d x %d が大きすぎます";
 
@@ -42,12 +53,8 @@ void ReleasePieceTextures(SharedTextureSet* set) {
     if (piece.texture && StateTexture(0) == piece.texture) {
       FlushVertexBatch();
       StateSetTexture(0, nullptr);
-      ForgetPreparedDraw();
     }
-    if (piece.surface) piece.surface->Release();
-    if (piece.texture) piece.texture->Release();
-    piece.surface = nullptr;
-    piece.texture = nullptr;
+    ReleaseTexturePiece(&piece);
   }
 }
 
@@ -60,11 +67,7 @@ void ReleaseTextureSet(SharedTextureSet* set) {
 int OnDeleteImage(HandleRecord* record) {
   auto* image = reinterpret_cast<ImageHandleRecord*>(record);
   // Movies and blend pictures are not part of this engine.
-  // The device must not go on drawing into a picture that is gone.
-  if (gDrawState.drawTargets[0] == record->handle) ReturnToScreenTarget();
-  for (int i = 0; i < DRAW_TARGET_MAX; ++i) {
-    if (gDrawState.drawTargets[i] == record->handle) gDrawState.drawTargets[i] = i == 0 ? DRAW_TARGET_FRONT : -1;
-  }
+  if (Pictures().deletionListener) Pictures().deletionListener(record->handle);
   ReleaseTextureSet(image->textures);
   image->textures = nullptr;
   RestoreSource* restore = image->restore;
@@ -99,30 +102,6 @@ int AttachDrawPieces(int handle) {
   return 0;
 }
 
-int CreatePieceTextures(SharedTextureSet* set) {
-  IDirect3DDevice9* device = gGraphics.device;
-  const D3DFORMAT format = gGraphics.formats[set->formatSlot];
-  if (format == D3DFMT_UNKNOWN)
-    return LogWrite("指定のフォーマットで作成できるテクスチャフォーマットがありませんでした\n");
-  if (device == nullptr) return -1;
-  // Drawable pictures are render targets, which live in the default pool.
-  const bool target = set->request.renderTarget != 0;
-  const bool managed = set->request.managedPool && !GraphicsIs9Ex() && !target;
-  for (int i = 0; i < set->pieceCount; ++i) {
-    TexturePiece& piece = set->pieces[i];
-    if (FAILED(device->CreateTexture(piece.width, piece.height, set->mipLevels, target ? D3DUSAGE_RENDERTARGET : 0,
-                                     format, managed ? D3DPOOL_MANAGED : D3DPOOL_DEFAULT, &piece.texture, nullptr))) {
-      piece.texture = nullptr;
-      return LogWrite("テクスチャの作成に失敗しました\n");
-    }
-    if (FAILED(piece.texture->GetSurfaceLevel(0, &piece.surface))) {
-      piece.surface = nullptr;
-      return LogWrite("テクスチャのサーフェスアドレスの取得に失敗しました\n");
-    }
-  }
-  return 0;
-}
-
 TextureFormatRequest RequestFor(const ImageCreateSettings& settings, const ImageBuffer* picture,
                                 const ImageBuffer* alphaPicture) {
   TextureFormatRequest request = {};
@@ -146,24 +125,28 @@ TextureFormatRequest RequestFor(const ImageCreateSettings& settings, const Image
 }  // namespace
 
 int StartImageHandles(void) {
-  if (gKindReady) return 0;
+  if (Pictures().kindReady) return 0;
   if (HandleKindInitStandard(HANDLE_KIND_IMAGE, sizeof(ImageHandleRecord), OnCreateImage, OnDeleteImage) != 0)
     return -1;
-  gKindReady = true;
+  Pictures().kindReady = true;
   return 0;
 }
 
 int EndImageHandles(void) {
-  if (!gKindReady) return 0;
+  if (!Pictures().kindReady) return 0;
   HandleReleaseAll(HANDLE_KIND_IMAGE, nullptr);
   HandleKindTerminate(HANDLE_KIND_IMAGE);
-  gKindReady = false;
+  Pictures().kindReady = false;
   return 0;
+}
+
+void SetImageDeletionListener(void (*listener)(int handle)) {
+  Pictures().deletionListener = listener;
 }
 
 ImageHandleRecord* LookupImage(int handle) {
   HandleRecord* record = HandleLookupOfKind(handle, HANDLE_KIND_IMAGE);
-  if (!gKindReady) return nullptr;
+  if (!Pictures().kindReady) return nullptr;
   if (record == nullptr || HandleIsLoading(handle)) return nullptr;
   return reinterpret_cast<ImageHandleRecord*>(record);
 }
@@ -173,39 +156,6 @@ bool TextureSetHasAlpha(const SharedTextureSet* set) {
 }
 bool TextureSetIsAlphaTest(const SharedTextureSet* set) {
   return set->request.alphaTest != 0;
-}
-
-int PlanTexturePieces(int maximum, bool squareOnly, int width, int height, TexturePiece* out, int capacity) {
-  int columns[TEXTURE_PLAN_MAX], rows[TEXTURE_PLAN_MAX];
-  const int columnCount = PlanTextureSizes(maximum, width, columns, TEXTURE_PLAN_MAX);
-  const int rowCount = PlanTextureSizes(maximum, height, rows, TEXTURE_PLAN_MAX);
-  int count = 0;
-  int y = 0;
-  for (int j = 0; j < rowCount; ++j) {
-    int x = 0;
-    for (int i = 0; i < columnCount; ++i) {
-      const int w = columns[i], h = rows[j];
-      // Square-only devices: squares of the smaller side along the longer one.
-      const int side = std::min(w, h);
-      const int across = squareOnly ? w / side : 1, down = squareOnly ? h / side : 1;
-      for (int b = 0; b < down; ++b) {
-        for (int a = 0; a < across; ++a) {
-          if (count == capacity) return -1;
-          TexturePiece& piece = out[count++];
-          piece = TexturePiece{};
-          piece.width = squareOnly ? side : w;
-          piece.height = squareOnly ? side : h;
-          piece.x = x + a * piece.width;
-          piece.y = y + b * piece.height;
-          piece.usedWidth = std::max(0, std::min(piece.width, width - piece.x));
-          piece.usedHeight = std::max(0, std::min(piece.height, height - piece.y));
-        }
-      }
-      x += w;
-    }
-    y += rows[j];
-  }
-  return count;
 }
 
 int BuildDrawPieces(SharedTextureSet* set, int setX, int setY, int width, int height, DrawPiece* out, int capacity) {
@@ -246,8 +196,7 @@ int AttachNewTextureSet(int handle, const TextureFormatRequest& request, uint32_
   ImageHandleRecord* image = LookupImage(handle);
   if (image == nullptr) return -1;
   TexturePiece planned[256];
-  const int pieceCount = PlanTexturePieces(gGraphics.maxTextureSize > 0 ? gGraphics.maxTextureSize : 256,
-                                           gGraphics.squareOnly, width, height, planned, 256);
+  const int pieceCount = PlanDeviceTexturePieces(width, height, planned, 256);
   // A render target is one texture: the device draws into one surface at a time.
   if (request.renderTarget && pieceCount != 1) {
     LogWriteFormat(DRAWABLE_TOO_LARGE_FORMAT, width, height);
@@ -276,7 +225,7 @@ int AttachNewTextureSet(int handle, const TextureFormatRequest& request, uint32_
   image->width = width;
   image->height = height;
 
-  if (CreatePieceTextures(set) != 0 || AttachDrawPieces(handle) != 0) {
+  if (CreateTextureSetTextures(set) != 0 || AttachDrawPieces(handle) != 0) {
     HandleRelease(handle);
     return -1;
   }
@@ -327,7 +276,7 @@ namespace {
 
 template <typename Visit>
 void ForEachImage(Visit visit) {
-  if (!gKindReady) return;
+  if (!Pictures().kindReady) return;
   HandleManager& kind = gHandleKinds[HANDLE_KIND_IMAGE];
   for (int index = kind.lowestIndex; index <= kind.highestIndex && index < kind.maximum; ++index) {
     HandleRecord* record = kind.slots ? kind.slots[index] : nullptr;
@@ -341,6 +290,25 @@ void ReleaseImageTextures(void) {
   ForEachImage([](ImageHandleRecord* image) {
     if (image->textures) ReleasePieceTextures(image->textures);
   });
+  ReleaseStagingTextures();
+}
+
+int TransferImageToHandle(int handle, const ImageBuffer* picture, const ImageBuffer* alphaPicture, int sourceX,
+                          int sourceY, int useKey) {
+  ImageHandleRecord* image = LookupImage(handle);
+  if (image == nullptr || image->textures == nullptr || picture == nullptr || picture->pixels == nullptr) return -1;
+  if (!DeviceExists()) return -1;
+  image->sourceX = sourceX;
+  image->sourceY = sourceY;
+  // The rectangle must lie inside the picture (and the alpha picture).
+  if (sourceX < 0 || sourceY < 0 || sourceX + image->width > picture->width ||
+      sourceY + image->height > picture->height)
+    return -1;
+  if (alphaPicture && (alphaPicture->pixels == nullptr || sourceX + image->width > alphaPicture->width ||
+                       sourceY + image->height > alphaPicture->height))
+    return -1;
+  return UploadToTextureSet(image->textures, image->setX, image->setY, image->width, image->height, picture,
+                            alphaPicture, sourceX, sourceY, useKey);
 }
 
 int RecreateImageTextures(void) {
@@ -348,7 +316,7 @@ int RecreateImageTextures(void) {
   ForEachImage([&](ImageHandleRecord* image) {
     SharedTextureSet* set = image->textures;
     if (set && set->pieceCount > 0 && set->pieces[0].texture == nullptr) {
-      if (CreatePieceTextures(set) != 0) {
+      if (CreateTextureSetTextures(set) != 0) {
         ReleasePieceTextures(set);
         result = -1;
       }
@@ -367,7 +335,7 @@ using namespace mirel;
 
 int DeleteImageHandle(int handle) {
   // A picture still loading may be deleted: its load is withdrawn or waited for.
-  if (HandleLookupOfKind(handle, HANDLE_KIND_IMAGE) == nullptr || !gKindReady) return -1;
+  if (HandleLookupOfKind(handle, HANDLE_KIND_IMAGE) == nullptr || !Pictures().kindReady) return -1;
   return HandleRelease(handle);
 }
 

@@ -1,15 +1,13 @@
-// TransferImageToHandle: a handle's rectangle of a picture into the textures
-// it overlaps, converted to the texture format (colour key to alpha for
-// pictures without alpha of their own), with the picture's last column and
-// row repeated past its edge, and mip levels halved from level 0.
-// Default-pool textures (9Ex devices) are filled through a system-memory
-// staging texture from the StagingTextureCache.
+// Filling a texture set's pieces from a picture, and the staging-texture
+// cache of default-pool textures (see texture_set.h).
 #include <algorithm>
 #include <cstring>
 
 #include "engine/core/log.h"
-#include "engine/graphics/graphics_device.h"
-#include "engine/graphics/image_handle.h"
+#include "engine/graphics/device/device.h"
+#include "engine/graphics/device/device_backend.h"
+#include "engine/graphics/device/format_table.h"
+#include "engine/graphics/device/texture_set.h"
 #include "engine/image/convert_image.h"
 
 namespace mirel {
@@ -26,14 +24,21 @@ struct StagingEntry {
   bool inUse;
 };
 
-StagingEntry gStaging[STAGING_CACHE_MAX];
-int gStagingCount = 0;
+struct StagingCache {
+  StagingEntry entries[STAGING_CACHE_MAX];
+  int count;
+};
+
+StagingCache& Staging() {
+  static StagingCache cache = {};
+  return cache;
+}
 
 StagingEntry* TakeStaging(int width, int height, int slot, int levels) {
   for (;;) {
     int inUseWithKey = 0;
-    for (int i = 0; i < gStagingCount; ++i) {
-      StagingEntry& e = gStaging[i];
+    for (int i = 0; i < Staging().count; ++i) {
+      StagingEntry& e = Staging().entries[i];
       if (e.width != width || e.height != height || e.slot != slot || e.levels != levels) continue;
       if (!e.inUse) {
         e.inUse = true;
@@ -46,18 +51,18 @@ StagingEntry* TakeStaging(int width, int height, int slot, int levels) {
     Sleep(1);
   }
   StagingEntry* slotEntry = nullptr;
-  if (gStagingCount < STAGING_CACHE_MAX) {
-    slotEntry = &gStaging[gStagingCount++];
+  if (Staging().count < STAGING_CACHE_MAX) {
+    slotEntry = &Staging().entries[Staging().count++];
   } else {
-    for (int i = 0; i < gStagingCount; ++i) {
-      StagingEntry& e = gStaging[i];
+    for (int i = 0; i < Staging().count; ++i) {
+      StagingEntry& e = Staging().entries[i];
       if (!e.inUse && (slotEntry == nullptr || e.useCount < slotEntry->useCount)) slotEntry = &e;
     }
     if (slotEntry == nullptr) return nullptr;
     if (slotEntry->texture) slotEntry->texture->Release();
   }
   *slotEntry = StagingEntry{nullptr, width, height, slot, levels, 1, true};
-  if (FAILED(gGraphics.device->CreateTexture(width, height, levels, 0, gGraphics.formats[slot], D3DPOOL_SYSTEMMEM,
+  if (FAILED(Backend().device->CreateTexture(width, height, levels, 0, Backend().formats[slot], D3DPOOL_SYSTEMMEM,
                                              &slotEntry->texture, nullptr))) {
     LogWrite("メモリテクスチャの作成に失敗しました\n");
     *slotEntry = StagingEntry{};
@@ -115,7 +120,7 @@ struct Overlap {
 
 int WritePiece(IDirect3DTexture9* texture, const SharedTextureSet* set, const TexturePiece& piece, const Overlap& o,
                const ImageBuffer* picture, const ImageBuffer* alphaPicture, int useKey) {
-  const ColorFormat* format = TextureColorFormat(gGraphics.formats[set->formatSlot]);
+  const ColorFormat* format = TextureColorFormat(Backend().formats[set->formatSlot]);
   if (format == nullptr) return -1;
   RECT rect = {o.textureX, o.textureY, o.textureX + o.width + o.extraColumn, o.textureY + o.height + o.extraRow};
   D3DLOCKED_RECT locked;
@@ -142,7 +147,7 @@ int WritePiece(IDirect3DTexture9* texture, const SharedTextureSet* set, const Te
 }
 
 int CopyStagedRect(IDirect3DTexture9* staging, const TexturePiece& piece, const Overlap& o, int levels, bool whole) {
-  IDirect3DDevice9* device = gGraphics.device;
+  IDirect3DDevice9* device = Backend().device;
   for (int level = 0; level < levels; ++level) {
     IDirect3DSurface9* source = nullptr;
     IDirect3DSurface9* destination = nullptr;
@@ -166,37 +171,22 @@ int CopyStagedRect(IDirect3DTexture9* staging, const TexturePiece& piece, const 
 
 }  // namespace
 
-int TransferImageToHandle(int handle, const ImageBuffer* picture, const ImageBuffer* alphaPicture, int sourceX,
-                          int sourceY, int useKey) {
-  ImageHandleRecord* image = LookupImage(handle);
-  if (image == nullptr || image->textures == nullptr || picture == nullptr || picture->pixels == nullptr) return -1;
-  if (gGraphics.device == nullptr) return -1;
-  SharedTextureSet* set = image->textures;
-  image->sourceX = sourceX;
-  image->sourceY = sourceY;
-  // The rectangle must lie inside the picture (and the alpha picture).
-  if (sourceX < 0 || sourceY < 0 || sourceX + image->width > picture->width ||
-      sourceY + image->height > picture->height)
-    return -1;
-  if (alphaPicture && (alphaPicture->pixels == nullptr || sourceX + image->width > alphaPicture->width ||
-                       sourceY + image->height > alphaPicture->height))
-    return -1;
-
+int UploadToTextureSet(SharedTextureSet* set, int setX, int setY, int width, int height, const ImageBuffer* picture,
+                       const ImageBuffer* alphaPicture, int sourceX, int sourceY, int useKey) {
+  if (Backend().device == nullptr || set == nullptr) return -1;
   const bool pictureDxt = IsCompressedFormat(&picture->colorFormat);
   const bool textureDxt = set->formatSlot >= SLOT_DXT1 && set->formatSlot <= SLOT_DXT5;
-  const bool staged = !(set->request.managedPool && !GraphicsIs9Ex());
+  const bool staged = !(set->request.managedPool && !DeviceIs9Ex());
   int result = 0;
   for (int i = 0; i < set->pieceCount; ++i) {
     const TexturePiece& piece = set->pieces[i];
-    const int left = std::max(piece.x, image->setX),
-              right = std::min(piece.x + piece.usedWidth, image->setX + image->width);
-    const int top = std::max(piece.y, image->setY),
-              bottom = std::min(piece.y + piece.usedHeight, image->setY + image->height);
+    const int left = std::max(piece.x, setX), right = std::min(piece.x + piece.usedWidth, setX + width);
+    const int top = std::max(piece.y, setY), bottom = std::min(piece.y + piece.usedHeight, setY + height);
     if (right <= left || bottom <= top || piece.texture == nullptr) continue;
 
     Overlap o = {};
-    o.pictureX = sourceX + (left - image->setX);
-    o.pictureY = sourceY + (top - image->setY);
+    o.pictureX = sourceX + (left - setX);
+    o.pictureY = sourceY + (top - setY);
     o.textureX = left - piece.x;
     o.textureY = top - piece.y;
     o.width = right - left;
@@ -240,11 +230,11 @@ int TransferImageToHandle(int handle, const ImageBuffer* picture, const ImageBuf
 }
 
 void ReleaseStagingTextures(void) {
-  for (int i = 0; i < gStagingCount; ++i) {
-    if (gStaging[i].texture) gStaging[i].texture->Release();
-    gStaging[i] = StagingEntry{};
+  for (int i = 0; i < Staging().count; ++i) {
+    if (Staging().entries[i].texture) Staging().entries[i].texture->Release();
+    Staging().entries[i] = StagingEntry{};
   }
-  gStagingCount = 0;
+  Staging().count = 0;
 }
 
 }  // namespace mirel

@@ -1,6 +1,6 @@
 // The candidates of every TextureFormatTable slot, in the order they are
 // tried, with the texts that log the choice or its absence.
-#include "engine/graphics/format_table.h"
+#include "engine/graphics/device/format_table.h"
 
 #include <d3d9.h>
 

@@ -4,7 +4,7 @@
 // calls, usable without a device (tests watch the batch through its seam).
 #pragma once
 
-#include "engine/graphics/image_handle.h"
+#include "engine/graphics/picture_handles.h"
 
 namespace mirel {
 

@@ -11,16 +11,15 @@
 #include "include/mirel.h"
 #include "engine/file/async_loading.h"
 #include "engine/file/file_layer.h"
-#include "engine/graphics/graphics_device.h"
-#include "engine/graphics/image_handle.h"
+#include "engine/graphics/device/test_hooks.h"
+#include "engine/graphics/picture_handles.h"
+#include "engine/graphics/picture_loading.h"
 #include "engine/graphics/loader_path.h"
 #include "engine/image/image_load.h"
 
 namespace mirel {
 
 namespace {
-
-int (*gRestoreRoutine)(void) = ReloadAllImages;
 
 // Refusals of the loaders (LogWriteFormat ends the line itself).
 constexpr const char* DIVIDED_LAYOUT_FORMAT =
@@ -260,7 +259,7 @@ int CreateImageHandleFromBuffer(const ImageBuffer* picture, const ImageBuffer* a
   if (picture == nullptr) return -1;
   const int handle = HandleCreate(HANDLE_KIND_IMAGE, -1);
   if (handle == -1) return -1;
-  if (CreateImageFromBuffer(gImageCreateSettings, handle, picture, alphaPicture) != 0) {
+  if (CreateImageFromBuffer(PictureCreateSettings(), handle, picture, alphaPicture) != 0) {
     if (LookupImage(handle)) HandleRelease(handle);
     return -1;
   }
@@ -346,13 +345,9 @@ int ReloadAllImages(void) {
   return 0;
 }
 
-int SetImageRestoreHandler(int (*routine)(void)) {
-  gRestoreRoutine = routine ? routine : ReloadAllImages;
-  return 0;
-}
-
 int RunImageRestore(void) {
-  return gRestoreRoutine();
+  int (*routine)(void) = TestHooks().restorePictures;
+  return routine ? routine() : ReloadAllImages();
 }
 
 }  // namespace mirel
@@ -361,7 +356,7 @@ using namespace mirel;
 
 int SetTransparentColor(int r, int g, int b) {
   if (GetColorBits() == 8) return 0;
-  gImageCreateSettings.transparentColor = static_cast<uint32_t>((r & 0xFF) << 16 | (g & 0xFF) << 8 | (b & 0xFF));
+  PictureCreateSettings().transparentColor = static_cast<uint32_t>((r & 0xFF) << 16 | (g & 0xFF) << 8 | (b & 0xFF));
   return 0;
 }
 
@@ -370,7 +365,7 @@ int SetTransparentColor(int r, int g, int b) {
 int LoadImageHandle(const char* path, int notTexture) {
   (void)notTexture;
   if (path == nullptr) return -1;
-  const ImageCreateSettings settings = gImageCreateSettings;
+  const ImageCreateSettings settings = PictureCreateSettings();
   const int mirror = 0;
   char fullPath[MAX_PATH];
   if (!LoaderFullPath(path, fullPath, sizeof(fullPath))) return -1;
@@ -414,7 +409,7 @@ int LoadImageDivided(const char* path, int count, int columns, int rows, int cel
   if (path == nullptr) return -1;
   char fullPath[MAX_PATH];
   if (!LoaderFullPath(path, fullPath, sizeof(fullPath))) return -1;
-  const ImageCreateSettings settings = gImageCreateSettings;
+  const ImageCreateSettings settings = PictureCreateSettings();
   const int mirror = 0;
   const DividedLayout layout = {count, columns, rows, cellWidth, cellHeight};
   auto deleteCells = [&]() {

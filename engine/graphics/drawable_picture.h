@@ -4,7 +4,7 @@
 // empty; the game's handler draws them again.
 #pragma once
 
-#include "engine/graphics/image_handle.h"
+#include "engine/graphics/picture_handles.h"
 
 namespace mirel {
 

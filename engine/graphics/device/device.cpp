@@ -1,35 +1,44 @@
 // Device set-up: d3d9.dll, the vertical-blank object, the Direct3D object
 // (9Ex first), the device with its fall-backs, the format table and the
-// capability lines, the depth buffer, the shaders and the refresh period.
-#include "engine/graphics/graphics_device.h"
+// capability lines, the depth buffer, the shaders and the refresh period;
+// the device's rebuild around the device-lifetime list.
+#include "engine/graphics/device/device.h"
 
 #include <cstring>
 
 #include "engine/core/clock.h"
+#include "engine/core/engine_events.h"
 #include "engine/core/log.h"
 #include "engine/core/screen_mode.h"
 #include "engine/core/startup_timing.h"
 #include "engine/core/system_libraries.h"
 #include "engine/core/window.h"
-#include "engine/graphics/device_state_cache.h"
-#include "engine/graphics/draw_state.h"
-#include "engine/graphics/early_device_objects.h"
-#include "engine/graphics/shaders.h"
-#include "engine/graphics/vertex_batch.h"
+#include "engine/graphics/device/device_backend.h"
+#include "engine/graphics/device/device_lifetime.h"
+#include "engine/graphics/device/early_device_objects.h"
+#include "engine/graphics/device/shaders.h"
+#include "engine/graphics/device/state_cache.h"
+#include "engine/graphics/device/test_hooks.h"
+#include "engine/graphics/device/vertex_submit.h"
 
 namespace mirel {
 
-GraphicsDevice gGraphics;
-IDirect3D9* (*gDirect3DCreateOverride)(void) = nullptr;
-GraphicsSettings gGraphicsSettings = {
-    .preserveFpu = true,
-    .noUse9Ex = false,
-    .noVerticalSyncWait = false,
-    .refreshPeriodUs = -1,
-    .backgroundRed = 0,
-    .backgroundGreen = 0,
-    .backgroundBlue = 0,
-};
+DeviceBackend& Backend(void) {
+  static DeviceBackend backend = {.refreshPeriodUs = -1};
+  return backend;
+}
+
+GraphicsSettings& DeviceSettings(void) {
+  static GraphicsSettings settings = {
+      .preserveFpu = true,
+      .noUse9Ex = false,
+      .noVerticalSyncWait = false,
+      .backgroundRed = 0,
+      .backgroundGreen = 0,
+      .backgroundBlue = 0,
+  };
+  return settings;
+}
 
 namespace {
 
@@ -93,21 +102,21 @@ void StoreScreenSize(int width, int height, bool emulate320) {
 void SetComposition(bool on) {
   auto enable = gSystemLibraries.DwmEnableComposition;
   if (on) {
-    if (gGraphics.compositionOff && enable) enable(1);
-    gGraphics.compositionOff = false;
-  } else if (!gGraphics.compositionOff) {
+    if (Backend().compositionOff && enable) enable(1);
+    Backend().compositionOff = false;
+  } else if (!Backend().compositionOff) {
     if (enable) enable(0);
-    gGraphics.compositionOff = true;
+    Backend().compositionOff = true;
   }
 }
 
 // ---- the vertical-blank object ----
 int CreateVblankObject() {
-  Release(gGraphics.vblankObject);
+  Release(Backend().vblankObject);
   LogWrite("DirectDraw オブジェクトの取得を行います....  ");
   DirectDrawSteps steps;
   if (!TakeEarlyDirectDraw(&steps))
-    MakeDirectDrawObject(&steps, gGraphicsSettings.preserveFpu, gSystemLibraries.CoCreateInstance);
+    MakeDirectDrawObject(&steps, DeviceSettings().preserveFpu, gSystemLibraries.CoCreateInstance);
   if (FAILED(steps.created)) return LogWrite("オブジェクトの取得に失敗しました\n");
   LogWrite("成功\n");
   LogWrite("引き続き初期化処理... ");
@@ -116,15 +125,15 @@ int CreateVblankObject() {
     return -1;
   }
   LogWrite("初期化に成功しました\n");
-  gGraphics.vblankObject = steps.object;
+  Backend().vblankObject = steps.object;
   return 0;
 }
 
 // The time a blank wait took, -1 without the object.
 int64_t WaitForBlank() {
-  if (gGraphics.vblankObject == nullptr) return -1;
+  if (Backend().vblankObject == nullptr) return -1;
   const int64_t start = NowMicroseconds();
-  gGraphics.vblankObject->WaitForVerticalBlank(DDWAITVB_BLOCKBEGIN, nullptr);
+  Backend().vblankObject->WaitForVerticalBlank(DDWAITVB_BLOCKBEGIN, nullptr);
   return NowMicroseconds() - start;
 }
 
@@ -169,39 +178,39 @@ int ChangeDisplayMode() {
     LogUnindent();
     return -1;
   }
-  gGraphics.displayChanged = true;
+  Backend().displayChanged = true;
   LogWrite("成功しました\n");
   return 0;
 }
 
 // ---- the Direct3D object ----
 int CreateDirect3DObject() {
-  Release(gGraphics.direct3d);
-  gGraphics.direct3dEx = nullptr;
-  if (gDirect3DCreateOverride) {
+  Release(Backend().direct3d);
+  Backend().direct3dEx = nullptr;
+  if (TestHooks().createDirect3D) {
     LogWrite("IDirect3D9 オブジェクトを取得します.... ");
-    gGraphics.direct3d = gDirect3DCreateOverride();
-    if (gGraphics.direct3d == nullptr) return LogWrite("IDirect3D9 オブジェクトの取得に失敗しました\n");
+    Backend().direct3d = TestHooks().createDirect3D();
+    if (Backend().direct3d == nullptr) return LogWrite("IDirect3D9 オブジェクトの取得に失敗しました\n");
     LogWrite("成功\n");
     return 0;
   }
-  if (!gGraphicsSettings.noUse9Ex) {
+  if (!DeviceSettings().noUse9Ex) {
     LogWrite("IDirect3D9Ex オブジェクトを取得します.... ");
     IDirect3D9Ex* objectEx = TakeEarlyDirect3D();
-    if (objectEx == nullptr) objectEx = MakeDirect3D9ExObject(gGraphics.library);
+    if (objectEx == nullptr) objectEx = MakeDirect3D9ExObject(Backend().library);
     if (objectEx) {
-      gGraphics.direct3d = objectEx;
-      gGraphics.direct3dEx = objectEx;
+      Backend().direct3d = objectEx;
+      Backend().direct3dEx = objectEx;
       LogWrite("成功\n");
       return 0;
     }
   }
   LogWrite("IDirect3D9 オブジェクトを取得します.... ");
   using CreateFn = IDirect3D9*(WINAPI*)(UINT);
-  auto create = reinterpret_cast<CreateFn>(GetProcAddress(gGraphics.library, "Direct3DCreate9"));
+  auto create = reinterpret_cast<CreateFn>(GetProcAddress(Backend().library, "Direct3DCreate9"));
   if (create == nullptr) return LogWrite("Direct3DCreate9 APIのアドレス取得に失敗しました\n");
-  gGraphics.direct3d = create(D3D_SDK_VERSION);
-  if (gGraphics.direct3d == nullptr) return LogWrite("IDirect3D9 オブジェクトの取得に失敗しました\n");
+  Backend().direct3d = create(D3D_SDK_VERSION);
+  if (Backend().direct3d == nullptr) return LogWrite("IDirect3D9 オブジェクトの取得に失敗しました\n");
   LogWrite("成功\n");
   return 0;
 }
@@ -212,25 +221,25 @@ int BackBufferFormatForDepth(int bits, D3DFORMAT* format) {
     return 0;
   }
   if (bits == 16) {
-    *format = gGraphics.direct3d->GetAdapterModeCount(ADAPTER, D3DFMT_R5G6B5) != 0 ? D3DFMT_R5G6B5 : D3DFMT_X1R5G5B5;
+    *format = Backend().direct3d->GetAdapterModeCount(ADAPTER, D3DFMT_R5G6B5) != 0 ? D3DFMT_R5G6B5 : D3DFMT_X1R5G5B5;
     return 0;
   }
   return LogWrite("非対応のバックバッファービット深度が指定されました\n");
 }
 
 void ReleaseDeviceObjects() {
-  Release(gGraphics.depthSurface);
-  Release(gGraphics.subBackBuffer);
-  Release(gGraphics.backBuffer);
-  Release(gGraphics.swapChain);
-  if (gGraphics.device) {
+  Release(Backend().depthSurface);
+  Release(Backend().subBackBuffer);
+  Release(Backend().backBuffer);
+  Release(Backend().swapChain);
+  if (Backend().device) {
     StateForgetObjects();
-    gGraphics.device->Release();
-    gGraphics.device = nullptr;
-    gGraphics.deviceEx = nullptr;
+    Backend().device->Release();
+    Backend().device = nullptr;
+    Backend().deviceEx = nullptr;
     LogWrite("Direct3DDevice9 の解放 2\n");
   }
-  gGraphics.inScene = false;
+  Backend().inScene = false;
 }
 
 int CreateRenderDevice() {
@@ -247,14 +256,14 @@ int CreateRenderDevice() {
   parameters.hDeviceWindow = MainWindowHandle();
   parameters.EnableAutoDepthStencil = FALSE;
   parameters.PresentationInterval =
-      gGraphicsSettings.noVerticalSyncWait ? D3DPRESENT_INTERVAL_IMMEDIATE : D3DPRESENT_INTERVAL_ONE;
+      DeviceSettings().noVerticalSyncWait ? D3DPRESENT_INTERVAL_IMMEDIATE : D3DPRESENT_INTERVAL_ONE;
 
   D3DDISPLAYMODEEX modeEx = {};
   D3DDISPLAYMODEEX* fullScreenMode = nullptr;
   if (Windowed()) {
     parameters.Windowed = TRUE;
     D3DDISPLAYMODE mode = {};
-    gGraphics.direct3d->GetAdapterDisplayMode(ADAPTER, &mode);
+    Backend().direct3d->GetAdapterDisplayMode(ADAPTER, &mode);
     parameters.BackBufferFormat = mode.Format;
     if (mode.Format == D3DFMT_X8R8G8B8) StoreColorBits(32);
     if (mode.Format == D3DFMT_R5G6B5 || mode.Format == D3DFMT_X1R5G5B5 || mode.Format == D3DFMT_A1R5G5B5)
@@ -274,70 +283,70 @@ int CreateRenderDevice() {
     modeEx.Format = parameters.BackBufferFormat;
     modeEx.ScanLineOrdering = D3DSCANLINEORDERING_PROGRESSIVE;
     fullScreenMode = &modeEx;
-    const bool wasOff = gGraphics.compositionOff;
+    const bool wasOff = Backend().compositionOff;
     SetComposition(false);
     if (!wasOff && gSystemLibraries.DwmEnableComposition) LogWrite("Desktop Window Manager を無効にしました\n");
   }
 
   D3DCAPS9 caps = {};
-  gGraphics.direct3d->GetDeviceCaps(ADAPTER, D3DDEVTYPE_HAL, &caps);
-  gGraphics.versionVsBeforeDevice = caps.VertexShaderVersion;
-  gGraphics.hardwareVertexShaders =
+  Backend().direct3d->GetDeviceCaps(ADAPTER, D3DDEVTYPE_HAL, &caps);
+  Backend().versionVsBeforeDevice = caps.VertexShaderVersion;
+  Backend().hardwareVertexShaders =
       (caps.VertexShaderVersion & 0xFFFF) >= 0x200 && (caps.PixelShaderVersion & 0xFFFF) >= 0x200;
-  const DWORD fpu = gGraphicsSettings.preserveFpu ? D3DCREATE_FPU_PRESERVE : 0;
+  const DWORD fpu = DeviceSettings().preserveFpu ? D3DCREATE_FPU_PRESERVE : 0;
   auto flagsFor = [&](bool hardware) {
     return (hardware ? D3DCREATE_MIXED_VERTEXPROCESSING : D3DCREATE_SOFTWARE_VERTEXPROCESSING) | fpu;
   };
   HWND focus = MainWindowHandle();
-  DWORD usedFlags = flagsFor(gGraphics.hardwareVertexShaders);
+  DWORD usedFlags = flagsFor(Backend().hardwareVertexShaders);
 
-  if (gGraphics.direct3dEx) {
+  if (Backend().direct3dEx) {
     LogWrite("IDirect3DDevice9Ex オブジェクトを取得します.... ");
     D3DPRESENT_PARAMETERS tried = parameters;
     IDirect3DDevice9Ex* device = nullptr;
-    HRESULT result = gGraphics.direct3dEx->CreateDeviceEx(ADAPTER, D3DDEVTYPE_HAL, focus, usedFlags, &tried,
+    HRESULT result = Backend().direct3dEx->CreateDeviceEx(ADAPTER, D3DDEVTYPE_HAL, focus, usedFlags, &tried,
                                                           fullScreenMode, &device);
     if (FAILED(result)) {
-      gGraphics.hardwareVertexShaders = false;
+      Backend().hardwareVertexShaders = false;
       usedFlags = flagsFor(false);
       tried = parameters;
-      result = gGraphics.direct3dEx->CreateDeviceEx(ADAPTER, D3DDEVTYPE_HAL, focus, usedFlags, &tried, fullScreenMode,
+      result = Backend().direct3dEx->CreateDeviceEx(ADAPTER, D3DDEVTYPE_HAL, focus, usedFlags, &tried, fullScreenMode,
                                                     &device);
     }
     if (FAILED(result) || device == nullptr) {
-      gGraphicsSettings.noUse9Ex = true;
+      DeviceSettings().noUse9Ex = true;
       return LogWrite("Direct3DDevice9Ex の作成に失敗しました\n");
     }
-    gGraphics.deviceEx = device;
-    gGraphics.device = device;
+    Backend().deviceEx = device;
+    Backend().device = device;
     device->SetMaximumFrameLatency(1);
   } else {
     LogWrite("IDirect3DDevice9 オブジェクトを取得します.... ");
     D3DPRESENT_PARAMETERS tried = parameters;
     IDirect3DDevice9* device = nullptr;
-    HRESULT result = gGraphics.direct3d->CreateDevice(ADAPTER, D3DDEVTYPE_HAL, focus, usedFlags, &tried, &device);
+    HRESULT result = Backend().direct3d->CreateDevice(ADAPTER, D3DDEVTYPE_HAL, focus, usedFlags, &tried, &device);
     if (FAILED(result)) {
-      gGraphics.hardwareVertexShaders = false;
+      Backend().hardwareVertexShaders = false;
       usedFlags = flagsFor(false);
       tried = parameters;
-      result = gGraphics.direct3d->CreateDevice(ADAPTER, D3DDEVTYPE_HAL, focus, usedFlags, &tried, &device);
+      result = Backend().direct3d->CreateDevice(ADAPTER, D3DDEVTYPE_HAL, focus, usedFlags, &tried, &device);
     }
     if (FAILED(result) || device == nullptr) return LogWrite("Direct3DDevice9 の作成に失敗しました\n");
-    gGraphics.device = device;
+    Backend().device = device;
   }
-  gGraphics.backBufferFormat = parameters.BackBufferFormat;
+  Backend().backBufferFormat = parameters.BackBufferFormat;
   LogWrite((usedFlags & D3DCREATE_MIXED_VERTEXPROCESSING) ? "ハードウエア頂点演算を使用します\n"
                                                           : "ソフトウエア頂点演算を使用します\n");
 
-  IDirect3DDevice9* device = gGraphics.device;
+  IDirect3DDevice9* device = Backend().device;
   device->SetRenderState(D3DRS_ZENABLE, TRUE);
-  const D3DCOLOR background = BackgroundColor();
+  const D3DCOLOR background = DeviceBackgroundColor();
   for (int i = 0; i < 3; ++i) {
     device->Clear(0, nullptr, D3DCLEAR_TARGET, background, 1.0f, 0);
     device->Present(nullptr, nullptr, MainWindowHandle(), nullptr);
   }
   device->Clear(0, nullptr, D3DCLEAR_TARGET, background, 1.0f, 0);
-  device->GetSwapChain(0, &gGraphics.swapChain);
+  device->GetSwapChain(0, &Backend().swapChain);
   return 0;
 }
 
@@ -347,8 +356,8 @@ void MeasureRefreshPeriod();
 // target. Times in microseconds, -1 for a way that failed. A row is copied
 // only when both surfaces report a pitch that holds it.
 void TimeBackBufferReads(int side, int64_t* lockTime, int64_t* copyTime) {
-  IDirect3DDevice9* device = gGraphics.device;
-  const D3DFORMAT format = gGraphics.backBufferFormat;
+  IDirect3DDevice9* device = Backend().device;
+  const D3DFORMAT format = Backend().backBufferFormat;
   const int rowBytes = side * BackBufferPixelBytes(format);
   uint8_t rows[256 * 4 * 4];
   *lockTime = -1;
@@ -362,14 +371,14 @@ void TimeBackBufferReads(int side, int64_t* lockTime, int64_t* copyTime) {
       const int64_t start = NowMicroseconds();
       RECT corner = {0, 0, side, side};
       D3DLOCKED_RECT source;
-      if (gGraphics.backBuffer && SUCCEEDED(gGraphics.backBuffer->LockRect(&source, &corner, D3DLOCK_READONLY))) {
+      if (Backend().backBuffer && SUCCEEDED(Backend().backBuffer->LockRect(&source, &corner, D3DLOCK_READONLY))) {
         if (PitchHoldsRow(source.Pitch, rowBytes) && PitchHoldsRow(target.Pitch, rowBytes)) {
           for (int y = 0; y < side; ++y)
             std::memcpy(static_cast<uint8_t*>(target.pBits) + static_cast<int64_t>(y) * target.Pitch,
                         static_cast<uint8_t*>(source.pBits) + static_cast<int64_t>(y) * source.Pitch, rowBytes);
           *lockTime = NowMicroseconds() - start;
         }
-        gGraphics.backBuffer->UnlockRect();
+        Backend().backBuffer->UnlockRect();
       }
       memory->UnlockRect();
     }
@@ -383,8 +392,8 @@ void TimeBackBufferReads(int side, int64_t* lockTime, int64_t* copyTime) {
       SUCCEEDED(device->CreateRenderTarget(side, side, format, D3DMULTISAMPLE_NONE, 0, FALSE, &target, nullptr)) &&
       SUCCEEDED(device->CreateOffscreenPlainSurface(side, side, format, D3DPOOL_SYSTEMMEM, &system, nullptr));
   RECT corner = {0, 0, side, side};
-  ok = ok && gGraphics.backBuffer &&
-       SUCCEEDED(device->StretchRect(gGraphics.backBuffer, &corner, target, nullptr, D3DTEXF_NONE));
+  ok = ok && Backend().backBuffer &&
+       SUCCEEDED(device->StretchRect(Backend().backBuffer, &corner, target, nullptr, D3DTEXF_NONE));
   ok = ok && SUCCEEDED(device->GetRenderTargetData(target, system));
   D3DLOCKED_RECT locked;
   if (ok && SUCCEEDED(system->LockRect(&locked, nullptr, D3DLOCK_READONLY))) {
@@ -422,20 +431,20 @@ bool ProbeFormat(int slot, DWORD usage, D3DFORMAT format, void* context) {
 }
 
 int ProbeDeviceFormats() {
-  if (gGraphics.direct3d == nullptr) return -1;
-  Release(gGraphics.backBuffer);
-  Release(gGraphics.swapChain);
-  if (gGraphics.device) {
+  if (Backend().direct3d == nullptr) return -1;
+  Release(Backend().backBuffer);
+  Release(Backend().swapChain);
+  if (Backend().device) {
     StateForgetObjects();
-    Release(gGraphics.device);
-    gGraphics.deviceEx = nullptr;
+    Release(Backend().device);
+    Backend().deviceEx = nullptr;
   }
-  gGraphics.inScene = false;
+  Backend().inScene = false;
 
   if (CreateRenderDevice() != 0) {
     StoreColorBits(32);
     if (CreateRenderDevice() != 0) {
-      if (gGraphics.exactScreenSize) return -1;
+      if (Backend().exactScreenSize) return -1;
       StoreScreenSize(800, 600, false);
       if (CreateRenderDevice() != 0) {
         StoreScreenSize(1024, 768, false);
@@ -448,27 +457,26 @@ int ProbeDeviceFormats() {
   MeasureRefreshPeriod();
   StartupTimingMark("refresh period");
 
-  IDirect3DDevice9* device = gGraphics.device;
-  device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &gGraphics.backBuffer);
+  IDirect3DDevice9* device = Backend().device;
+  device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &Backend().backBuffer);
   LogWrite("成功\n");
-  device->GetDeviceCaps(&gGraphics.caps);
-  const D3DCAPS9& caps = gGraphics.caps;
-  gGraphics.maxRenderTargets = caps.NumSimultaneousRTs > 16 ? 16 : static_cast<int>(caps.NumSimultaneousRTs);
+  device->GetDeviceCaps(&Backend().caps);
+  const D3DCAPS9& caps = Backend().caps;
+  Backend().maxRenderTargets = caps.NumSimultaneousRTs > 16 ? 16 : static_cast<int>(caps.NumSimultaneousRTs);
   const int maxWidth = caps.MaxTextureWidth == 0 ? 256 : static_cast<int>(caps.MaxTextureWidth);
   const int maxHeight = caps.MaxTextureHeight == 0 ? 256 : static_cast<int>(caps.MaxTextureHeight);
-  gGraphics.maxTextureSize = maxWidth < maxHeight ? maxWidth : maxHeight;
-  gGraphics.tempRegisterOk = (caps.PrimitiveMiscCaps & D3DPMISCCAPS_TSSARGTEMP) != 0;
-  gGraphics.nativeSubtract = (caps.PrimitiveMiscCaps & D3DPMISCCAPS_BLENDOP) != 0;
-  gGraphics.squareOnly = (caps.TextureCaps & D3DPTEXTURECAPS_SQUAREONLY) != 0;
-  gGraphics.vsOk = (caps.VertexShaderVersion & 0xFFFF) >= 0x200;
-  gGraphics.psOk = (caps.PixelShaderVersion & 0xFFFF) >= 0x200;
-  gDrawState.dirty = true;
+  Backend().maxTextureSize = maxWidth < maxHeight ? maxWidth : maxHeight;
+  Backend().tempRegisterOk = (caps.PrimitiveMiscCaps & D3DPMISCCAPS_TSSARGTEMP) != 0;
+  Backend().nativeSubtract = (caps.PrimitiveMiscCaps & D3DPMISCCAPS_BLENDOP) != 0;
+  Backend().squareOnly = (caps.TextureCaps & D3DPTEXTURECAPS_SQUAREONLY) != 0;
+  Backend().vsOk = (caps.VertexShaderVersion & 0xFFFF) >= 0x200;
+  Backend().psOk = (caps.PixelShaderVersion & 0xFFFF) >= 0x200;
 
   D3DADAPTER_IDENTIFIER9 identifier = {};
-  gGraphics.direct3d->GetAdapterIdentifier(ADAPTER, 0, &identifier);
+  Backend().direct3d->GetAdapterIdentifier(ADAPTER, 0, &identifier);
   LogWriteFormat("Driver:%s  Description:%s", identifier.Driver, identifier.Description);
 
-  const D3DFORMAT back = gGraphics.backBufferFormat;
+  const D3DFORMAT back = Backend().backBufferFormat;
   if (back == D3DFMT_X8R8G8B8 || back == D3DFMT_R5G6B5 || back == D3DFMT_X1R5G5B5) {
     LogWriteFormat("画面のフォーマットは %s です", FormatName(back));
   } else {
@@ -476,22 +484,22 @@ int ProbeDeviceFormats() {
     LogWriteFormat("画面のフォーマットは %s です", "(null)");
   }
 
-  ProbeContext context = {gGraphics.direct3d, back};
-  if (FillTextureFormatTable(gGraphics.formats, back, GetColorBits(), ProbeFormat, &context) != 0) return -1;
+  ProbeContext context = {Backend().direct3d, back};
+  if (FillTextureFormatTable(Backend().formats, back, GetColorBits(), ProbeFormat, &context) != 0) return -1;
 
   LogWriteFormat("一度に描画できるプリミティブの最大数:%d", static_cast<int>(caps.MaxPrimitiveCount));
   LogWriteFormat("対応している最大頂点インデックス:%d", static_cast<int>(caps.MaxVertexIndex));
   LogWriteFormat("同時にレンダリングできるバッファの数:%d", static_cast<int>(caps.NumSimultaneousRTs));
   LogWriteFormat("最大テクスチャサイズ　幅:%d 高さ:%d", static_cast<int>(caps.MaxTextureWidth),
                  static_cast<int>(caps.MaxTextureHeight));
-  LogWriteFormat("テクスチャステージテンポラリレジスタ：%s", gGraphics.tempRegisterOk ? "使用可" : "使用不可");
-  LogWriteFormat("減算合成のハードウェア対応：%s", gGraphics.nativeSubtract ? "ネイティブ" : "エミュレート");
-  if (gGraphics.hardwareVertexShaders) {
+  LogWriteFormat("テクスチャステージテンポラリレジスタ：%s", Backend().tempRegisterOk ? "使用可" : "使用不可");
+  LogWriteFormat("減算合成のハードウェア対応：%s", Backend().nativeSubtract ? "ネイティブ" : "エミュレート");
+  if (Backend().hardwareVertexShaders) {
     LogWriteFormat("ハードウェア頂点シェーダーバージョンコード：%x", static_cast<unsigned>(caps.VertexShaderVersion));
     LogWriteFormat("エミュレーション頂点シェーダーバージョンコード：エミュレーション無し");
   } else {
     LogWriteFormat("ハードウェア頂点シェーダーバージョンコード：%x",
-                   static_cast<unsigned>(gGraphics.versionVsBeforeDevice));
+                   static_cast<unsigned>(Backend().versionVsBeforeDevice));
     LogWriteFormat("エミュレーション頂点シェーダーバージョンコード：%x",
                    static_cast<unsigned>(caps.VertexShaderVersion));
   }
@@ -504,14 +512,14 @@ int ProbeDeviceFormats() {
   while (side > width || side > height) side /= 2;
   int64_t lockTime = -1, copyTime = -1;
   for (int pass = 0; pass < BACK_BUFFER_READ_PASSES; ++pass) TimeBackBufferReads(side, &lockTime, &copyTime);
-  gGraphics.preferBackBufferLock = false;
+  Backend().preferBackBufferLock = false;
   if (lockTime == -1 || copyTime == -1) {
     LogWrite("バックバッファロックはロックできません\n");
   } else {
     LogWriteFormat("バックバッファロック転送の時間:%dnsec  一時的な描画可能バッファを使用した転送の時間:%dnsec",
                    static_cast<int>(lockTime), static_cast<int>(copyTime));
-    gGraphics.preferBackBufferLock = lockTime < copyTime;
-    LogWrite(gGraphics.preferBackBufferLock ? "バックバッファロックを使用します\n"
+    Backend().preferBackBufferLock = lockTime < copyTime;
+    LogWrite(Backend().preferBackBufferLock ? "バックバッファロックを使用します\n"
                                             : "バックバッファロックを使用しません\n");
   }
   StartupTimingMark("back-buffer reads");
@@ -519,29 +527,29 @@ int ProbeDeviceFormats() {
 }
 
 int CreateDepthBuffer() {
-  if (gGraphics.device == nullptr) return -1;
-  Release(gGraphics.depthSurface);
+  if (Backend().device == nullptr) return -1;
+  Release(Backend().depthSurface);
   LogWrite("Ｚバッファを作成します.... ");
   int width, height;
   ScreenSize(&width, &height);
   int w = 1, h = 1;
   while (w < width) w *= 2;
   while (h < height) h *= 2;
-  if (FAILED(gGraphics.device->CreateDepthStencilSurface(w, h, gGraphics.formats[SLOT_DEPTH], D3DMULTISAMPLE_NONE, 0,
-                                                         TRUE, &gGraphics.depthSurface, nullptr)))
+  if (FAILED(Backend().device->CreateDepthStencilSurface(w, h, Backend().formats[SLOT_DEPTH], D3DMULTISAMPLE_NONE, 0,
+                                                         TRUE, &Backend().depthSurface, nullptr)))
     return LogWrite("Ｚバッファの作成に失敗しました\n");
-  gGraphics.depthWidth = w;
-  gGraphics.depthHeight = h;
-  gGraphics.device->SetDepthStencilSurface(gGraphics.depthSurface);
-  gGraphics.device->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+  Backend().depthWidth = w;
+  Backend().depthHeight = h;
+  Backend().device->SetDepthStencilSurface(Backend().depthSurface);
+  Backend().device->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
   LogWrite("成功\n");
   return 0;
 }
 
 void MeasureRefreshPeriod() {
-  gGraphicsSettings.refreshPeriodUs = -1;
-  gGraphics.blankWaitBlocks = false;
-  if (gGraphics.vblankObject) {
+  Backend().refreshPeriodUs = -1;
+  Backend().blankWaitBlocks = false;
+  if (Backend().vblankObject) {
     int64_t waited = WaitForBlank();
     const bool firstWaited = waited >= BLANK_WAIT_MIN_US;
     int64_t previous = NowMicroseconds();
@@ -568,54 +576,57 @@ void MeasureRefreshPeriod() {
     }
     // Intervals timed by waits that did not wait measure only the sleeps
     // between them, not a display: then the period stays unknown.
-    gGraphics.blankWaitBlocks = blockingWaits * 2 > waits;
-    if (count == BLANK_INTERVALS_NEEDED && gGraphics.blankWaitBlocks)
-      gGraphicsSettings.refreshPeriodUs = static_cast<int>(sum / count);
+    Backend().blankWaitBlocks = blockingWaits * 2 > waits;
+    if (count == BLANK_INTERVALS_NEEDED && Backend().blankWaitBlocks)
+      Backend().refreshPeriodUs = static_cast<int>(sum / count);
   }
   WaitVerticalBlank();
 }
 
 }  // namespace
 
-D3DCOLOR BackgroundColor(void) {
-  return D3DCOLOR_XRGB(gGraphicsSettings.backgroundRed, gGraphicsSettings.backgroundGreen,
-                       gGraphicsSettings.backgroundBlue);
+D3DCOLOR DeviceBackgroundColor(void) {
+  return D3DCOLOR_XRGB(DeviceSettings().backgroundRed, DeviceSettings().backgroundGreen,
+                       DeviceSettings().backgroundBlue);
 }
 
 void WaitVerticalBlank(void) {
-  const int period = gGraphicsSettings.refreshPeriodUs;
+  const int period = Backend().refreshPeriodUs;
   const int64_t threshold = period > 0 ? period - 3000 : 4000;
   const int64_t now = NowMicroseconds();
-  if (now - gGraphics.lastBlankTime >= threshold) {
+  if (now - Backend().lastBlankTime >= threshold) {
     WaitForBlank();
-    gGraphics.lastBlankTime = NowMicroseconds();
+    Backend().lastBlankTime = NowMicroseconds();
     Sleep(0);
     return;
   }
   Sleep(0);
-  while (NowMicroseconds() - gGraphics.lastBlankTime < threshold) Sleep(1);
+  while (NowMicroseconds() - Backend().lastBlankTime < threshold) Sleep(1);
   WaitForBlank();
-  gGraphics.lastBlankTime = NowMicroseconds();
+  Backend().lastBlankTime = NowMicroseconds();
 }
 
 bool DisplayModeChangesBeforeDirect3D(void) {
   return !Windowed() && IsVistaOrLater() && ScreenEmulates320();
 }
 
-int StartGraphicsDevice(void) {
-  gGraphics.library = LoadLibraryA("d3d9.dll");
-  if (gGraphics.library == nullptr) {
+namespace {
+
+// Everything of the device but the shaders (which the lifetime list makes again on a rebuild).
+int StartDeviceCore() {
+  Backend().library = LoadLibraryA("d3d9.dll");
+  if (Backend().library == nullptr) {
     LogWrite("d3d9.dll の読み込みに失敗しました\n");
     return LogWrite(NO_DEVICE_TEXT);
   }
   StartupTimingMark("d3d9.dll");
   if (CreateVblankObject() != 0) {
     DiscardEarlyDeviceObjects();
-    FreeLibrary(gGraphics.library);
-    gGraphics.library = nullptr;
+    FreeLibrary(Backend().library);
+    Backend().library = nullptr;
     return -1;
   }
-  gGraphics.hardwareInUse = false;
+  Backend().hardwareInUse = false;
 
   bool made = true;
   if (DisplayModeChangesBeforeDirect3D()) {
@@ -634,37 +645,129 @@ int StartGraphicsDevice(void) {
     EndGraphicsDevice();
     return -1;
   }
-  gGraphics.hardwareInUse = true;
-  SetupShaders();
-  StartupTimingMark("shaders");
-  // The 3D renderer's vertex declarations and the hue volume texture of
-  // the image filters are not part of this engine.
-  gGraphics.initialised = true;
+  Backend().hardwareInUse = true;
   return 0;
 }
 
-int EndGraphicsDevice(void) {
-  FlushVertexBatch();
-  EndScene();
-  ReleaseShaders();
-  if ((!gGraphics.hardwareInUse && !Windowed()) || gGraphics.displayChanged) {
+void EndDeviceCore() {
+  DeviceEndScene();
+  if ((!Backend().hardwareInUse && !Windowed()) || Backend().displayChanged) {
     ChangeDisplaySettingsA(nullptr, 0);
-    gGraphics.displayChanged = false;
+    Backend().displayChanged = false;
   }
   ReleaseDeviceObjects();
-  Release(gGraphics.direct3d);
-  gGraphics.direct3dEx = nullptr;
-  Release(gGraphics.vblankObject);
-  if (gGraphics.library) {
-    FreeLibrary(gGraphics.library);
-    gGraphics.library = nullptr;
+  Release(Backend().direct3d);
+  Backend().direct3dEx = nullptr;
+  Release(Backend().vblankObject);
+  if (Backend().library) {
+    FreeLibrary(Backend().library);
+    Backend().library = nullptr;
     LogWrite("Direct3D9 DLL の解放 1\n");
   }
   SetComposition(true);
   FreeDisplayModeList();
-  gGraphics.hardwareInUse = false;
-  gGraphics.initialised = false;
+  Backend().hardwareInUse = false;
+  Backend().initialised = false;
+}
+
+void MakeShadersAgain(const DeviceRebuild&) {
+  SetupShaders();
+}
+
+// Loading threads may hold device work for the main thread: it is done first.
+void FinishMainThreadCalls() {
+  if (gEngineEvents.pendingAsyncCount == nullptr || gEngineEvents.runMainThreadCalls == nullptr) return;
+  while (gEngineEvents.pendingAsyncCount() > 0) {
+    gEngineEvents.runMainThreadCalls();
+    Sleep(1);
+  }
+}
+
+}  // namespace
+
+int StartGraphicsDevice(void) {
+  if (StartDeviceCore() != 0) return -1;
+  SetupShaders();
+  StartupTimingMark("shaders");
+  // The 3D renderer's vertex declarations and the hue volume texture of
+  // the image filters are not part of this engine.
+  Backend().initialised = true;
+  StateCacheReset();
+  SetDeviceResourceOwner(DEVICE_OWNER_SHADERS,
+                         {.releaseBeforeReset = ReleaseShaders, .makeAgainAfterReset = MakeShadersAgain});
   return 0;
+}
+
+int EndGraphicsDevice(void) {
+  ReleaseShaders();
+  EndDeviceCore();
+  return 0;
+}
+
+int RebuildGraphicsDevice(const ScreenModeRequest* newMode) {
+  FinishMainThreadCalls();
+  ReleaseDeviceResources();
+  EndDeviceCore();
+  // A new mode was stored by the screen-mode change before it called here,
+  // and that change restarts input itself. A lost device may have taken the
+  // input devices with it: they are set up again before the new device.
+  if (newMode == nullptr && gEngineEvents.endInput && gEngineEvents.endInput() == 1 && gEngineEvents.startInput)
+    gEngineEvents.startInput();
+  Backend().exactScreenSize = newMode != nullptr;
+  const int started = StartDeviceCore();
+  Backend().exactScreenSize = false;
+  if (started != 0) return -1;
+  Backend().initialised = true;
+  StateCacheReset();
+  MakeDeviceResourcesAgain({.newScreenMode = newMode != nullptr});
+  return 0;
+}
+
+bool DeviceLost(void) {
+  IDirect3DDevice9* device = Backend().device;
+  return device != nullptr && device->TestCooperativeLevel() != D3D_OK;
+}
+
+void StartEarlyDeviceObjectsForSetup(void) {
+  // A Direct3D object must see a display mode that is changed before it is
+  // made; a test's stand-in and a plain object are left to the set-up.
+  const bool withDirect3D =
+      TestHooks().createDirect3D == nullptr && !DeviceSettings().noUse9Ex && !DisplayModeChangesBeforeDirect3D();
+  StartEarlyDeviceObjects(DeviceSettings().preserveFpu, withDirect3D);
+}
+
+bool DeviceReady(void) {
+  return Backend().initialised;
+}
+bool DeviceLoaded(void) {
+  return Backend().library != nullptr;
+}
+bool DeviceExists(void) {
+  return Backend().device != nullptr;
+}
+bool DeviceHardwareInUse(void) {
+  return Backend().hardwareInUse;
+}
+bool DeviceHardwareActive(void) {
+  return Backend().hardwareInUse && Backend().device != nullptr;
+}
+bool DeviceIs9Ex(void) {
+  return Backend().direct3dEx != nullptr;
+}
+D3DFORMAT DeviceTextureFormat(int slot) {
+  return slot >= 0 && slot < FORMAT_SLOT_COUNT ? Backend().formats[slot] : D3DFMT_UNKNOWN;
+}
+int DeviceMaxTextureSize(void) {
+  return Backend().maxTextureSize;
+}
+bool DeviceSquareOnly(void) {
+  return Backend().squareOnly;
+}
+bool DeviceNativeSubtract(void) {
+  return Backend().nativeSubtract;
+}
+int DeviceRefreshPeriodUs(void) {
+  return Backend().refreshPeriodUs;
 }
 
 }  // namespace mirel

@@ -1,9 +1,9 @@
 // Texture format choice and texture sizes of pictures.
-#include "engine/graphics/texture_plan.h"
+#include "engine/graphics/device/texture_plan.h"
 
 #include <mutex>
 
-#include "engine/graphics/format_table.h"
+#include "engine/graphics/device/format_table.h"
 
 namespace mirel {
 

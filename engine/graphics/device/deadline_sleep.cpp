@@ -1,5 +1,5 @@
-// The frame deadline wait (see frame_wait.h).
-#include "engine/graphics/frame_wait.h"
+// Sleeping until a deadline (see deadline_sleep.h).
+#include "engine/graphics/device/deadline_sleep.h"
 
 #include <windows.h>
 
@@ -16,21 +16,31 @@ namespace {
 // Room for the yield after the last sleep, beyond the sleeps' lateness.
 constexpr int64_t YIELD_ROOM_US = 100;
 
-struct FrameWaiter {
+struct DeadlineSleeper {
   HANDLE timer;
   bool timerTried;  // a timer was asked for (null then: the system has none)
   int64_t lateEstimateUs;
   int marginUs;
 };
 
-FrameWaiter gWaiter = {nullptr, false, FRAME_WAIT_MARGIN_MAX_US, FRAME_WAIT_MARGIN_MAX_US};
+constexpr DeadlineSleeper FRESH_SLEEPER = {
+    .timer = nullptr,
+    .timerTried = false,
+    .lateEstimateUs = DEADLINE_SLEEP_MARGIN_MAX_US,
+    .marginUs = DEADLINE_SLEEP_MARGIN_MAX_US,
+};
+
+DeadlineSleeper& Sleeper() {
+  static DeadlineSleeper sleeper = FRESH_SLEEPER;
+  return sleeper;
+}
 
 HANDLE Timer() {
-  if (!gWaiter.timerTried) {
-    gWaiter.timerTried = true;
-    gWaiter.timer = CreateWaitableTimerExW(nullptr, nullptr, CREATE_WAITABLE_TIMER_HIGH_RESOLUTION, TIMER_ALL_ACCESS);
+  if (!Sleeper().timerTried) {
+    Sleeper().timerTried = true;
+    Sleeper().timer = CreateWaitableTimerExW(nullptr, nullptr, CREATE_WAITABLE_TIMER_HIGH_RESOLUTION, TIMER_ALL_ACCESS);
   }
-  return gWaiter.timer;
+  return Sleeper().timer;
 }
 
 void SleepMicroseconds(int64_t us) {
@@ -48,31 +58,31 @@ void SleepMicroseconds(int64_t us) {
 
 }  // namespace
 
-int FrameWaitMargin(int64_t lateUs, int64_t* lateEstimateUs) {
+int DeadlineSleepMargin(int64_t lateUs, int64_t* lateEstimateUs) {
   int64_t estimate = *lateEstimateUs - *lateEstimateUs / 16;
   if (lateUs > estimate) estimate = lateUs;
   *lateEstimateUs = estimate;
   const int64_t margin = estimate + YIELD_ROOM_US;
-  return static_cast<int>(margin < FRAME_WAIT_MARGIN_MIN_US   ? FRAME_WAIT_MARGIN_MIN_US
-                          : margin > FRAME_WAIT_MARGIN_MAX_US ? FRAME_WAIT_MARGIN_MAX_US
-                                                              : margin);
+  return static_cast<int>(margin < DEADLINE_SLEEP_MARGIN_MIN_US   ? DEADLINE_SLEEP_MARGIN_MIN_US
+                          : margin > DEADLINE_SLEEP_MARGIN_MAX_US ? DEADLINE_SLEEP_MARGIN_MAX_US
+                                                                  : margin);
 }
 
-void FrameWaitUntil(int64_t until) {
+void SleepUntil(int64_t until) {
   const int64_t now = NowMicroseconds();
   const int64_t left = until - now;
   if (now < 0 || left <= 0) return;  // no clock: nothing to wait by
-  if (left > gWaiter.marginUs) {
-    const int64_t due = until - gWaiter.marginUs;
-    SleepMicroseconds(left - gWaiter.marginUs);
-    gWaiter.marginUs = FrameWaitMargin(NowMicroseconds() - due, &gWaiter.lateEstimateUs);
+  if (left > Sleeper().marginUs) {
+    const int64_t due = until - Sleeper().marginUs;
+    SleepMicroseconds(left - Sleeper().marginUs);
+    Sleeper().marginUs = DeadlineSleepMargin(NowMicroseconds() - due, &Sleeper().lateEstimateUs);
   }
   while (NowMicroseconds() < until) Sleep(0);
 }
 
-void FrameWaitEnd(void) {
-  if (gWaiter.timer) CloseHandle(gWaiter.timer);
-  gWaiter = FrameWaiter{nullptr, false, FRAME_WAIT_MARGIN_MAX_US, FRAME_WAIT_MARGIN_MAX_US};
+void EndDeadlineSleeps(void) {
+  if (Sleeper().timer) CloseHandle(Sleeper().timer);
+  Sleeper() = FRESH_SLEEPER;
 }
 
 }  // namespace mirel

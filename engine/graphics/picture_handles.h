@@ -1,10 +1,11 @@
 // Image handles (kind 1, "グラフィック"): pictures held in textures.
 //
 // A loaded picture is cut into power-of-two TexturePieces that live in one
-// reference-counted SharedTextureSet; every handle made from it (the cells
-// of a sprite sheet) shows a rectangle of that set through its DrawPieces.
-// Each handle remembers where its pixels came from (RestoreSource), so that
-// ReloadAllImages can refill every texture after the device was made again.
+// reference-counted SharedTextureSet (engine/graphics/device/texture_set.h);
+// every handle made from it (the cells of a sprite sheet) shows a rectangle
+// of that set through its DrawPieces. Each handle remembers where its pixels
+// came from (RestoreSource), so that ReloadAllImages (picture_loading.h) can
+// refill every texture after the device was made again.
 //
 // Settings (ImageCreateSettings, copied when a load starts), with defaults:
 //   transparentColor 0x000000 (SetTransparentColor; white in the game)
@@ -19,7 +20,7 @@
 #include <cstdint>
 
 #include "engine/core/handles.h"
-#include "engine/graphics/texture_plan.h"
+#include "engine/graphics/device/texture_set.h"
 #include "engine/image/image_buffer.h"
 #include "include/mirel.h"
 
@@ -32,26 +33,8 @@ struct ImageCreateSettings {
   int managedPool;            // 1: the managed pool (ignored with a 9Ex device)
 };
 
-extern ImageCreateSettings gImageCreateSettings;
-
-struct TexturePiece {
-  IDirect3DTexture9* texture;
-  IDirect3DSurface9* surface;
-  int x, y;                   // in the picture
-  int usedWidth, usedHeight;  // of the picture it holds
-  int width, height;          // allocated
-};
-
-struct SharedTextureSet {
-  int refCount;
-  int formatSlot;
-  TextureFormatRequest request;
-  uint32_t keyColor;
-  int width, height;
-  int mipLevels;
-  int pieceCount;
-  TexturePiece pieces[1];  // pieceCount of them
-};
+// The settings new pictures are made with.
+ImageCreateSettings& PictureCreateSettings(void);
 
 struct DrawPieceVertex {
   float x, y, u, v;
@@ -115,19 +98,17 @@ int TransferImageToHandle(int handle, const ImageBuffer* picture, const ImageBuf
 // RestoreSource. -1 on failure.
 int CreateImageHandleFromBuffer(const ImageBuffer* picture, const ImageBuffer* alphaPicture);
 
-int ReloadAllImages(void);
-int SetImageRestoreHandler(int (*routine)(void));
-int RunImageRestore(void);
+// An image handle is going (any way: deleted, released with its kind):
+// `listener` hears of it first. One listener; null for none.
+void SetImageDeletionListener(void (*listener)(int handle));
 
 // Whether the set's textures carry an alpha channel / are alpha-test textures.
 bool TextureSetHasAlpha(const SharedTextureSet* set);
 bool TextureSetIsAlphaTest(const SharedTextureSet* set);
 
 // Device-bound resources of every image handle: released before the device
-// goes, made again (empty) on the new device.
+// goes (with the upload staging textures), made again (empty) on the new device.
 void ReleaseImageTextures(void);
-// The staging textures of default-pool transfers (before the device goes).
-void ReleaseStagingTextures(void);
 int RecreateImageTextures(void);
 
 // Every image handle, lowest slot first.
@@ -136,8 +117,5 @@ void ForEachImageHandle(void (*visit)(ImageHandleRecord* image, void* context), 
 // The DrawPieces of a handle's rectangle inside its set (pure; for tests).
 // Returns the number written, at most `capacity`; 0 when none overlaps.
 int BuildDrawPieces(SharedTextureSet* set, int setX, int setY, int width, int height, DrawPiece* out, int capacity);
-// The pieces of a picture cut for a maximum texture size (pure; for tests).
-// Returns the count written to `out` (at most `capacity`), -1 when more are needed.
-int PlanTexturePieces(int maximum, bool squareOnly, int width, int height, TexturePiece* out, int capacity);
 
 }  // namespace mirel

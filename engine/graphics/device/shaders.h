@@ -20,17 +20,16 @@ namespace mirel {
 constexpr int SHADER_COLOR_TYPES = 4;
 constexpr int SHADER_BLEND_KINDS = 4;
 
-struct ShaderSet {
-  IDirect3DPixelShader9* untextured[SHADER_COLOR_TYPES];
-  IDirect3DPixelShader9* blend[SHADER_BLEND_KINDS][SHADER_COLOR_TYPES][2][2];
-  IDirect3DPixelShader9* maskBlend;
-};
-
-extern ShaderSet gShaders;
-
 // Creates the set on the current device (or turns shaders off); logs which.
 int SetupShaders(void);
 void ReleaseShaders(void);
+// True while the set is made and drawing uses it (else the fixed-function stages).
+bool DeviceShadersInUse(void);
+// The untextured shader of a colour type; the textured one of a blend kind,
+// colour type and whether the texture colour / alpha is ignored (0 or 1).
+// Null for arguments out of range or without shaders.
+IDirect3DPixelShader9* UntexturedShader(int colorType);
+IDirect3DPixelShader9* BlendShader(int blendKind, int colorType, int ignoreColor, int ignoreAlpha);
 // The expanded package is kept for later devices; freed at shut-down.
 void FreeShaderPackage(void);
 

@@ -1,5 +1,5 @@
 // The device objects made ahead of the device set-up (see early_device_objects.h).
-#include "engine/graphics/early_device_objects.h"
+#include "engine/graphics/device/early_device_objects.h"
 
 namespace mirel {
 

@@ -1,17 +1,15 @@
 // DrawImage, DrawImageRotated and DrawImageRect: textured quads into the
 // vertex batch, with the ClipArea applied on the processor for the unrotated
 // calls and left to the viewport for the rotated one.
-#include "engine/graphics/draw_image.h"
-
-#include "engine/graphics/drawable_image.h"
+#include "engine/graphics/draw_picture.h"
 
 #include <cmath>
 
 #include "engine/core/window.h"
 #include "include/mirel.h"
 #include "engine/graphics/draw_state.h"
-#include "engine/graphics/drawable_image.h"
-#include "engine/graphics/graphics_device.h"
+#include "engine/graphics/drawable_picture.h"
+#include "engine/graphics/device/device.h"
 #include "engine/graphics/vertex_batch.h"
 
 namespace mirel {
@@ -63,7 +61,7 @@ void NextPiece(const ImageHandleRecord* image, int index) {
 // Clips a quad's corners one by one against the ClipArea, moving u and v
 // along with x and y.
 void ClipCorners(QuadCorner c[4]) {
-  const ClipArea& clip = gDrawState.clipArea;
+  const ClipArea& clip = DrawState().clipArea;
   const float x0 = c[0].x, x1 = c[1].x, y0 = c[0].y, y1 = c[2].y;
   const float u0 = c[0].u, u1 = c[1].u, v0 = c[0].v, v1 = c[2].v;
   const float dudx = x1 != x0 ? (u1 - u0) / (x1 - x0) : 0.0f;
@@ -102,8 +100,8 @@ int RunSubtractDraw(void* context) {
 
 // The checks every image drawing starts with: -1, 0 (nothing to draw) or 1.
 int CommonEntry(int handle, ImageHandleRecord** image) {
-  if (!gGraphics.initialised) return -1;
-  if (gDrawState.drawingSuspended) return LookupImage(handle) ? 0 : -1;
+  if (!DeviceReady()) return -1;
+  if (DrawState().drawingSuspended) return LookupImage(handle) ? 0 : -1;
   *image = LookupImage(handle);
   if (*image == nullptr) return -1;
   if (MainWindowHandle() != nullptr && NeedActiveWait()) {
@@ -122,8 +120,8 @@ int CommonEntry(int handle, ImageHandleRecord** image) {
 void AppendTexturedQuad(const QuadCorner c[4]) {
   auto* v = reinterpret_cast<Vertex2DTextured*>(VertexBatchReserve(VERTEX_2D_TEXTURED, D3DPT_TRIANGLELIST, 6));
   static const int order[6] = {0, 1, 2, 3, 2, 1};
-  const uint32_t color = gDrawState.vertexColor;
-  const float z = gDrawState.drawZ;
+  const uint32_t color = DrawState().vertexColor;
+  const float z = DrawState().drawZ;
   for (int i = 0; i < 6; ++i) {
     const QuadCorner& p = c[order[i]];
     v[i].x = p.x;
@@ -142,7 +140,7 @@ int AppendImage(ImageHandleRecord* image, int x, int y, int transparent) {
   if (image == nullptr || image->textures == nullptr || image->pieceCount == 0) return -1;
   BeginImage(image, DrawFlags(image, transparent, true));
   const float X = static_cast<float>(x) - 0.5f, Y = static_cast<float>(y) - 0.5f;
-  const ClipArea& clip = gDrawState.clipArea;
+  const ClipArea& clip = DrawState().clipArea;
   const bool inside =
       x >= clip.left && y >= clip.top && x + image->width <= clip.right && y + image->height <= clip.bottom;
   for (int i = 0; i < image->pieceCount; ++i) {
@@ -238,7 +236,7 @@ int AppendImageRotated(ImageHandleRecord* image, int x, int y, double scale, dou
 int AppendImageRect(ImageHandleRecord* image, int x, int y, int srcX, int srcY, int w, int h, int transparent,
                     int turn) {
   if (w <= 0 || h <= 0 || image == nullptr) return -1;
-  DrawStateRecord& s = gDrawState;
+  DrawStateRecord& s = DrawState();
   const ClipArea saved = s.clipArea;
   ClipArea narrowed = saved;
   int left = x, top = y, right = x + w, bottom = y + h;
@@ -314,11 +312,11 @@ int DrawImage(int x, int y, int handle, int transparent) {
   if (entry <= 0) return entry;
   if (SubtractEmulated()) {
     SubtractDraw d = {image, x, y, transparent, 0, 1.0, 0.0, false};
-    if (!GraphicsHardwareActive()) return gGraphics.hardwareInUse ? -1 : 0;
+    if (!DeviceHardwareActive()) return DeviceHardwareInUse() ? -1 : 0;
     return DrawWithSubtractEmulation(x, y, x + image->width, y + image->height, RunSubtractDraw, &d);
   }
-  if (!gGraphics.hardwareInUse) return 0;  // no software renderer: nothing is drawn
-  if (gGraphics.device == nullptr) return -1;
+  if (!DeviceHardwareInUse()) return 0;  // no software renderer: nothing is drawn
+  if (!DeviceExists()) return -1;
   return AppendImage(image, x, y, transparent);
 }
 
@@ -327,8 +325,8 @@ int DrawImageRotated(int x, int y, double scale, double angle, int handle, int t
   if (scale == 0.0) return -1;
   const int entry = CommonEntry(handle, &image);
   if (entry <= 0) return entry;
-  if (!gGraphics.hardwareInUse) return 0;
-  if (gGraphics.device == nullptr) return -1;
+  if (!DeviceHardwareInUse()) return 0;
+  if (!DeviceExists()) return -1;
   if (SubtractEmulated()) {
     // The bounding box of the turned corners, widened by 5 pixels.
     const double s = std::sin(angle), c = std::cos(angle);
@@ -348,8 +346,8 @@ int DrawImageRect(int x, int y, int srcX, int srcY, int w, int h, int handle, in
   if (entry <= 0) return entry;
   // Texels outside the part belong to other pictures sharing the texture.
   if (srcX < 0 || srcY < 0 || w > image->width - srcX || h > image->height - srcY) return -1;
-  if (!gGraphics.hardwareInUse) return 0;
-  if (gGraphics.device == nullptr) return -1;
+  if (!DeviceHardwareInUse()) return 0;
+  if (!DeviceExists()) return -1;
   if (SubtractEmulated()) {
     RectDraw d = {image, x, y, srcX, srcY, w, h, transparent, turn};
     return DrawWithSubtractEmulation(x, y, x + w, y + h, RunRectDraw, &d);
@@ -362,8 +360,8 @@ int DrawImageStretched(int left, int top, int right, int bottom, int handle, int
   const int entry = CommonEntry(handle, &image);
   if (entry <= 0) return entry;
   if (left == right || top == bottom) return 0;
-  if (!gGraphics.hardwareInUse) return 0;
-  if (gGraphics.device == nullptr) return -1;
+  if (!DeviceHardwareInUse()) return 0;
+  if (!DeviceExists()) return -1;
   if (SubtractEmulated()) {
     StretchDraw d = {image, left, top, right, bottom, transparent};
     return DrawWithSubtractEmulation(left < right ? left : right, top < bottom ? top : bottom,
