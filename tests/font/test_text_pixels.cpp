@@ -9,6 +9,7 @@
 #include "engine/font/glyph_cache.h"
 #include "engine/font/text_draw.h"
 #include "tests/font/font_support.h"
+#include "engine/graphics/graphics_startup.h"
 #include "engine/graphics/device/device.h"
 #include "engine/graphics/device/device_backend.h"
 #include "engine/graphics/shapes.h"

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "engine/core/engine_state.h"
+#include "engine/graphics/graphics_startup.h"
 #include "engine/graphics/device/device.h"
 #include "engine/graphics/device/device_backend.h"
 #include "tests/graphics/pixel_support.h"

@@ -49,19 +49,19 @@ TEST_F(PixelTest, BeforeStartUpTheOperationsAreRefused) {
   };
   // What StartEngine sets, taken away for a moment.
   engineStarted = false;
-  gGraphics.initialised = false;
+  Backend().initialised = false;
   int index = 0;
   for (const auto& call : calls) EXPECT_EQ(call(), -1) << "call " << index++;
   // A pure setting may be chosen before start-up.
   EXPECT_EQ(SetWaitVerticalSync(0), 0);
-  EXPECT_TRUE(gGraphicsSettings.noVerticalSyncWait);
+  EXPECT_TRUE(DeviceSettings().noVerticalSyncWait);
   EXPECT_EQ(SetWaitVerticalSync(1), 0);
-  EXPECT_FALSE(gGraphicsSettings.noVerticalSyncWait);
+  EXPECT_FALSE(DeviceSettings().noVerticalSyncWait);
   engineStarted = true;
-  gGraphics.initialised = true;
-  EXPECT_EQ(gDrawState.blendMode, BLEND_NONE);
-  EXPECT_EQ(gDrawState.brightnessRed, 255);
-  EXPECT_EQ(gDrawState.samplingFilter, FILTER_NEAREST);
+  Backend().initialised = true;
+  EXPECT_EQ(DrawState().blendMode, BLEND_NONE);
+  EXPECT_EQ(DrawState().brightnessRed, 255);
+  EXPECT_EQ(DrawState().samplingFilter, FILTER_NEAREST);
   EXPECT_EQ(GetFileAttributesA("early.bmp"), INVALID_FILE_ATTRIBUTES);
   DeleteImageHandle(image);
 }
@@ -360,18 +360,18 @@ TEST_F(PixelTest, BlendModesMixWithTheScreenAndUnknownModesAreRefused) {
     x += 10;
   }
   EXPECT_EQ(SetBlendMode(BLEND_ALPHA, 300), 0);
-  EXPECT_EQ(gDrawState.blendParam, 255);
+  EXPECT_EQ(DrawState().blendParam, 255);
   EXPECT_EQ(SetBlendMode(BLEND_ADD, -5), 0);
-  EXPECT_EQ(gDrawState.blendParam, 0);
+  EXPECT_EQ(DrawState().blendParam, 0);
   EXPECT_EQ(SetBlendMode(-1, 128), -1);
   EXPECT_EQ(SetBlendMode(BLEND_MULTIPLY + 1, 128), -1);
-  EXPECT_EQ(gDrawState.blendMode, BLEND_ADD);
+  EXPECT_EQ(DrawState().blendMode, BLEND_ADD);
 }
 
 TEST_F(PixelTest, BrightnessIsClampedAndTintsDrawing) {
   ASSERT_EQ(SetDrawBrightness(300, 128, -5), 0);
-  EXPECT_EQ(gDrawState.brightnessRed, 255);
-  EXPECT_EQ(gDrawState.brightnessBlue, 0);
+  EXPECT_EQ(DrawState().brightnessRed, 255);
+  EXPECT_EQ(DrawState().brightnessBlue, 0);
   DrawBoxShape(0, 0, 10, 10, MakeColor(255, 255, 255));
   SetDrawBrightness(255, 255, 255);
   const Screen s = PresentAndRead();
@@ -383,7 +383,7 @@ TEST_F(PixelTest, DrawAreaLimitsDrawingIsClampedToTheScreenAndResets) {
   DrawBoxShape(0, 0, 640, 480, MakeColor(255, 0, 0));
   DrawPixel(10, 10, MakeColor(0, 255, 0));
   ASSERT_EQ(SetDrawArea(-10, -20, 1000, 2000), 0);
-  const ClipArea& c = gDrawState.clipArea;
+  const ClipArea& c = DrawState().clipArea;
   EXPECT_EQ(c.left, 0);
   EXPECT_EQ(c.top, 0);
   EXPECT_EQ(c.right, 640);

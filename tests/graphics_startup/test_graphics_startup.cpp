@@ -15,6 +15,7 @@
 #include "include/mirel.h"
 #include "engine/graphics/device/device.h"
 #include "engine/graphics/device/device_backend.h"
+#include "engine/graphics/device/test_hooks.h"
 #include "engine/graphics/picture_handles.h"
 #include "tests/core/core_test_support.h"
 #include "tests/graphics/pixel_support.h"
