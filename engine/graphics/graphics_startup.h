@@ -1,7 +1,10 @@
-// The graphics steps of engine start-up and shut-down, and the engine events
-// graphics answers (device checks after activation, repaints, mode changes).
-// Start-up: draw-state defaults, the device, the image kind, the events; then,
-// once the engine counts as started, the draw target.
+// The graphics steps of engine start-up and shut-down, the 2D floor's owners
+// in the device-lifetime list (engine/graphics/device/device_lifetime.h), and
+// the window notifications graphics answers (activation, a desktop change,
+// repaints, a screen-mode change).
+// Start-up: draw-state defaults, the device, the image kind, the lifetime
+// owners, the notifications; then, once the engine counts as started, the
+// draw target.
 #pragma once
 
 namespace mirel {

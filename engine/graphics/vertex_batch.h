@@ -65,12 +65,14 @@ inline int VertexCapacity(int type) {
 }
 DWORD VertexFvf(int type);
 
+// Starts as: vertexType VERTEX_2D_TEXTURED, primitiveType triangle list,
+// is3D false, count 0, write null (InitVertexArrays points it at the array).
 struct VertexBatch {
-  int vertexType;
-  D3DPRIMITIVETYPE primitiveType;
-  bool is3D;
-  int count;       // pending vertices
-  uint8_t* write;  // next vertex in the current type's array
+  int vertexType;                  // VertexType of the pending vertices
+  D3DPRIMITIVETYPE primitiveType;  // what they make
+  bool is3D;                       // 3D vertices (never, in this engine)
+  int count;                       // pending vertices
+  uint8_t* write;                  // next vertex in the current type's array
 };
 
 // The batch's one record, read by the inline reserve below and vertex_batch.cpp only.

@@ -16,11 +16,12 @@ namespace {
 // Room for the yield after the last sleep, beyond the sleeps' lateness.
 constexpr int64_t YIELD_ROOM_US = 100;
 
+// Starts (and starts again after EndDeadlineSleeps) as FRESH_SLEEPER below.
 struct DeadlineSleeper {
-  HANDLE timer;
-  bool timerTried;  // a timer was asked for (null then: the system has none)
-  int64_t lateEstimateUs;
-  int marginUs;
+  HANDLE timer;            // null: none made yet
+  bool timerTried;         // false; a timer was asked for (null then: the system has none)
+  int64_t lateEstimateUs;  // DEADLINE_SLEEP_MARGIN_MAX_US: the lateness remembered so far
+  int marginUs;            // DEADLINE_SLEEP_MARGIN_MAX_US: time left for yielding
 };
 
 constexpr DeadlineSleeper FRESH_SLEEPER = {

@@ -7,7 +7,7 @@
 
 namespace mirel {
 
-// Sees one submission of vertices (`type` a VertexType of vertex_batch.h).
+// Sees one submission of vertices (`type` a VertexType of engine/graphics/vertex_batch.h).
 using VertexBatchObserver = void (*)(D3DPRIMITIVETYPE primitive, int primitiveCount, int type, const void* vertices,
                                      int vertexCount, void* context);
 
