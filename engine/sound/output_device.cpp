@@ -6,6 +6,7 @@
 #include <mmsystem.h>
 
 #include "engine/sound/output_backends.h"
+#include "engine/sound/sound_state.h"
 
 namespace mirel {
 
@@ -14,8 +15,6 @@ namespace {
 // {BCDE0395-E52F-467C-8E3D-C4579291692E} and {A95664D2-9614-4F35-A746-DE8DB63617E6}
 const GUID kDeviceEnumeratorClass = {0xbcde0395, 0xe52f, 0x467c, {0x8e, 0x3d, 0xc4, 0x57, 0x92, 0x91, 0x69, 0x2e}};
 const GUID kDeviceEnumeratorInterface = {0xa95664d2, 0x9614, 0x4f35, {0xa7, 0x46, 0xde, 0x8d, 0xb6, 0x36, 0x17, 0xe6}};
-
-int (*gProbe)(void) = nullptr;
 
 int AskSystem() {
   void* object = nullptr;
@@ -36,11 +35,12 @@ int AskSystem() {
 }  // namespace
 
 int SoundOutputDeviceExists(void) {
-  return gProbe != nullptr ? gProbe() : AskSystem();
+  int (*probe)(void) = Sound().output.deviceProbe;
+  return probe != nullptr ? probe() : AskSystem();
 }
 
 void SetSoundOutputDeviceProbe(int (*probe)(void)) {
-  gProbe = probe;
+  Sound().output.deviceProbe = probe;
 }
 
 }  // namespace mirel

@@ -10,15 +10,18 @@
 
 #include "engine/core/log.h"
 #include "engine/sound/output_backends.h"
+#include "engine/sound/sound_state.h"
 
 namespace mirel {
 
 namespace {
 
-// The device and its primary buffer, for the life of the output.
+// The device, its primary buffer and the silent buffer that keeps it
+// running, for the life of the output.
 struct DirectSoundState {
   IDirectSound* directSound;
   IDirectSoundBuffer* primaryBuffer;
+  SoundBuffer silenceBuffer;
 };
 DirectSoundState gDirectSound = {};
 
@@ -69,7 +72,7 @@ IDirectSoundBuffer* BufferOf(const SoundBuffer* buffer) {
 }
 
 void ReleaseObjects() {
-  SoundBuffer& silence = gSoundOutput.silenceBuffer;
+  SoundBuffer& silence = gDirectSound.silenceBuffer;
   if (silence.valid) {
     BufferOf(&silence)->Stop();
     BufferOf(&silence)->Release();
@@ -127,7 +130,7 @@ void LogDeviceReport(const DSCAPS& caps) {
 
 // A silent looping buffer played for the life of the output.
 void StartSilenceBuffer() {
-  SoundOutputState& o = gSoundOutput;
+  DirectSoundState& o = gDirectSound;
   WAVEFORMATEX format = {WAVE_FORMAT_PCM, 2, 44100, 44100 * 4, 4, 16, 0};
   if (SoundBufferCreate(&o.silenceBuffer, &format, SILENCE_BYTES, DSBCAPS_GLOBALFOCUS | DSBCAPS_STATIC) != 0) {
     LogWriteFormat("%s", TEXT_SILENCE_FAILED);
@@ -242,7 +245,7 @@ int DsSetVolume(SoundBuffer* buffer, int volume) {
 
 int DsOpen() {
   DirectSoundState& o = gDirectSound;
-  const int outputRate = gSoundOutput.outputRate;
+  const int outputRate = Sound().output.outputRate;
   LogWrite(TEXT_START);
   LogWrite(TEXT_CREATE);
   void* object = nullptr;
@@ -315,5 +318,9 @@ const SoundOutputBackend DirectSoundBackend = {
     .setPan = DsSetPan,
     .setVolume = DsSetVolume,
 };
+
+SoundBuffer* DirectSoundSilenceBuffer(void) {
+  return &gDirectSound.silenceBuffer;
+}
 
 }  // namespace mirel
