@@ -103,7 +103,7 @@ int RunSound(const ToolArguments& arguments) {
   SoundDecoder decoder;
   if (OpenSoundDecoder(&decoder, &FileStreamOps, FileStreamValue(file), 0, 2, 0) != 0) {
     PrintError("mireltool sound: " + shownPath +
-               ": no decoder accepts it (not a WAV, Ogg Vorbis or MP3 sound this system decodes, or a broken one)\n");
+               ": no converter accepts it (not a WAV, Ogg Vorbis or MP3 sound this system decodes, or a broken one)\n");
     result = 1;
   } else {
     PrintOut("file: " + shownPath + "\n" + Describe(decoder, SoundDecoderLength(&decoder)));
