@@ -5,7 +5,11 @@
 // (sound_state.h). The state a back-end keeps stays in its own file.
 #pragma once
 
-#include "engine/sound/sound_output.h"
+#include <windows.h>
+
+#include <cstdint>
+
+#include "engine/sound/sound_buffer.h"
 
 namespace mirel {
 
@@ -65,7 +69,7 @@ int XAudio2Version(void);
 const SoundSampleBlock* XAudio2SamplesOf(const SoundBuffer* buffer);
 
 // CoCreateInstance through ole32.dll as loaded at start-up (linked when the
-// start-up has not loaded it, as in tests).
+// start-up has not loaded it, as in tests); output_device.cpp.
 HRESULT SoundCreateInstance(REFCLSID classId, REFIID interfaceId, void** object);
 
 }  // namespace mirel

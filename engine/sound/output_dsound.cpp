@@ -128,28 +128,6 @@ void LogDeviceReport(const DSCAPS& caps) {
   LogUnindent();
 }
 
-// A silent looping buffer played for the life of the output.
-void StartSilenceBuffer() {
-  DirectSoundState& o = gDirectSound;
-  WAVEFORMATEX format = {WAVE_FORMAT_PCM, 2, 44100, 44100 * 4, 4, 16, 0};
-  if (SoundBufferCreate(&o.silenceBuffer, &format, SILENCE_BYTES, DSBCAPS_GLOBALFOCUS | DSBCAPS_STATIC) != 0) {
-    LogWriteFormat("%s", TEXT_SILENCE_FAILED);
-    return;
-  }
-  void* first = nullptr;
-  void* second = nullptr;
-  DWORD firstSize = 0, secondSize = 0;
-  if (SoundBufferLock(&o.silenceBuffer, 0, SILENCE_BYTES, &first, &firstSize, &second, &secondSize) != 0) {
-    LogWriteFormat("%s", TEXT_SILENCE_LOCK_FAILED);
-    SoundBufferRelease(&o.silenceBuffer);
-    return;
-  }
-  memset(first, 0, firstSize);
-  if (second != nullptr) memset(second, 0, secondSize);
-  SoundBufferUnlock(&o.silenceBuffer, first, firstSize, second, secondSize);
-  SoundBufferPlay(&o.silenceBuffer, 1);
-}
-
 // ---- SoundBuffer over a secondary buffer ----
 
 int DsCreate(SoundBuffer* buffer, const WAVEFORMATEX* format, int bytes, DWORD flags) {
@@ -241,6 +219,30 @@ int DsSetPan(SoundBuffer* buffer, int pan) {
 
 int DsSetVolume(SoundBuffer* buffer, int volume) {
   return SUCCEEDED(BufferOf(buffer)->SetVolume(volume)) ? 0 : -1;
+}
+
+// A silent looping buffer played for the life of the output.
+void StartSilenceBuffer() {
+  SoundBuffer& silence = gDirectSound.silenceBuffer;
+  WAVEFORMATEX format = {WAVE_FORMAT_PCM, 2, 44100, 44100 * 4, 4, 16, 0};
+  if (DsCreate(&silence, &format, SILENCE_BYTES, DSBCAPS_GLOBALFOCUS | DSBCAPS_STATIC) != 0) {
+    LogWriteFormat("%s", TEXT_SILENCE_FAILED);
+    return;
+  }
+  void* first = nullptr;
+  void* second = nullptr;
+  DWORD firstSize = 0, secondSize = 0;
+  if (DsLock(&silence, 0, SILENCE_BYTES, &first, &firstSize, &second, &secondSize) != 0) {
+    LogWriteFormat("%s", TEXT_SILENCE_LOCK_FAILED);
+    DsRelease(&silence);
+    silence = {};
+    return;
+  }
+  memset(first, 0, firstSize);
+  if (second != nullptr) memset(second, 0, secondSize);
+  DsUnlock(&silence, first, firstSize, second, secondSize);
+  silence.loop = 1;
+  DsPlay(&silence, 1);
 }
 
 int DsOpen() {

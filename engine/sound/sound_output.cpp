@@ -7,15 +7,12 @@
 #include <cstring>
 
 #include "engine/core/log.h"
-#include "engine/core/system_libraries.h"
 #include "engine/sound/output_backends.h"
 #include "engine/sound/sound_state.h"
 
 namespace mirel {
 
 namespace {
-
-constexpr DWORD CLASS_CONTEXT_ALL = 7;  // in-process server and handler, local server
 
 const char* const TEXT_NO_DEVICE = "サウンド出力デバイスがありません、音を鳴らさずに動作します\n";
 
@@ -42,12 +39,6 @@ void SetSoundOutputDisabled(int disabled) {
 
 void SetSoundUseXAudio2(int use) {
   Sound().settings.useXAudio2 = use != 0;
-}
-
-HRESULT SoundCreateInstance(REFCLSID classId, REFIID interfaceId, void** object) {
-  if (gSystemLibraries.CoCreateInstance != nullptr)
-    return gSystemLibraries.CoCreateInstance(classId, nullptr, CLASS_CONTEXT_ALL, interfaceId, object);
-  return CoCreateInstance(classId, nullptr, CLASS_CONTEXT_ALL, interfaceId, object);
 }
 
 int SoundOutputBackendOpen(void) {

@@ -17,26 +17,11 @@
 
 #include <cstdint>
 
+#include "engine/sound/sound_buffer.h"
+
 namespace mirel {
 
 constexpr int SOUND_OUTPUT_RATE = 44100;
-
-struct SoundBuffer {
-  int valid;
-  void* object;  // IDirectSoundBuffer or IXAudio2SourceVoice
-  // A 3D sound's submix voice and reverb effect (3D sounds are not made here).
-  void* submixVoice;
-  void* reverbEffect;
-  int loop;
-  int pan;
-  int volume;
-  int frequency;  // Hz; 0 or -1 for the data's own rate
-  int length;     // sample frames
-  WAVEFORMATEX format;
-  // What only the back-end knows of this buffer (its samples and play state
-  // on XAudio2; nothing on DirectSound, whose buffer keeps its own).
-  void* backendData;
-};
 
 // Engine-wide settings (fields of the sound settings record), read when the
 // output starts: sound off leaves the output out altogether (the start-up
