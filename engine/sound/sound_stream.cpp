@@ -485,8 +485,12 @@ int PrepareStreamPlay(StreamState* s, int playType, int restart) {
   StreamLockGuard lock;
   if (!RingUsable(&s->ring)) return -1;
   TakeRing(s);
-  if (!restart && RingPlaying(&s->ring)) return -1;
-  StopStream(s);
+  // The ring loops until stopped, so one look at it serves both questions.
+  const bool playing = RingPlaying(&s->ring);
+  if (!restart && playing) return -1;
+  // The stream now holds the ring: stop it where it stands.
+  if (s->active) TrackPlayPosition(s);
+  if (playing) StopRing(&s->ring);
   if ((playType & SOUND_PLAY_LOOP_BIT) != (s->playType & SOUND_PLAY_LOOP_BIT) && s->lastEntryPassed) RewindStream(s);
   if (restart && s->playPosition != 0) RewindStream(s);
   s->playType = playType;
