@@ -89,7 +89,7 @@ TEST(ShaderAssembly, UnknownOrBrokenTextIsRefusedWithItsLine) {
     const char* says;
   };
   const Case cases[] = {
-      {"", "no ps_2_0"},
+      {"", "no ps_2_0 line"},
       {"vs_2_0\nmov oC0, c0\n", "line 1: the first line must be ps_2_0"},
       {"ps_2_0\nfrc r0, c0\n", "line 2: unknown instruction \"frc\""},
       {"ps_2_0\nmov r0\n", "line 2: mov takes 2 operands"},
