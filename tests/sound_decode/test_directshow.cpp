@@ -1,6 +1,6 @@
 // MP3 through the DirectShow graph, the fallback when no ACM codec takes the
 // file. Under Wine the graph's MPEG splitter and decoder come from GStreamer
-// (tools/setup.sh installs its plugins); without them Render fails.
+// (tools/setup/setup.sh installs its plugins); without them Render fails.
 #include <gtest/gtest.h>
 
 #include "tests/sound_decode/decode_support.h"
