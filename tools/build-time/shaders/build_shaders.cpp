@@ -22,8 +22,6 @@
 
 using namespace mirel;
 
-using namespace mirel;
-
 namespace {
 
 bool Assemble(const ShaderSource& source, std::vector<uint8_t>* code) {
