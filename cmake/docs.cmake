@@ -17,7 +17,7 @@ if(MIREL_DOXYGEN)
     VERBATIM)
 else()
   add_custom_target(docs
-    COMMAND ${CMAKE_COMMAND} -E echo "doxygen was not found: tools/setup.sh installs it"
+    COMMAND ${CMAKE_COMMAND} -E echo "doxygen was not found: tools/setup/setup.sh installs it"
     COMMAND ${CMAKE_COMMAND} -E false
     VERBATIM)
 endif()

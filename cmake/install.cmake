@@ -33,10 +33,12 @@ foreach(item ${mirel_links})
 endforeach()
 set(MIREL_KIT_INCLUDE_DIR include)
 set(MIREL_KIT_LIB_DIR lib)
+# Named by the configuration when a project is configured without it.
+set(MIREL_KIT_TOOLCHAIN cmake/mingw-w64-x86_64.cmake)
 configure_package_config_file(${CMAKE_SOURCE_DIR}/cmake/MirelConfig.cmake.in
   ${CMAKE_BINARY_DIR}/kit/MirelConfig.cmake
   INSTALL_DESTINATION ${MIREL_KIT_CMAKE_DIR}
-  PATH_VARS MIREL_KIT_INCLUDE_DIR MIREL_KIT_LIB_DIR)
+  PATH_VARS MIREL_KIT_INCLUDE_DIR MIREL_KIT_LIB_DIR MIREL_KIT_TOOLCHAIN)
 write_basic_package_version_file(${CMAKE_BINARY_DIR}/kit/MirelConfigVersion.cmake
   VERSION ${MIREL_KIT_VERSION} COMPATIBILITY SameMajorVersion ARCH_INDEPENDENT)
 install(FILES ${CMAKE_BINARY_DIR}/kit/MirelConfig.cmake ${CMAKE_BINARY_DIR}/kit/MirelConfigVersion.cmake

@@ -12,6 +12,8 @@ set(MIREL_TEST_LIBS_game kurumikko_rules)
 set(MIREL_TEST_LIBS_public_api mirel)
 # hostile calls every public operation with bad input, one case per process.
 set(MIREL_TEST_LIBS_hostile mirel)
+# shader_assembly holds the build-time shader assembler to D3DX's output.
+set(MIREL_TEST_LIBS_shader_assembly mirel_shader_assembly)
 
 file(GLOB MIREL_TEST_DIRS LIST_DIRECTORIES true CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/*)
 foreach(dir ${MIREL_TEST_DIRS})
@@ -35,8 +37,9 @@ foreach(dir ${MIREL_TEST_DIRS})
   file(MAKE_DIRECTORY ${workdir})
   add_test(NAME ${name} COMMAND test_${name} WORKING_DIRECTORY ${workdir})
   # Tests start the engine, whose window refuses a second copy: one at a time.
+  # They run in the project's own Wine prefix whatever WINEPREFIX the caller has.
   set_tests_properties(${name} PROPERTIES TIMEOUT 900 RESOURCE_LOCK mainwindow
-    ENVIRONMENT "MIREL_SOURCE_DIR=${CMAKE_SOURCE_DIR};MIREL_BUILD_DIR=${CMAKE_BINARY_DIR}")
+    ENVIRONMENT "MIREL_SOURCE_DIR=${CMAKE_SOURCE_DIR};MIREL_BUILD_DIR=${CMAKE_BINARY_DIR};MIREL_PROJECT_PREFIX=1")
 endforeach()
 
 file(GLOB MIREL_E2E_SCRIPTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/e2e/*.sh)
@@ -44,7 +47,7 @@ list(REMOVE_ITEM MIREL_E2E_SCRIPTS ${CMAKE_SOURCE_DIR}/tests/e2e/lib.sh)
 foreach(script ${MIREL_E2E_SCRIPTS})
   get_filename_component(name ${script} NAME_WE)
   add_test(NAME e2e_${name} COMMAND bash ${script} ${CMAKE_BINARY_DIR})
-  set_tests_properties(e2e_${name} PROPERTIES TIMEOUT 900 RESOURCE_LOCK mainwindow)
+  set_tests_properties(e2e_${name} PROPERTIES TIMEOUT 900 RESOURCE_LOCK mainwindow ENVIRONMENT MIREL_PROJECT_PREFIX=1)
 endforeach()
 
 # The engine's libraries define only the public operations for a game to link.

@@ -33,7 +33,8 @@ foreach(pair ${MIREL_EXAMPLE_FILES})
 endforeach()
 
 # example_archive reads packed.MRA, which stands in for a folder "packed": the
-# same pictures, packed with the key the example sets.
+# same pictures, packed with the key the example sets, by folderpack (the
+# build-time twin of `mireltool pack`, run on the build machine).
 set(MIREL_EXAMPLE_ARCHIVE_KEY "mirel-example-key")
 set(MIREL_EXAMPLE_PACK_DIR ${CMAKE_BINARY_DIR}/generated/example_pack)
 add_custom_command(
@@ -42,9 +43,8 @@ add_custom_command(
   COMMAND ${CMAKE_COMMAND} -E make_directory ${MIREL_EXAMPLE_PACK_DIR}
   COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/file/picture/player.png ${CMAKE_SOURCE_DIR}/file/picture/back_model.png
           ${CMAKE_SOURCE_DIR}/file/picture/choco_a.png ${MIREL_EXAMPLE_PACK_DIR}
-  COMMAND ${CMAKE_SOURCE_DIR}/tools/wine.sh $<TARGET_FILE:mireltool> pack ${MIREL_EXAMPLE_PACK_DIR}
-          ${MIREL_EXAMPLES_DIR}/packed.MRA --key ${MIREL_EXAMPLE_ARCHIVE_KEY}
-  DEPENDS mireltool ${CMAKE_SOURCE_DIR}/file/picture/player.png ${CMAKE_SOURCE_DIR}/file/picture/back_model.png
+  COMMAND ${MIREL_FOLDERPACK} ${MIREL_EXAMPLE_PACK_DIR} ${MIREL_EXAMPLES_DIR}/packed.MRA --key ${MIREL_EXAMPLE_ARCHIVE_KEY}
+  DEPENDS build_time_tools ${MIREL_FOLDERPACK} ${CMAKE_SOURCE_DIR}/file/picture/player.png ${CMAKE_SOURCE_DIR}/file/picture/back_model.png
           ${CMAKE_SOURCE_DIR}/file/picture/choco_a.png
   COMMENT "Packing the archive of example_archive"
   VERBATIM)

@@ -13,7 +13,7 @@ BUILD="$E2E_BUILD_DIR"
 # locale that is not generated it falls back to ASCII, and no Japanese name
 # opens at all, whatever the program does.
 locale -a 2>/dev/null | grep -qi '^en_US\.utf-\?8$' ||
-  e2e_fail "the en_US.UTF-8 locale is not generated (tools/setup.sh generates it)"
+  e2e_fail "the en_US.UTF-8 locale is not generated (tools/setup/setup.sh generates it)"
 work=$(e2e_workdir file-locale)
 (
   cd "$work"

@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # The README's run command on a machine without a display: ./run.sh builds
-# and then runs tools/headless-run.sh, which plays the game's first moments in
+# and then runs tools/run/headless-run.sh, which plays the game's first moments in
 # a virtual display, saves the title, the first stage's explanation and the
 # first stage at play, closes the window and names the pictures and the log.
 source "$(dirname "$0")/lib.sh" "$1"
 dir=$(e2e_workdir headless_run)
 status=0
 output=$(MIREL_BUILD_DIR="$E2E_BUILD_DIR" MIREL_SCREENSHOTS="$dir" DISPLAY= \
-  bash "$MIREL_ROOT/tools/headless-run.sh" 2>&1) || status=$?
+  bash "$MIREL_ROOT/tools/run/headless-run.sh" 2>&1) || status=$?
 echo "$output"
 [ "$status" = 0 ] || e2e_fail "headless-run.sh ended with status $status"
 grep -q "The game ended normally (exit code 0)" <<<"$output" || e2e_fail "no normal end reported"

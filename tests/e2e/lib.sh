@@ -3,7 +3,7 @@
 set -euo pipefail
 E2E_BUILD_DIR="$(cd "${1:?usage: script BUILD_DIR}" && pwd)"
 source "$(dirname "${BASH_SOURCE[0]}")/../../tools/env.sh"
-source "$MIREL_ROOT/tools/xvfb.sh"
+source "$MIREL_ROOT/tools/run/xvfb.sh"
 if [ -z "${DISPLAY:-}" ] || ! xdpyinfo >/dev/null 2>&1; then
   unset DISPLAY
   mirel_start_xvfb

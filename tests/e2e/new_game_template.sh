@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # A game maker's first steps: the kit installed into a folder of its own holds
 # what a game needs and nothing of this project's own; the template, copied
-# outside the source tree, configures with the kit's toolchain file, builds,
+# outside the source tree, refuses to configure without the kit's toolchain
+# file and says which file to use; it configures with it, builds,
 # starts (the engine comes up, its picture and text are drawn, nothing fails
 # to load) and ends normally when its window is closed.
 source "$(dirname "$0")/lib.sh" "$1"
@@ -22,6 +23,16 @@ if (cd "$kit/lib" && ls | grep -qiE 'gtest|gmock|kurumikko'); then e2e_fail "the
 
 # The README's three commands.
 cp -r "$MIREL_ROOT/templates/new-game" "$game"
+# Configured without the kit's toolchain file (for the build machine itself), it
+# stops at configure time and names the file to use, rather than failing to
+# link against Windows libraries later.
+if cmake -S "$game" -B "$tmp/host-build" -DCMAKE_PREFIX_PATH="$kit" >"$tmp/host-configure.log" 2>&1; then
+  e2e_fail "configured without the toolchain file: $(cat "$tmp/host-configure.log")"
+fi
+# CMake wraps long messages: read the log as one line.
+said=$(tr -s ' \n' ' ' <"$tmp/host-configure.log")
+grep -qF "Configure it in a new build folder with the kit's toolchain file: -DCMAKE_TOOLCHAIN_FILE=$kit/cmake/mingw-w64-x86_64.cmake" <<<"$said" ||
+  e2e_fail "configuring without the toolchain file does not name it: $(cat "$tmp/host-configure.log")"
 cmake -S "$game" -B "$game/build" -DCMAKE_TOOLCHAIN_FILE="$kit/cmake/mingw-w64-x86_64.cmake" \
   -DCMAKE_PREFIX_PATH="$kit" >"$tmp/configure.log" 2>&1 || e2e_fail "configure: $(cat "$tmp/configure.log")"
 cmake --build "$game/build" >"$tmp/build.log" 2>&1 || e2e_fail "build: $(cat "$tmp/build.log")"

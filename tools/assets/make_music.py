@@ -10,8 +10,8 @@ same. Only the Python standard library is used.
     tools/assets/make_music.py --check-title DECODED.wav [--source SRC.wav]
     tools/assets/make_music.py --verify      (build, decode through ACM, check)
 
---verify compiles acm_decode.c with MinGW-w64 and runs it under Wine (set
-WINEPREFIX as for the project's other Wine runs).
+--verify compiles tools/diagnostics/acm_decode.c with MinGW-w64 and runs it
+under Wine (set WINEPREFIX as for the project's other Wine runs).
 
 The title music loops from decoded sample 180413 (4.091 s) as Windows' Audio
 Compression Manager decodes it. ACM starts a LAME file's sound 1105 samples
@@ -1027,9 +1027,9 @@ def check_title(decoded_path, source_path=None):
 
 
 def verify(out_dir, work):
-    """Decodes the title music through ACM under Wine with acm_decode.c and
-    checks it."""
-    here = os.path.dirname(os.path.abspath(__file__))
+    """Decodes the title music through ACM under Wine with
+    tools/diagnostics/acm_decode.c and checks it."""
+    here = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "diagnostics")
     exe = os.path.join(work, "acm_decode.exe")
     run(["x86_64-w64-mingw32-gcc-posix", "-static", "-municode", "-O2", "-o", exe,
          os.path.join(here, "acm_decode.c"), "-lmsacm32"])

@@ -5,8 +5,8 @@
 # stage at play, closes the window and says where everything is.
 # Pictures go to $MIREL_SCREENSHOTS (default: screenshots/ in the project).
 set -euo pipefail
-source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
-source "$MIREL_ROOT/tools/xvfb.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../env.sh"
+source "$MIREL_ROOT/tools/run/xvfb.sh"
 unset DISPLAY
 mirel_start_xvfb
 shots="${MIREL_SCREENSHOTS:-$MIREL_ROOT/screenshots}"

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "tests/graphics_geometry/geometry_support.h"
+#include "tests/graphics_without_device/geometry_support.h"
 #include "engine/graphics/device/format_table.h"
 #include "engine/graphics/draw_picture.h"
 

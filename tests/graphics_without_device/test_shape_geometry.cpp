@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "include/mirel.h"
-#include "tests/graphics_geometry/geometry_support.h"
+#include "tests/graphics_without_device/geometry_support.h"
 #include "engine/graphics/shapes.h"
 
 using namespace mirel;

@@ -10,7 +10,7 @@
 // Blend kinds (the second picture, in t1/s1):
 //   0 none; 1 its alpha masks the image; 2 its colour multiplies the image;
 //   3 its colour replaces the image colour, the image keeps its alpha.
-#include "tools/shaders/shader_sources.h"
+#include "tools/build-time/shaders/shader_sources.h"
 
 #include <cstdio>
 

@@ -3,7 +3,7 @@
 # libraries for x86_64-w64-mingw32 from Debian's source packages (with Debian's
 # patches applied), into a cache folder keyed by the pinned versions.
 set -euo pipefail
-source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../env.sh"
 
 work="$MIREL_CACHE/deps-src-$DEPS_KEY"
 rm -rf "$work" "$DEPS_PREFIX"
