@@ -1,5 +1,5 @@
 // The engine's 2D pixel shaders. Their assembled code is packed at build
-// time (tools/shaders) into an archive of the engine's own format, compressed
+// time (tools/build-time/shaders) into an archive of the engine's own format, compressed
 // with the engine's block compression and embedded in the program;
 // SetupShaders expands it once and creates the shaders by file name:
 //   ps_nonetex_type<T>.pso                            untextured, colour type T
