@@ -5,7 +5,7 @@
 #include <windows.h>
 
 #include "engine/core/clock.h"
-#include "engine/core/codepage.h"
+#include "engine/core/code_page_scheme.h"
 #include "engine/core/engine_lock.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/fatal_error.h"
@@ -61,7 +61,7 @@ int StartWindowStep() {
   ChooseClock();
   SeedRandomAtStart(static_cast<uint32_t>(NowMilliseconds()));
   SwitchScreenSaverOff();
-  CodePageScheme = CodePageSchemeFor(GetOEMCP());
+  SetActiveCodePageScheme(CodePageSchemeFor(GetOEMCP()));
   StartupTimingMark("window settings");
   if (CreateMainWindow() != 0) return -1;
   StartupTimingMark("main window");

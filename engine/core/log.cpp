@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "engine/core/clock.h"
-#include "engine/core/code_page_text.h"
+#include "engine/core/wide_text.h"
 #include "engine/core/last_error.h"
 #include "engine/core/memory.h"
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "engine/core/codepage.h"
+#include "engine/core/code_page_scheme.h"
 #include "engine/core/log.h"
 #include "engine/core/memory.h"
 #include "engine/file/archive_probes.h"
@@ -157,7 +157,7 @@ int ArchiveLocate(const char* path, ArchiveLocation* location) {
   if (IsPathSeparator(p[0]) && IsPathSeparator(p[1])) p += 2;
   for (;;) {
     const char* end = p;
-    while (*end != 0 && !IsPathSeparator(*end)) end += PathCharLength(end, CodePageScheme);
+    while (*end != 0 && !IsPathSeparator(*end)) end += PathCharLength(end, ActiveCodePageScheme());
     if (*end == 0 || end == p) return -1;
     size_t prefix = static_cast<size_t>(end - full);
     char candidate[FILE_PATH_MAX];
@@ -190,14 +190,14 @@ void ArchiveForgetLookups(void) {
 void ArchiveSetExtension(const char* extension) {
   std::lock_guard<std::mutex> lock(FileLayerLock());
   CopyPathCut(gArchiveSettings.extension, sizeof(gArchiveSettings.extension),
-              extension ? extension : ARCHIVE_DEFAULT_EXTENSION, CodePageScheme);
+              extension ? extension : ARCHIVE_DEFAULT_EXTENSION, ActiveCodePageScheme());
   ArchiveForgetLookups();
 }
 
 void ArchiveSetKeyString(const char* keyString) {
   std::lock_guard<std::mutex> lock(FileLayerLock());
   CopyPathCut(gArchiveSettings.keyString, sizeof(gArchiveSettings.keyString), keyString ? keyString : "",
-              CodePageScheme);
+              ActiveCodePageScheme());
   ArchiveForgetLookups();
 }
 

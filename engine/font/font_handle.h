@@ -37,7 +37,7 @@ constexpr int FONT_DEFAULT_EDGE_SIZE = 1;
 constexpr const char* FONT_DEFAULT_FACE = "ＭＳ ゴシック";
 
 // Character set index → system character set: default, Shift-JIS, Hangul,
-// Big5, GB2312 (the indices of CodePageScheme).
+// Big5, GB2312 (the indices of ActiveCodePageScheme).
 constexpr int FONT_CHARSET_COUNT = 5;
 extern const BYTE kFontSystemCharsets[FONT_CHARSET_COUNT];
 

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "engine/core/device_restore_steps.h"
-#include "engine/core/codepage.h"
+#include "engine/core/code_page_scheme.h"
 #include "engine/core/log.h"
 #include "engine/core/memory.h"
 #include "engine/core/screen_mode.h"
@@ -81,11 +81,16 @@ int CALLBACK MatchFace(const LOGFONTA* font, const TEXTMETRICA*, DWORD, LPARAM c
   return 1;
 }
 
+// The character-set index of the scheme in use; 0 (default) for one outside the table.
+int CharsetIndexOfScheme() {
+  const int scheme = ActiveCodePageScheme();
+  return scheme >= 0 && scheme < FONT_CHARSET_COUNT ? scheme : 0;
+}
+
 // Whether the system lists the face for the engine's character set.
 bool FaceInstalled(HDC dc, const char* face) {
   LOGFONTA query = {};
-  query.lfCharSet =
-      kFontSystemCharsets[CodePageScheme >= 0 && CodePageScheme < FONT_CHARSET_COUNT ? CodePageScheme : 0];
+  query.lfCharSet = kFontSystemCharsets[CharsetIndexOfScheme()];
   lstrcpynA(query.lfFaceName, face, LF_FACESIZE);
   FaceSearch search = {face, false};
   EnumFontFamiliesExA(dc, &query, MatchFace, reinterpret_cast<LPARAM>(&search), 0);
@@ -118,7 +123,7 @@ int CreateFontRecord(FontRecord* font, FontArguments a) {
   if (a.edgeSize < 0) a.edgeSize = FONT_DEFAULT_EDGE_SIZE;
   a.edgeSize = std::min(a.edgeSize, FONT_MAX_EDGE_SIZE);
   if (a.edgeSize > 1) a.fontType |= FONT_TYPE_EDGE;
-  if (!callerCharSet) a.charSet = CodePageScheme;
+  if (!callerCharSet) a.charSet = ActiveCodePageScheme();
   if (a.charSet < 0 || a.charSet >= FONT_CHARSET_COUNT) a.charSet = 0;
   a.italic = a.italic ? 1 : 0;
   if (GetColorBits() == 8) a.fontType = FontTypeWithoutAntialias(a.fontType);
@@ -355,7 +360,7 @@ int RecreateAllFonts(void) {
 }
 
 int FontTextScheme(const FontRecord* font) {
-  return font->charSet > 0 && font->charSet < FONT_CHARSET_COUNT ? font->charSet : CodePageScheme;
+  return font->charSet > 0 && font->charSet < FONT_CHARSET_COUNT ? font->charSet : ActiveCodePageScheme();
 }
 
 unsigned FontTextCodePage(const FontRecord* font) {

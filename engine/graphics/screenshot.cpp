@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "engine/core/code_page_text.h"
+#include "engine/core/wide_text.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/log.h"
 #include "engine/core/memory.h"

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "engine/core/codepage.h"
+#include "engine/core/code_page_scheme.h"
 #include "engine/file/file_layer.h"
 #include "engine/file/file_types.h"
 #include "engine/file/streams.h"
@@ -83,7 +83,7 @@ int MakeAlphaImagePath(const char* path, char* out, size_t outSize) {
   size_t dot = length;
   for (size_t i = 0; i < length; ++i) {
     unsigned char c = static_cast<unsigned char>(path[i]);
-    if (IsLeadByte(c, CodePageScheme) && i + 1 < length) {
+    if (IsLeadByte(c, ActiveCodePageScheme()) && i + 1 < length) {
       ++i;
       continue;
     }

@@ -32,7 +32,7 @@ TEST(FontHandles, TheGameFaceIsTheBrushFontWithItsCell) {
   ASSERT_NE(f, nullptr);
   EXPECT_TRUE(IsBrushFamily(FamilyOf(f)));
   // The face is listed for the engine's character set, so that one is kept.
-  EXPECT_EQ(f->charSet, CodePageScheme);
+  EXPECT_EQ(f->charSet, ActiveCodePageScheme());
   EXPECT_STREQ(f->faceName, GAME_FACE);
   EXPECT_EQ(f->fontType, 3);
   EXPECT_EQ(f->edgeSize, 1);
@@ -70,7 +70,7 @@ TEST(FontHandles, DefaultsAndTheDefaultGothicFace) {
   EXPECT_EQ(f->thickness, 6);
   EXPECT_EQ(f->fontType, 0);
   EXPECT_EQ(f->edgeSize, 1);
-  EXPECT_EQ(f->charSet, CodePageScheme);
+  EXPECT_EQ(f->charSet, ActiveCodePageScheme());
   EXPECT_EQ(f->textureBits, 16);
   EXPECT_EQ(f->edgeImage, -1);
   // The gothic face has a leading pixel: the font was made one pixel higher.

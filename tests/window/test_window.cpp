@@ -10,7 +10,7 @@
 
 #include "include/mirel.h"
 #include "engine/core/clock.h"
-#include "engine/core/codepage.h"
+#include "engine/core/code_page_scheme.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/random.h"
 #include "engine/core/screen_mode.h"
@@ -74,12 +74,12 @@ TEST_F(WindowTest, StartUpMakesACentredWindowWithA640By480ClientArea) {
 TEST_F(WindowTest, StartUpLogsTheWindowStepInOrderAndSetsUpWhatGoesWithIt) {
   wintest::SetScreenSaverActive(true);
   gRandom.seeded = false;
-  CodePageScheme = CODEPAGE_SCHEME_BIG5;
+  SetActiveCodePageScheme(CODEPAGE_SCHEME_BIG5);
   Start("startup_log");
 
   EXPECT_FALSE(wintest::ScreenSaverActive());
   EXPECT_TRUE(gRandom.seeded);
-  EXPECT_EQ(CodePageScheme, CodePageSchemeFor(GetOEMCP()));
+  EXPECT_EQ(ActiveCodePageScheme(), CodePageSchemeFor(GetOEMCP()));
   EXPECT_EQ(gEngineEvents.pumpMessages, &PumpMessages);
 
   const std::vector<std::string> lines = LogLines(logPath_);
