@@ -77,8 +77,8 @@ int DecodingStream(const std::vector<uint8_t>& file) {
 
 void BenchSoundThread() {
   CoInitializeEx(nullptr, 0);
-  const int processors = logicalProcessors;
-  logicalProcessors = 2;  // the thread runs on any machine with more than one
+  const int processors = Engine().system.logicalProcessors;
+  Engine().system.logicalProcessors = 2;  // the thread runs on any machine with more than one
   if (StartSoundConversion() != 0 || StartSoundOutput() != 0 || gSoundOutput.soundThread == nullptr) {
     printf("sound thread: no sound output\n");
   } else {
@@ -103,6 +103,6 @@ void BenchSoundThread() {
   }
   EndSoundOutput();
   EndSoundConversion();
-  logicalProcessors = processors;
+  Engine().system.logicalProcessors = processors;
   CoUninitialize();
 }

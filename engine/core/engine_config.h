@@ -53,8 +53,8 @@ struct CoreConfig {
 
 // The log file (log.h).
 struct LogConfig {
-  char directory[CONFIG_LOG_DIRECTORY_BYTES] = "";         // "": start-up fills in the current directory
-  char fileName[CONFIG_LOG_FILE_NAME_BYTES] = "Log.txt";   // "Log.txt"
+  char directory[CONFIG_LOG_DIRECTORY_BYTES] = "";        // "": start-up fills in the current directory
+  char fileName[CONFIG_LOG_FILE_NAME_BYTES] = "Log.txt";  // "Log.txt"
 };
 
 // The tracking allocator's reports (memory.h).
@@ -67,12 +67,12 @@ struct MemoryConfig {
 
 // The file layer, archives and asynchronous loading (engine/file).
 struct FileConfig {
-  bool useArchives = true;                                     // true: archives stand for folders (next file-layer start)
-  bool diskFirst = false;                                      // false: the archive first, the disk only without one
+  bool useArchives = true;  // true: archives stand for folders (next file-layer start)
+  bool diskFirst = false;   // false: the archive first, the disk only without one
   char archiveExtension[CONFIG_ARCHIVE_EXTENSION_BYTES] = "MRA";  // "MRA": of archive files, without the dot
-  char archiveKey[CONFIG_ARCHIVE_KEY_BYTES] = "";               // "": no key, the fixed fill (SetArchiveKey)
-  bool asyncLoading = false;                                   // false: loads run at once (SetAsyncLoading(1) queues them)
-  size_t asyncWorkerStackBytes = 0;                            // 0: the system's default stack for each loading thread
+  char archiveKey[CONFIG_ARCHIVE_KEY_BYTES] = "";                 // "": no key, the fixed fill (SetArchiveKey)
+  bool asyncLoading = false;         // false: loads run at once (SetAsyncLoading(1) queues them)
+  size_t asyncWorkerStackBytes = 0;  // 0: the system's default stack for each loading thread
 };
 
 // Which glyph call renders characters (tests force one or the other).
@@ -115,38 +115,39 @@ struct InputConfig {
 
 // Image decoding and conversion (engine/image).
 struct ImageConfig {
-  bool bmpZeroAlphaAsXrgb = false;  // false: 32-bit BMP files stay ARGB8; true: those whose fourth bytes are all 0 come out XRGB8
-  bool convertFastLoops = true;     // true: general-path conversions take the fast loops; false: the per-pixel loop
-                                    // (tests and the benchmark compare the two)
+  bool bmpZeroAlphaAsXrgb =
+      false;  // false: 32-bit BMP files stay ARGB8; true: those whose fourth bytes are all 0 come out XRGB8
+  bool convertFastLoops = true;  // true: general-path conversions take the fast loops; false: the per-pixel loop
+                                 // (tests and the benchmark compare the two)
 };
 
 // The graphics device and pictures (engine/graphics).
 struct GraphicsConfig {
-  bool preserveFpu = true;           // true: the device keeps the program's FPU mode
-  bool noUse9Ex = false;             // false; set for good when a 9Ex device cannot be made
-  bool noVerticalSyncWait = false;   // false; SetWaitVerticalSync(0) sets it
-  int refreshPeriodUs = -1;          // -1: the measured refresh period (-1 while unknown)
-  int backgroundRed = 0;             // 0, 0, 0: the colour a cleared screen shows
+  bool preserveFpu = true;          // true: the device keeps the program's FPU mode
+  bool noUse9Ex = false;            // false; set for good when a 9Ex device cannot be made
+  bool noVerticalSyncWait = false;  // false; SetWaitVerticalSync(0) sets it
+  int refreshPeriodUs = -1;         // -1: the measured refresh period (-1 while unknown)
+  int backgroundRed = 0;            // 0, 0, 0: the colour a cleared screen shows
   int backgroundGreen = 0;
   int backgroundBlue = 0;
-  uint32_t transparentColor = 0;     // 0x000000: the colour key of pictures loaded next (SetTransparentColor)
-  int imageColorDepth = 0;           // 0: automatic; else 16 or 32 bits for picture textures
-  int imageAlphaTest = 1;            // 1: colour-keyed pictures get alpha bits
-  int imageManagedPool = 1;          // 1: the managed pool (ignored with a 9Ex device)
-  int frameWaitMarginMinUs = 200;    // 200: least time the frame wait leaves before the refresh, µs
-  int frameWaitMarginMaxUs = 400;    // 400: most time the frame wait leaves before the refresh, µs
+  uint32_t transparentColor = 0;   // 0x000000: the colour key of pictures loaded next (SetTransparentColor)
+  int imageColorDepth = 0;         // 0: automatic; else 16 or 32 bits for picture textures
+  int imageAlphaTest = 1;          // 1: colour-keyed pictures get alpha bits
+  int imageManagedPool = 1;        // 1: the managed pool (ignored with a 9Ex device)
+  int frameWaitMarginMinUs = 200;  // 200: least time the frame wait leaves before the refresh, µs
+  int frameWaitMarginMaxUs = 400;  // 400: most time the frame wait leaves before the refresh, µs
 };
 
 // Sound output and loading (engine/sound).
 struct SoundConfig {
-  int disabled = 0;                     // 0; 1 leaves the sound output out altogether
-  int useXAudio2 = 1;                   // 1: XAudio2 first, DirectSound when it cannot start; 0 DirectSound only
-  int (*deviceProbe)(void) = nullptr;   // null: ask the system whether there is an output device
-  int load3D = 0;                       // 0: plain sounds
-  int loadDataType = 0;                 // 0: decode the whole file first
-  int loadSkipFlags = 0;                // 0: no decoder passed over (bits of the decoders to skip)
-  int oggSampleBytes = 2;               // 2: Ogg Vorbis decoded to 16-bit samples (1: 8-bit)
-  int oggVariant = 0;                   // 0: the one Ogg Vorbis decoder variant
+  int disabled = 0;                    // 0; 1 leaves the sound output out altogether
+  int useXAudio2 = 1;                  // 1: XAudio2 first, DirectSound when it cannot start; 0 DirectSound only
+  int (*deviceProbe)(void) = nullptr;  // null: ask the system whether there is an output device
+  int load3D = 0;                      // 0: plain sounds
+  int loadDataType = 0;                // 0: decode the whole file first
+  int loadSkipFlags = 0;               // 0: no decoder passed over (bits of the decoders to skip)
+  int oggSampleBytes = 2;              // 2: Ogg Vorbis decoded to 16-bit samples (1: 8-bit)
+  int oggVariant = 0;                  // 0: the one Ogg Vorbis decoder variant
 };
 
 struct EngineConfig {

@@ -8,11 +8,11 @@ namespace mirel {
 
 // Facts about the machine, measured once at start-up.
 struct SystemFacts {
-  bool highResCounter;     // the performance counter exists (and passed the timer check)
-  char osDescription[256];  // operating-system line of the system report
-  int cpuSpeedMHz;          // measured processor clock, 0 when not measured
-  int cpuLevel;             // 0 no CPUID, 1 no MMX, 3 MMX, 4 +SSE, 5 +SSE2
-  int logicalProcessors;    // from the system information; 1 until measured
+  bool highResCounter;           // the performance counter exists (and passed the timer check)
+  char osDescription[256];       // operating-system line of the system report
+  int cpuSpeedMHz;               // measured processor clock, 0 when not measured
+  int cpuLevel;                  // 0 no CPUID, 1 no MMX, 3 MMX, 4 +SSE, 5 +SSE2
+  int logicalProcessors;         // from the system information; 1 until measured
   bool hasMMX, hasSSE, hasSSE2;  // for the software pixel routines
 };
 

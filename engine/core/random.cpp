@@ -2,7 +2,15 @@
 
 namespace mirel {
 
-RandomState gRandom = {{}, {}, RANDOM_STATE_WORDS, false};
+namespace {
+
+RandomState gRandom = {.state = {}, .output = {}, .index = RANDOM_STATE_WORDS, .seeded = false};
+
+}  // namespace
+
+RandomState& RandomGenerator() {
+  return gRandom;
+}
 
 namespace {
 
@@ -47,24 +55,24 @@ void GenerateBlock(RandomState& r) {
 void SeedRandom(uint32_t seed) {
   uint32_t x = seed;
   for (int i = 0; i < N; ++i) {
-    gRandom.state[i] = (x & 0xFFFF0000u) | ((x * 69069u + 1u) >> 16);
+    RandomGenerator().state[i] = (x & 0xFFFF0000u) | ((x * 69069u + 1u) >> 16);
     x = x * 475559465u + 69070u;  // two steps of x = 69069x + 1
   }
-  gRandom.seeded = true;
-  GenerateBlock(gRandom);
-  gRandom.index = 0;
+  RandomGenerator().seeded = true;
+  GenerateBlock(RandomGenerator());
+  RandomGenerator().index = 0;
 }
 
 uint32_t NextRandom32(void) {
-  if (gRandom.index >= N) {
-    if (!gRandom.seeded) {
+  if (RandomGenerator().index >= N) {
+    if (!RandomGenerator().seeded) {
       SeedRandom(RANDOM_DEFAULT_SEED);
     } else {
-      GenerateBlock(gRandom);
-      gRandom.index = 0;
+      GenerateBlock(RandomGenerator());
+      RandomGenerator().index = 0;
     }
   }
-  return gRandom.output[gRandom.index++];
+  return RandomGenerator().output[RandomGenerator().index++];
 }
 
 int RandomScale(uint32_t r, int max) {

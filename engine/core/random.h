@@ -18,7 +18,7 @@ struct RandomState {
   bool seeded;
 };
 
-extern RandomState gRandom;
+RandomState& RandomGenerator();
 
 void SeedRandom(uint32_t seed);
 uint32_t NextRandom32(void);

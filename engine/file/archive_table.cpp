@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "engine/core/engine_config.h"
 #include "engine/core/code_page_scheme.h"
 #include "engine/core/log.h"
 #include "engine/core/memory.h"
@@ -39,11 +40,6 @@ struct ArchiveTable {
   int count;
 };
 
-struct ArchiveSettings {
-  char extension[ARCHIVE_EXTENSION_MAX];   // of archive files, no dot; default "MRA" (ARCHIVE_DEFAULT_EXTENSION)
-  char keyString[ARCHIVE_KEY_STRING_MAX];  // default empty: the key's fixed fill
-};
-
 // The archive found last by the folder walk: its path, the length of its
 // folder part and its index.
 struct LastArchive {
@@ -53,11 +49,10 @@ struct LastArchive {
 };
 
 ArchiveTable gArchives;
-ArchiveSettings gArchiveSettings = {.extension = "MRA", .keyString = ""};
 LastArchive gLastArchive;
 
 const char* KeyString() {
-  return gArchiveSettings.keyString[0] ? gArchiveSettings.keyString : nullptr;
+  return Config().file.archiveKey[0] ? Config().file.archiveKey : nullptr;
 }
 
 void ForgetLastArchive() {
@@ -152,7 +147,7 @@ int ArchiveLocate(const char* path, ArchiveLocation* location) {
     return index;
   }
 
-  size_t extension = strlen(gArchiveSettings.extension);
+  size_t extension = strlen(Config().file.archiveExtension);
   const char* p = full;
   if (IsPathSeparator(p[0]) && IsPathSeparator(p[1])) p += 2;
   for (;;) {
@@ -164,7 +159,7 @@ int ArchiveLocate(const char* path, ArchiveLocation* location) {
     if (prefix + 1 + extension + 1 > sizeof(candidate)) return -1;
     memcpy(candidate, full, prefix);
     candidate[prefix] = '.';
-    memcpy(candidate + prefix + 1, gArchiveSettings.extension, extension + 1);
+    memcpy(candidate + prefix + 1, Config().file.archiveExtension, extension + 1);
     int index = ArchiveProbeKnownMissing(candidate) ? -1 : ArchiveAcquire(-1, candidate);
     if (index >= 0) {
       strcpy(gLastArchive.path, candidate);
@@ -189,14 +184,14 @@ void ArchiveForgetLookups(void) {
 
 void ArchiveSetExtension(const char* extension) {
   std::lock_guard<std::mutex> lock(FileLayerLock());
-  CopyPathCut(gArchiveSettings.extension, sizeof(gArchiveSettings.extension),
+  CopyPathCut(Config().file.archiveExtension, sizeof(Config().file.archiveExtension),
               extension ? extension : ARCHIVE_DEFAULT_EXTENSION, ActiveCodePageScheme());
   ArchiveForgetLookups();
 }
 
 void ArchiveSetKeyString(const char* keyString) {
   std::lock_guard<std::mutex> lock(FileLayerLock());
-  CopyPathCut(gArchiveSettings.keyString, sizeof(gArchiveSettings.keyString), keyString ? keyString : "",
+  CopyPathCut(Config().file.archiveKey, sizeof(Config().file.archiveKey), keyString ? keyString : "",
               ActiveCodePageScheme());
   ArchiveForgetLookups();
 }

@@ -2,6 +2,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "engine/core/engine_config.h"
 #include "engine/core/log.h"
 #include "engine/core/memory.h"
 #include "engine/file/archive_stream.h"
@@ -34,8 +35,6 @@ struct OpenFileTable {
 
 OpenFileTable gOpenFiles;
 bool gFileLayerStarted = false;
-bool gUseArchives = true;
-bool gDiskFirst = false;
 char gStartDirectory[FILE_PATH_MAX] = "";
 
 OpenFile* Lookup(FileHandle file) {
@@ -84,7 +83,7 @@ FileHandle OpenWith(const char* path, int useCache, int asynchronous, bool archi
   bool archiveFound = false;
   if (!archives) {
     opened = OpenOnDisk(open, path, useCache, asynchronous);
-  } else if (gDiskFirst) {
+  } else if (Config().file.diskFirst) {
     opened = OpenOnDisk(open, path, useCache, asynchronous) || OpenInArchive(open, path, asynchronous, &archiveFound);
   } else {
     // Archive first: a file missing from the archive that stands for its
@@ -104,18 +103,6 @@ FileHandle OpenWith(const char* path, int useCache, int asynchronous, bool archi
 
 }  // namespace
 
-std::mutex& FileLayerLock(void) {
-  static std::mutex lock;
-  return lock;
-}
-
-bool FileArchivesEnabled(void) {
-  return gUseArchives;
-}
-bool FileDiskFirst(void) {
-  return gDiskFirst;
-}
-
 void FileLayerEnsureStarted(void) {
   if (!gFileLayerStarted) FileLayerStart();
 }
@@ -128,13 +115,13 @@ int FileLayerStart(void) {
 }
 
 int FileInstallDefaultFunctions(void) {
-  FileInstallFunctions(gUseArchives ? &FileArchiveFunctions : &FileDiskFunctions);
-  if (gFileFunctions.GetDirectory(gStartDirectory) != 0) gStartDirectory[0] = 0;
+  FileInstallFunctions(Config().file.useArchives ? &FileArchiveFunctions : &FileDiskFunctions);
+  if (FileFunctions().GetDirectory(gStartDirectory) != 0) gStartDirectory[0] = 0;
   return 0;
 }
 
 int FileLayerEnd(void) {
-  if (gStartDirectory[0] != 0) gFileFunctions.SetDirectory(gStartDirectory);
+  if (gStartDirectory[0] != 0) FileFunctions().SetDirectory(gStartDirectory);
   std::lock_guard<std::mutex> lock(FileLayerLock());
   ArchiveSweep();
   gFileLayerStarted = false;
@@ -142,10 +129,10 @@ int FileLayerEnd(void) {
 }
 
 void FileSetDiskFirst(int diskFirst) {
-  gDiskFirst = diskFirst != 0;
+  Config().file.diskFirst = diskFirst != 0;
 }
 void FileSetUseArchives(int useArchives) {
-  gUseArchives = useArchives != 0;
+  Config().file.useArchives = useArchives != 0;
 }
 
 int FileOpenCount(void) {
@@ -243,10 +230,18 @@ const FileFunctionTable FileDiskFunctions = {
     FileIsIdle,    FileSetDirectory, FileGetDirectory, FileFindFirstPlain, FileFindNextPlain, FileFindClosePlain,
 };
 
+namespace {
+
 FileFunctionTable gFileFunctions = FileArchiveFunctions;
 
+}  // namespace
+
+FileFunctionTable& FileFunctions() {
+  return gFileFunctions;
+}
+
 void FileInstallFunctions(const FileFunctionTable* table) {
-  if (table != nullptr) gFileFunctions = *table;
+  if (table != nullptr) FileFunctions() = *table;
 }
 
 }  // namespace mirel

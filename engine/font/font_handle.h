@@ -12,7 +12,7 @@
 // again) and the start and end of the font subsystem. Glyph rendering and
 // the cache are in glyph_cache.h, text drawing in text_draw.h.
 //
-// GlyphCacheSettings (read at each creation; all 0 by default, nothing in the
+// GlyphCacheConfig (read at each creation; all 0 by default, nothing in the
 // engine changes them): noTexture (1: always the memory strip), use16Bit
 // (1: anti-aliased glyph textures in 16 bits), glyphCount (0: from the cell).
 #pragma once
@@ -41,12 +41,7 @@ constexpr const char* FONT_DEFAULT_FACE = "ＭＳ ゴシック";
 constexpr int FONT_CHARSET_COUNT = 5;
 extern const BYTE kFontSystemCharsets[FONT_CHARSET_COUNT];
 
-struct GlyphCacheSettings {
-  int noTexture;   // 0; 1: always the memory strip
-  int use16Bit;    // 0; 1: anti-aliased glyph textures in 16 bits
-  int glyphCount;  // 0: from the cell size
-};
-extern GlyphCacheSettings gGlyphCacheSettings;
+// The glyph caches' settings are Config().font.glyphCache (engine_config.h).
 
 struct GlyphTableEntry;
 

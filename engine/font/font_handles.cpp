@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/core/engine_config.h"
 #include "engine/core/device_restore_steps.h"
 #include "engine/core/code_page_scheme.h"
 #include "engine/core/log.h"
@@ -21,11 +22,6 @@ namespace mirel {
 
 const BYTE kFontSystemCharsets[FONT_CHARSET_COUNT] = {DEFAULT_CHARSET, SHIFTJIS_CHARSET, HANGUL_CHARSET,
                                                       CHINESEBIG5_CHARSET, GB2312_CHARSET};
-GlyphCacheSettings gGlyphCacheSettings = {
-    .noTexture = 0,
-    .use16Bit = 0,
-    .glyphCount = 0,
-};
 
 namespace {
 
@@ -39,13 +35,7 @@ constexpr const char* TEXT_SIZE_REFUSED = "フォントのサイズ %d は使え
 bool gKindReady = false;
 int gDefaultFont = -1;
 
-// The parameters the DefaultFont is made with (SetDefaultFontParams).
-struct DefaultFontParams {
-  char face[FONT_FACE_BYTES];
-  int fontType, size, thickness, charSet, edgeSize, italic;
-};
-DefaultFontParams gDefaultParams = {
-    "", FONT_TYPE_PLAIN, FONT_DEFAULT_SIZE, FONT_DEFAULT_THICKNESS, -1, FONT_DEFAULT_EDGE_SIZE, 0};
+static_assert(CONFIG_FONT_FACE_BYTES == FONT_FACE_BYTES, "the default face fits a font's face");
 
 void CopyFace(char* out, const char* face) {
   out[0] = 0;
@@ -132,8 +122,9 @@ int CreateFontRecord(FontRecord* font, FontArguments a) {
   if (requestHeight64 > 0x7FFFFF) return LogWrite(TEXT_FACE_FAILED);
   const int requestHeight = static_cast<int>(requestHeight64);
 
-  font->useTexture = GraphicsHardwareActive() && !gGlyphCacheSettings.noTexture ? 1 : 0;
-  font->textureBits = FontTypeIsAntialiased(a.fontType) && font->useTexture && !gGlyphCacheSettings.use16Bit ? 32 : 16;
+  font->useTexture = GraphicsHardwareActive() && !Config().font.glyphCache.noTexture ? 1 : 0;
+  font->textureBits =
+      FontTypeIsAntialiased(a.fontType) && font->useTexture && !Config().font.glyphCache.use16Bit ? 32 : 16;
 
   HDC dc = CreateCompatibleDC(nullptr);
   if (dc == nullptr) return LogWrite(TEXT_NO_DC);
@@ -213,7 +204,7 @@ void RestoreFontsAfterDeviceRebuild() {
 }
 
 int MakeDefaultFont(int handle) {
-  const DefaultFontParams& d = gDefaultParams;
+  const DefaultFontParams& d = Config().font.defaultFont;
   return CreateFontHandle(d.face, d.size, d.thickness, d.fontType, d.charSet, d.edgeSize, d.italic, handle);
 }
 
@@ -296,7 +287,7 @@ int DefaultFont(void) {
 }
 
 int SetDefaultFontParams(const char* face, int size, int thickness) {
-  DefaultFontParams& d = gDefaultParams;
+  DefaultFontParams& d = Config().font.defaultFont;
   CopyFace(d.face, face);
   d.size = size == -1 ? FONT_DEFAULT_SIZE : size;
   d.thickness = thickness == -1 ? FONT_DEFAULT_THICKNESS : thickness;
@@ -312,7 +303,7 @@ int SetDefaultFontParams(const char* face, int size, int thickness) {
 
 int RecreateAllFonts(void) {
   if (!gKindReady) return 0;
-  HandleManager& kind = gHandleKinds[HANDLE_KIND_FONT];
+  HandleManager& kind = HandleKindManager(HANDLE_KIND_FONT);
   struct Saved {
     int handle;
     char face[FONT_FACE_BYTES];

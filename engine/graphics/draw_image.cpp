@@ -3,6 +3,7 @@
 // calls and left to the viewport for the rotated one.
 #include "engine/graphics/draw_image.h"
 
+#include "engine/core/pump.h"
 #include "engine/graphics/drawable_image.h"
 
 #include <cmath>

@@ -91,7 +91,7 @@ void StoreScreenSize(int width, int height, bool emulate320) {
 
 // ---- desktop composition ----
 void SetComposition(bool on) {
-  auto enable = gSystemLibraries.DwmEnableComposition;
+  auto enable = SystemLibraries().DwmEnableComposition;
   if (on) {
     if (gGraphics.compositionOff && enable) enable(1);
     gGraphics.compositionOff = false;
@@ -107,7 +107,7 @@ int CreateVblankObject() {
   LogWrite("DirectDraw オブジェクトの取得を行います....  ");
   DirectDrawSteps steps;
   if (!TakeEarlyDirectDraw(&steps))
-    MakeDirectDrawObject(&steps, gGraphicsSettings.preserveFpu, gSystemLibraries.CoCreateInstance);
+    MakeDirectDrawObject(&steps, gGraphicsSettings.preserveFpu, SystemLibraries().CoCreateInstance);
   if (FAILED(steps.created)) return LogWrite("オブジェクトの取得に失敗しました\n");
   LogWrite("成功\n");
   LogWrite("引き続き初期化処理... ");
@@ -276,7 +276,7 @@ int CreateRenderDevice() {
     fullScreenMode = &modeEx;
     const bool wasOff = gGraphics.compositionOff;
     SetComposition(false);
-    if (!wasOff && gSystemLibraries.DwmEnableComposition) LogWrite("Desktop Window Manager を無効にしました\n");
+    if (!wasOff && SystemLibraries().DwmEnableComposition) LogWrite("Desktop Window Manager を無効にしました\n");
   }
 
   D3DCAPS9 caps = {};

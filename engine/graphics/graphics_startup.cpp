@@ -77,7 +77,7 @@ void Reselect() {
 }
 
 void InstallEngineEvents() {
-  EngineEvents& h = gEngineEvents;
+  EngineEvents& h = Events();
   h.checkGraphicsDevice = CheckDevice;
   h.restoreGraphicsDevice = RestoreHook;
   h.graphicsDeviceNeedsRestore = NeedsRestore;
@@ -94,9 +94,9 @@ void InstallEngineEvents() {
 int RestoreGraphicsDevice(const ScreenModeRequest* newMode) {
   if (!gGraphicsStarted && newMode == nullptr) return 0;
   // Loading threads may hold device work for the main thread.
-  if (gEngineEvents.pendingAsyncCount && gEngineEvents.runMainThreadCalls) {
-    while (gEngineEvents.pendingAsyncCount() > 0) {
-      gEngineEvents.runMainThreadCalls();
+  if (Events().pendingAsyncCount && Events().runMainThreadCalls) {
+    while (Events().pendingAsyncCount() > 0) {
+      Events().runMainThreadCalls();
       Sleep(1);
     }
   }
@@ -112,8 +112,7 @@ int RestoreGraphicsDevice(const ScreenModeRequest* newMode) {
   // A new mode was stored by the screen-mode change before it called here,
   // and that change restarts input itself. A lost device may have taken the
   // input devices with it: they are set up again before the new device.
-  if (newMode == nullptr && gEngineEvents.endInput && gEngineEvents.endInput() == 1 && gEngineEvents.startInput)
-    gEngineEvents.startInput();
+  if (newMode == nullptr && Events().endInput && Events().endInput() == 1 && Events().startInput) Events().startInput();
 
   if (StartGraphicsDevice() != 0) {
     gDrawState.drawTargets[0] = target;

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "engine/core/pump.h"
 #include "engine/core/wide_text.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/log.h"
@@ -96,7 +97,7 @@ bool ReadDrawSurface(BgrxPicture* picture, void** memory) {
 using namespace mirel;
 
 int SaveScreenshot(const char* path) {
-  if (!engineStarted || !gGraphics.initialised || path == nullptr) return -1;
+  if (!EngineStarted() || !gGraphics.initialised || path == nullptr) return -1;
   const ShotFormat kind = FormatOfName(path);
   if (kind == ShotFormat::NONE) return -1;
   char fullPath[MAX_PATH];

@@ -49,9 +49,9 @@ int ConvertImageRect(uint8_t* destination, int destinationPitch, const ColorForm
                      const uint8_t* alphaPixels, int alphaPitch, const ColorFormat* alphaFormat, int destinationX,
                      int destinationY, const ImageRect& sourceRect, const ConvertOptions& options);
 
-// Set to false to send every general-path conversion through the per-pixel
-// loop (tests and the benchmark compare the two).
-extern bool gConvertUseFastLoops;
+// Config().image.convertFastLoops (engine_config.h) set to false sends every
+// general-path conversion through the per-pixel loop (tests and the benchmark
+// compare the two).
 
 // Copies a width × height rectangle between buffers (DXT buffers are expanded
 // first), clipping it against both; negative coordinates on one side shrink

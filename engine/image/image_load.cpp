@@ -58,7 +58,7 @@ int LoadImageBuffer(const char* path, const void* memoryImage, int memorySize, i
     stream = memory;
   } else {
     if (path == nullptr) return -1;
-    FileHandle file = gFileFunctions.Open(path, 0, 1, 0);
+    FileHandle file = FileFunctions().Open(path, 0, 1, 0);
     if (file == 0) return -1;
     ops = &FileStreamOps;
     stream = FileStreamValue(file);

@@ -27,7 +27,7 @@ int ButtonBits(const BYTE* virtualKeys) {
 }
 
 int RefreshKeys(int pumpFirst) {
-  InputState& s = gInput;
+  InputState& s = Input();
   // GetKeyboardState answers for the calling thread's queue, which only the
   // window's thread keeps current.
   if (MainThreadId() == 0 || GetCurrentThreadId() != MainThreadId()) return 0;

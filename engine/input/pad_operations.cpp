@@ -15,8 +15,8 @@ namespace {
 // The pad numbered `pad`, or null for a number outside the list or before
 // start-up.
 PadRecord* FindPad(int pad) {
-  if (!engineStarted || pad < 0 || pad >= gInput.padCount) return nullptr;
-  PadRecord* record = &gInput.pads[pad];
+  if (!EngineStarted() || pad < 0 || pad >= Input().padCount) return nullptr;
+  PadRecord* record = &Input().pads[pad];
   return record->backend != nullptr ? record : nullptr;
 }
 
@@ -38,8 +38,8 @@ void SendVibration(PadRecord* record) {
 using namespace mirel;
 
 int GetPadCount(void) {
-  if (!engineStarted) return -1;
-  return gInput.padCount;
+  if (!EngineStarted()) return -1;
+  return Input().padCount;
 }
 
 int ReadPadState(int pad, PadState* out) {

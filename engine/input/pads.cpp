@@ -15,7 +15,7 @@ const PadBackend* const PAD_PATHS[] = {&kXInputPads, &kDirectInputPads, &kWinmmP
 }  // namespace
 
 PadRecord* AddPad(const PadBackend* backend, int backendIndex) {
-  InputState& s = gInput;
+  InputState& s = Input();
   if (s.padCount >= MAX_PADS) return nullptr;
   PadRecord& pad = s.pads[s.padCount++];
   memset(&pad, 0, sizeof(pad));
@@ -26,7 +26,7 @@ PadRecord* AddPad(const PadBackend* backend, int backendIndex) {
 }
 
 void ReacquirePads(void) {
-  InputState& s = gInput;
+  InputState& s = Input();
   for (int i = 0; i < s.padCount; i++) {
     PadRecord& pad = s.pads[i];
     if (pad.backend != nullptr && pad.backend->reacquire != nullptr) pad.backend->reacquire(&pad);
@@ -36,14 +36,14 @@ void ReacquirePads(void) {
 void ReleasePads(void) {
   for (const PadBackend* path : PAD_PATHS)
     if (path->end != nullptr) path->end();
-  gInput.padCount = 0;
+  Input().padCount = 0;
 }
 
 // Effects of an exclusive device stop while the program is away: the next
 // step starts again whatever is found not playing. A pad without effects
 // has its motors sent again.
 void RefreshPadEffects(void) {
-  InputState& s = gInput;
+  InputState& s = Input();
   for (int i = 0; i < s.padCount; i++) {
     PadRecord& pad = s.pads[i];
     if (pad.backend != nullptr && pad.backend->refreshEffects != nullptr) {
@@ -55,7 +55,7 @@ void RefreshPadEffects(void) {
 }
 
 int ProcessPadVibration(void) {
-  InputState& s = gInput;
+  InputState& s = Input();
   const int now = NowMilliseconds();
   for (int i = 0; i < s.padCount; i++) {
     PadRecord& pad = s.pads[i];

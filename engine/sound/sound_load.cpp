@@ -45,7 +45,7 @@ SoundLoadSettings CurrentLoadSettings() {
 
 // The whole file through the file layer (so archives serve it too).
 uint8_t* ReadFileWhole(const char* path, int* size) {
-  FileHandle file = gFileFunctions.Open(path, 0, 1, 0);
+  FileHandle file = FileFunctions().Open(path, 0, 1, 0);
   if (file == 0) {
     LogWriteFormat(TEXT_OPEN_FAILED, path);
     return nullptr;

@@ -116,8 +116,8 @@ int SoundOutputSilent(void) {
 }
 
 HRESULT SoundCreateInstance(REFCLSID classId, REFIID interfaceId, void** object) {
-  if (gSystemLibraries.CoCreateInstance != nullptr)
-    return gSystemLibraries.CoCreateInstance(classId, nullptr, CLASS_CONTEXT_ALL, interfaceId, object);
+  if (SystemLibraries().CoCreateInstance != nullptr)
+    return SystemLibraries().CoCreateInstance(classId, nullptr, CLASS_CONTEXT_ALL, interfaceId, object);
   return CoCreateInstance(classId, nullptr, CLASS_CONTEXT_ALL, interfaceId, object);
 }
 
@@ -148,12 +148,12 @@ int StartSoundOutput(void) {
     DeleteLocks();
     return -1;
   }
-  gEngineEvents.pauseAllSounds = PauseAllSounds;
-  gEngineEvents.stepSoundStreams = StepSoundStreams;
+  Events().pauseAllSounds = PauseAllSounds;
+  Events().stepSoundStreams = StepSoundStreams;
   o.initialised = 1;
 
   // Silent streams are never filled: no thread is needed.
-  if (logicalProcessors > 1 && o.backend != SOUND_BACKEND_SILENT) StartSoundThread();
+  if (LogicalProcessorCount() > 1 && o.backend != SOUND_BACKEND_SILENT) StartSoundThread();
 
   if (o.backend == SOUND_BACKEND_DIRECTSOUND) {
     LogWrite(TEXT_DIRECTSOUND_DONE);

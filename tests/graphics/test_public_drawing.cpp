@@ -48,7 +48,7 @@ TEST_F(PixelTest, BeforeStartUpTheOperationsAreRefused) {
       [] { return SaveScreenshot("early.bmp"); },
   };
   // What StartEngine sets, taken away for a moment.
-  engineStarted = false;
+  Engine().started = false;
   gGraphics.initialised = false;
   int index = 0;
   for (const auto& call : calls) EXPECT_EQ(call(), -1) << "call " << index++;
@@ -57,7 +57,7 @@ TEST_F(PixelTest, BeforeStartUpTheOperationsAreRefused) {
   EXPECT_TRUE(gGraphicsSettings.noVerticalSyncWait);
   EXPECT_EQ(SetWaitVerticalSync(1), 0);
   EXPECT_FALSE(gGraphicsSettings.noVerticalSyncWait);
-  engineStarted = true;
+  Engine().started = true;
   gGraphics.initialised = true;
   EXPECT_EQ(gDrawState.blendMode, BLEND_NONE);
   EXPECT_EQ(gDrawState.brightnessRed, 255);

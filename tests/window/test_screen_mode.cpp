@@ -29,12 +29,12 @@ class ScreenModeTest : public wintest::EngineTest {
   void SetUp() override {
     EngineTest::SetUp();
     saved_ = GetScreenState();
-    savedWindowed_ = gMainWindow.windowed;
+    savedWindowed_ = MainWindow().windowed;
   }
   void TearDown() override {
     EngineTest::TearDown();
     SetScreenState(saved_);
-    gMainWindow.windowed = savedWindowed_;
+    MainWindow().windowed = savedWindowed_;
   }
   ScreenSettings saved_;
   bool savedWindowed_ = false;
@@ -46,11 +46,11 @@ TEST_F(ScreenModeTest, WindowedModeBeforeStartUpIsStoredSilently) {
   std::string folder = coretest::MakeFolder("before_start");
   LogSetDirectory(folder.c_str());
   EXPECT_EQ(SetWindowedMode(0), 0);
-  EXPECT_FALSE(gMainWindow.windowed);
+  EXPECT_FALSE(MainWindow().windowed);
   EXPECT_EQ(SetWindowedMode(1), 0);
-  EXPECT_TRUE(gMainWindow.windowed);
+  EXPECT_TRUE(MainWindow().windowed);
   EXPECT_EQ(SetWindowedMode(1), 0);  // the current value changes nothing
-  EXPECT_TRUE(gMainWindow.windowed);
+  EXPECT_TRUE(MainWindow().windowed);
   EXPECT_EQ(GetFileAttributesA((folder + "\\Log.txt").c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
@@ -148,7 +148,7 @@ TEST_F(ScreenModeTest, ScreenSizeWhileRunningIsBoundedAndARefusalKeepsTheScreen)
   }
   // The screen is still there to draw on.
   RECT client;
-  GetClientRect(gMainWindow.mainWindow, &client);
+  GetClientRect(MainWindow().mainWindow, &client);
   EXPECT_EQ(client.right, 400);
   EXPECT_EQ(client.bottom, 300);
   EXPECT_EQ(ClearDrawTarget(), 0);
@@ -224,15 +224,15 @@ TEST_F(ScreenModeTest, FullScreenStartUpCheckFallsBackToAWindow) {
   // A mode the display offers is kept.
   ASSERT_GT(DisplayModeCount(), 0);
   const DisplayMode offered = DisplayModeAt(0);
-  gMainWindow.windowed = false;
+  MainWindow().windowed = false;
   SetScreenModeState(offered.width, offered.height, offered.colorBits, 0, false);
   CheckFullScreenSetting();
-  EXPECT_FALSE(gMainWindow.windowed);
+  EXPECT_FALSE(MainWindow().windowed);
 
   // A size no display mode has makes the engine use a window.
   SetScreenModeState(123, 45, 32, 0, false);
   CheckFullScreenSetting();
-  EXPECT_TRUE(gMainWindow.windowed);
+  EXPECT_TRUE(MainWindow().windowed);
 
   // Windowed use skips the check.
   CheckFullScreenSetting();
@@ -256,7 +256,7 @@ TEST_F(ScreenModeTest, WindowSizeRatioScalesTheClientArea) {
   SetWindowSizeRatio(1.5, 1.25);
   Start("ratio");
   RECT client;
-  GetClientRect(gMainWindow.mainWindow, &client);
+  GetClientRect(MainWindow().mainWindow, &client);
   EXPECT_EQ(client.right, 960);
   EXPECT_EQ(client.bottom, 600);
 }
@@ -265,11 +265,11 @@ TEST_F(ScreenModeTest, AWindowLargerThanTheDesktopKeepsItsClientAreaOnIt) {
   SetWindowSizeRatio(2.0, 2.0);
   Start("too_large");
   RECT client;
-  GetClientRect(gMainWindow.mainWindow, &client);
+  GetClientRect(MainWindow().mainWindow, &client);
   EXPECT_EQ(client.right, 1280);
   EXPECT_EQ(client.bottom, 960);
-  EXPECT_GE(gMainWindow.clientTopLeft.x, 0);
-  EXPECT_GE(gMainWindow.clientTopLeft.y, 0);
+  EXPECT_GE(MainWindow().clientTopLeft.x, 0);
+  EXPECT_GE(MainWindow().clientTopLeft.y, 0);
 }
 
 TEST_F(ScreenModeTest, ChangingNothingDoesNothing) {
@@ -307,17 +307,17 @@ TEST_F(ScreenModeTest, ForegroundStepTakesTheForegroundFromAnotherWindow) {
 
 TEST_F(ScreenModeTest, SwitchingUseWhileRunningRestylesTheWindow) {
   Start("switch");
-  HWND window = gMainWindow.mainWindow;
+  HWND window = MainWindow().mainWindow;
   const bool canFill = HasDisplayMode(640, 480, 0);
   const int toFull = SetWindowedMode(0);
   if (!canFill) {
     // The display cannot show the screen size: the use stays windowed.
     EXPECT_EQ(toFull, -1);
-    EXPECT_TRUE(gMainWindow.windowed);
+    EXPECT_TRUE(MainWindow().windowed);
     return;
   }
   EXPECT_EQ(toFull, 0);
-  EXPECT_FALSE(gMainWindow.windowed);
+  EXPECT_FALSE(MainWindow().windowed);
   EXPECT_EQ(GetWindowLongPtrA(window, GWL_STYLE) & (WS_CAPTION | WS_POPUP), WS_POPUP);
   EXPECT_TRUE(GetWindowLongPtrA(window, GWL_EXSTYLE) & WS_EX_TOPMOST);
   RECT outer;
@@ -326,17 +326,17 @@ TEST_F(ScreenModeTest, SwitchingUseWhileRunningRestylesTheWindow) {
   EXPECT_EQ(outer.top, 0);
   EXPECT_EQ(outer.right, 640);
   EXPECT_EQ(outer.bottom, 480);
-  EXPECT_FALSE(gMainWindow.cursorVisible);
+  EXPECT_FALSE(MainWindow().cursorVisible);
 
   EXPECT_EQ(SetWindowedMode(1), 0);
-  EXPECT_TRUE(gMainWindow.windowed);
+  EXPECT_TRUE(MainWindow().windowed);
   EXPECT_EQ(GetWindowLongPtrA(window, GWL_STYLE) & ~static_cast<LONG_PTR>(WS_CLIPSIBLINGS), 0x90CA0000);
   EXPECT_FALSE(GetWindowLongPtrA(window, GWL_EXSTYLE) & WS_EX_TOPMOST);
   RECT client;
   GetClientRect(window, &client);
   EXPECT_EQ(client.right, 640);
   EXPECT_EQ(client.bottom, 480);
-  EXPECT_TRUE(gMainWindow.cursorVisible);
+  EXPECT_TRUE(MainWindow().cursorVisible);
   EXPECT_FALSE(ScreenModeChanging());
 
   const std::vector<std::string> lines = LogLines(logPath_);
