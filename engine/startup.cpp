@@ -36,8 +36,14 @@ namespace mirel {
 
 namespace {
 
-bool gComInitialised = false;
-bool gAsyncStarted = false;
+// What this start-up set up besides the subsystems' own steps, so that the
+// shut-down undoes exactly that.
+struct StartupSteps {
+  bool comInitialised;
+  bool asyncStarted;
+};
+
+StartupSteps gSteps = {.comInitialised = false, .asyncStarted = false};
 
 void InitCom() {
   LogWrite("ＣＯＭの初期化... ");
@@ -45,14 +51,14 @@ void InitCom() {
   if (FAILED(result)) {
     LogWrite("ＣＯＭの初期化に失敗しました\n");
   } else {
-    gComInitialised = true;
+    gSteps.comInitialised = true;
     LogWrite("成功しました\n");
   }
 }
 
 void EndCom() {
-  if (gComInitialised && SystemLibraries().CoUninitialize) SystemLibraries().CoUninitialize();
-  gComInitialised = false;
+  if (gSteps.comInitialised && SystemLibraries().CoUninitialize) SystemLibraries().CoUninitialize();
+  gSteps.comInitialised = false;
   LogWrite("ＣＯＭを終了... 完了\n");
 }
 
@@ -73,15 +79,15 @@ int StartWindowStep() {
     SetQuitRequested();
     return -1;
   }
-  gAsyncStarted = true;
+  gSteps.asyncStarted = true;
   return 0;
 }
 
 void EndWindowStep() {
   RestoreScreenSaver();
   DestroyMainWindow();
-  if (gAsyncStarted) StopAsyncLoading();
-  gAsyncStarted = false;
+  if (gSteps.asyncStarted) StopAsyncLoading();
+  gSteps.asyncStarted = false;
   EndTimerPeriod();
 }
 
@@ -140,7 +146,7 @@ int StartEngineInner(void) {
   InitCom();
   // The early device objects were made in the multithreaded apartment, which
   // this thread must share to use them.
-  if (!gComInitialised) DiscardEarlyGraphicsObjects();
+  if (!gSteps.comInitialised) DiscardEarlyGraphicsObjects();
   StartupTimingMark("COM");
 
   if (StartWindowStep() != 0) return -1;

@@ -4,23 +4,12 @@ namespace mirel {
 
 namespace {
 
-RandomState gRandom = {.state = {}, .output = {}, .index = RANDOM_STATE_WORDS, .seeded = false};
-
-}  // namespace
-
-RandomState& RandomGenerator() {
-  return gRandom;
-}
-
-namespace {
-
-// A seed the game chose before start-up, for the start-up to seed with.
-bool gSeedKeptForStart = false;
-uint32_t gSeedForStart = 0;
-
-}  // namespace
-
-namespace {
+RandomState gRandom = {.state = {},
+                       .output = {},
+                       .index = RANDOM_STATE_WORDS,
+                       .seeded = false,
+                       .seedKeptForStart = false,
+                       .seedForStart = 0};
 
 constexpr int N = RANDOM_STATE_WORDS;
 constexpr int M = 397;
@@ -52,6 +41,10 @@ void GenerateBlock(RandomState& r) {
 
 }  // namespace
 
+RandomState& RandomGenerator() {
+  return gRandom;
+}
+
 void SeedRandom(uint32_t seed) {
   uint32_t x = seed;
   for (int i = 0; i < N; ++i) {
@@ -82,13 +75,13 @@ int RandomScale(uint32_t r, int max) {
 }
 
 void KeepSeedForStart(uint32_t seed) {
-  gSeedForStart = seed;
-  gSeedKeptForStart = true;
+  gRandom.seedForStart = seed;
+  gRandom.seedKeptForStart = true;
 }
 
 void SeedRandomAtStart(uint32_t clockSeed) {
-  SeedRandom(gSeedKeptForStart ? gSeedForStart : clockSeed);
-  gSeedKeptForStart = false;
+  SeedRandom(gRandom.seedKeptForStart ? gRandom.seedForStart : clockSeed);
+  gRandom.seedKeptForStart = false;
 }
 
 }  // namespace mirel

@@ -32,8 +32,13 @@ constexpr const char* TEXT_INIT_BEGIN = "フォントの初期化を行います
 constexpr const char* TEXT_INIT_END = "フォントの初期化は正常に終了しました\n";
 constexpr const char* TEXT_SIZE_REFUSED = "フォントのサイズ %d は使えません（-1 か 1～%d）";
 
-bool gKindReady = false;
-int gDefaultFont = -1;
+// The font subsystem's state: the handle kind is set up; the default font.
+struct FontState {
+  bool kindReady;
+  int defaultFont;  // -1 before start-up
+};
+
+FontState gFonts = {.kindReady = false, .defaultFont = -1};
 
 static_assert(CONFIG_FONT_FACE_BYTES == FONT_FACE_BYTES, "the default face fits a font's face");
 
@@ -252,7 +257,7 @@ void RunFontCreation(AsyncRequest* request) {
 
 FontRecord* LookupFont(int handle) {
   HandleRecord* record = HandleLookupOfKind(handle, HANDLE_KIND_FONT);
-  if (!gKindReady) return nullptr;
+  if (!gFonts.kindReady) return nullptr;
   if (record == nullptr || HandleIsLoading(handle)) return nullptr;
   return reinterpret_cast<FontRecord*>(record);
 }
@@ -283,7 +288,7 @@ int SetGlyphSpacing(int spacing, int handle) {
 }
 
 int DefaultFont(void) {
-  return gDefaultFont;
+  return gFonts.defaultFont;
 }
 
 int SetDefaultFontParams(const char* face, int size, int thickness) {
@@ -291,18 +296,18 @@ int SetDefaultFontParams(const char* face, int size, int thickness) {
   CopyFace(d.face, face);
   d.size = size == -1 ? FONT_DEFAULT_SIZE : size;
   d.thickness = thickness == -1 ? FONT_DEFAULT_THICKNESS : thickness;
-  if (!gKindReady) return 0;
-  const FontRecord* font = LookupFont(gDefaultFont);
+  if (!gFonts.kindReady) return 0;
+  const FontRecord* font = LookupFont(gFonts.defaultFont);
   if (font != nullptr && std::strcmp(font->faceName, d.face) == 0 && font->size == d.size &&
       font->thickness == d.thickness && font->fontType == d.fontType && font->edgeSize == d.edgeSize &&
       font->italic == d.italic && (d.charSet == -1 || font->charSet == d.charSet))
     return 0;
-  gDefaultFont = MakeDefaultFont(font != nullptr ? gDefaultFont : -1);
-  return gDefaultFont == -1 ? -1 : 0;
+  gFonts.defaultFont = MakeDefaultFont(font != nullptr ? gFonts.defaultFont : -1);
+  return gFonts.defaultFont == -1 ? -1 : 0;
 }
 
 int RecreateAllFonts(void) {
-  if (!gKindReady) return 0;
+  if (!gFonts.kindReady) return 0;
   HandleManager& kind = HandleKindManager(HANDLE_KIND_FONT);
   struct Saved {
     int handle;
@@ -339,7 +344,7 @@ int RecreateAllFonts(void) {
         CreateFontHandle(s.face, s.size, s.thickness, s.fontType, s.charSet, s.edgeSize, s.italic, s.handle);
     if (made == -1) {
       if (s.notify) *s.notify = -1;
-      if (s.handle == gDefaultFont) gDefaultFont = -1;
+      if (s.handle == gFonts.defaultFont) gFonts.defaultFont = -1;
       result = -1;
       continue;
     }
@@ -359,27 +364,27 @@ unsigned FontTextCodePage(const FontRecord* font) {
 }
 
 int StartFonts(void) {
-  if (!gKindReady) {
+  if (!gFonts.kindReady) {
     if (HandleKindInitStandard(HANDLE_KIND_FONT, sizeof(FontRecord), OnCreateFont, OnDeleteFont) != 0) return -1;
-    gKindReady = true;
+    gFonts.kindReady = true;
   }
   LogWrite(TEXT_INIT_BEGIN);
   HandleReleaseAll(HANDLE_KIND_FONT, nullptr);
-  gDefaultFont = MakeDefaultFont(-1);
+  gFonts.defaultFont = MakeDefaultFont(-1);
   LogWrite(TEXT_INIT_END);
   AddDeviceRestoreStep(DEVICE_RESTORE_AFTER, RestoreFontsAfterDeviceRebuild);
   return 0;
 }
 
 int EndFonts(void) {
-  if (!gKindReady) return 0;
+  if (!gFonts.kindReady) return 0;
   RemoveDeviceRestoreStep(DEVICE_RESTORE_AFTER, RestoreFontsAfterDeviceRebuild);
   LogWrite(TEXT_INIT_BEGIN);
   HandleReleaseAll(HANDLE_KIND_FONT, nullptr);
   LogWrite(TEXT_INIT_END);
   HandleKindTerminate(HANDLE_KIND_FONT);
-  gKindReady = false;
-  gDefaultFont = -1;
+  gFonts.kindReady = false;
+  gFonts.defaultFont = -1;
   return 0;
 }
 
@@ -389,7 +394,7 @@ using namespace mirel;
 
 int CreateFontHandle(const char* face, int size, int thickness, int fontType, int charSet, int edgeSize, int italic,
                      int handle) {
-  if (!gKindReady || MainWindowDestroyed()) return -1;
+  if (!gFonts.kindReady || MainWindowDestroyed()) return -1;
   // Larger sizes find no room for their glyph cache; far larger ones are
   // quietly made one pixel high by the system.
   if (size != FONT_DEFAULT && (size < 1 || size > MAX_FONT_SIZE))
@@ -425,6 +430,6 @@ int CreateFontHandle(const char* face, int size, int thickness, int fontType, in
 
 int DeleteFontHandle(int handle) {
   // A font still being made may be deleted: its creation is withdrawn or waited for.
-  if (HandleLookupOfKind(handle, HANDLE_KIND_FONT) == nullptr || !gKindReady) return -1;
+  if (HandleLookupOfKind(handle, HANDLE_KIND_FONT) == nullptr || !gFonts.kindReady) return -1;
   return HandleRelease(handle);
 }

@@ -15,8 +15,13 @@ namespace {
 
 constexpr ImageDecoder BUILT_IN_DECODERS[] = {DecodeBmp, DecodeJpeg, DecodePng, DecodeBgraRaw, DecodeTga, DecodeDds};
 
-ImageDecoder gExtraDecoders[IMAGE_EXTRA_DECODER_MAX];
-int gExtraDecoderCount = 0;
+// Decoders registered beside the built-in chain, tried first.
+struct ExtraDecoders {
+  ImageDecoder list[IMAGE_EXTRA_DECODER_MAX];
+  int count;
+};
+
+ExtraDecoders gExtra = {.list = {}, .count = 0};
 
 int TryDecoder(ImageDecoder decoder, const StreamOps* ops, void* stream, ImageBuffer* out) {
   ops->SetPosition(stream, 0, FILE_SEEK_START);
@@ -27,18 +32,18 @@ int TryDecoder(ImageDecoder decoder, const StreamOps* ops, void* stream, ImageBu
 }  // namespace
 
 int RegisterImageDecoder(ImageDecoder decoder) {
-  if (decoder == nullptr || gExtraDecoderCount >= IMAGE_EXTRA_DECODER_MAX) return -1;
-  gExtraDecoders[gExtraDecoderCount++] = decoder;
+  if (decoder == nullptr || gExtra.count >= IMAGE_EXTRA_DECODER_MAX) return -1;
+  gExtra.list[gExtra.count++] = decoder;
   return 0;
 }
 
 void ClearImageDecoders(void) {
-  gExtraDecoderCount = 0;
+  gExtra.count = 0;
 }
 
 int DecodeImageStream(const StreamOps* ops, void* stream, ImageBuffer* out) {
-  for (int i = 0; i < gExtraDecoderCount; ++i) {
-    if (TryDecoder(gExtraDecoders[i], ops, stream, out) == 0) return 0;
+  for (int i = 0; i < gExtra.count; ++i) {
+    if (TryDecoder(gExtra.list[i], ops, stream, out) == 0) return 0;
   }
   for (ImageDecoder decoder : BUILT_IN_DECODERS) {
     if (TryDecoder(decoder, ops, stream, out) == 0) return 0;

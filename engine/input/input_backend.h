@@ -29,6 +29,9 @@ struct KeyboardMouseBackend {
   // The held mouse buttons, bit 0 left, bit 1 right, bit 2 middle (and more
   // where the path knows them).
   int (*readMouseButtons)(void);
+  // The buttons come from the key table's refresh (the Win32 path reads them
+  // with the keyboard): the caller refreshes the table first, with a pump.
+  bool buttonsAfterKeyRefresh;
 };
 
 struct PadBackend {

@@ -17,8 +17,6 @@ namespace mirel {
 
 namespace {
 
-InputState gInput = {};
-
 // Windows Vista and later keep their own keyboard state current: there the
 // keyboard is read through Win32 unless the program asked otherwise.
 bool WindowsIsVistaOrLater() {
@@ -35,14 +33,6 @@ bool WindowsIsVistaOrLater() {
   }
   return version.dwMajorVersion >= 6;
 }
-
-}  // namespace
-
-InputState& Input() {
-  return gInput;
-}
-
-namespace {
 
 // Everything DirectInput made, in the order shut-down releases it; the state
 // is left not set up.

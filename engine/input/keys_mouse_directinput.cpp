@@ -5,9 +5,7 @@
 #include "engine/core/log.h"
 #include "engine/core/window.h"
 #include "include/mirel.h"
-#include "engine/input/input.h"
 #include "engine/input/input_backend.h"
-#include "engine/input/mouse.h"
 
 namespace mirel {
 
@@ -151,6 +149,7 @@ const KeyboardMouseBackend kDirectInputKeyboardMouse = {
     .reacquire = Reacquire,
     .refreshKeys = RefreshKeys,
     .readMouseButtons = ReadButtons,
+    .buttonsAfterKeyRefresh = false,
 };
 
 // Windows Vista and later keep their own keyboard state current: there the

@@ -85,6 +85,7 @@ int ReadMousePosition(int* x, int* y) {
 
 int ReadMouseButtons(void) {
   const KeyboardMouseBackend& path = MouseThroughDirectInput() ? kDirectInputKeyboardMouse : kWin32KeyboardMouse;
+  if (path.buttonsAfterKeyRefresh) RefreshKeyboardState(1);
   return path.readMouseButtons();
 }
 

@@ -33,6 +33,18 @@ void SendVibration(PadRecord* record) {
 
 }  // namespace
 
+int ProcessPadVibration(void) {
+  InputState& s = Input();
+  const int now = NowMilliseconds();
+  for (int i = 0; i < s.padCount; i++) {
+    PadRecord& pad = s.pads[i];
+    if (now >= 0) StepPadVibration(&pad.vibration, now);
+    if (pad.backend != nullptr && pad.backend->setVibration != nullptr)
+      pad.backend->setVibration(&pad, WantedMotorPower(pad.vibration));
+  }
+  return 0;
+}
+
 }  // namespace mirel
 
 using namespace mirel;

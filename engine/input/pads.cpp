@@ -1,9 +1,8 @@
 // The pad list every pad path adds to, and the steps run over all pads: the
-// vibration timers each frame, the re-acquire on activation and the release.
+// re-acquire on activation, the effects' refresh and the release. (The
+// vibration timers of each frame are stepped in pad_operations.cpp.)
 #include <cstring>
 
-#include "engine/core/clock.h"
-#include "engine/input/input.h"
 #include "engine/input/input_backend.h"
 
 namespace mirel {
@@ -52,18 +51,6 @@ void RefreshPadEffects(void) {
       for (int& sent : pad.vibration.motorSent) sent = PAD_MOTOR_UNKNOWN;
     }
   }
-}
-
-int ProcessPadVibration(void) {
-  InputState& s = Input();
-  const int now = NowMilliseconds();
-  for (int i = 0; i < s.padCount; i++) {
-    PadRecord& pad = s.pads[i];
-    if (now >= 0) StepPadVibration(&pad.vibration, now);
-    if (pad.backend != nullptr && pad.backend->setVibration != nullptr)
-      pad.backend->setVibration(&pad, WantedMotorPower(pad.vibration));
-  }
-  return 0;
 }
 
 }  // namespace mirel

@@ -5,7 +5,6 @@
 #include "engine/core/engine_config.h"
 #include "engine/core/log.h"
 #include "engine/core/window.h"
-#include "engine/input/input.h"
 #include "engine/input/input_backend.h"
 #include "engine/input/pad_mapping.h"
 
