@@ -134,7 +134,17 @@ TEST_F(LogTest, DeepIndentWritesEveryTab) {
   EXPECT_EQ(StampsAsT(File()), "T:" + std::string(70, '\t') + "deep\r\n");
 }
 
+int gTrackedLogBuffers = 0;
+
 TEST_F(LogTest, TextsOf255And256CharactersAreWrittenAlike) {
+  // As start-up does: the long texts' work buffers come from the allocator.
+  LogUseBufferFunctions({.take =
+                             [](size_t bytes) {
+                               ++gTrackedLogBuffers;
+                               return MemAlloc(bytes, nullptr, -1);
+                             },
+                         .give = [](void* block) { MemFree(block); }});
+  gTrackedLogBuffers = 0;
   int blocksBefore = Allocations().blockCount;
   for (size_t length : {255u, 256u, 1000u}) {
     LogOpen();
@@ -144,6 +154,7 @@ TEST_F(LogTest, TextsOf255And256CharactersAreWrittenAlike) {
     EXPECT_EQ(StampsAsT(File()), "T:" + std::string(length - 1, 'x') + "\r\n") << length;
   }
   // The long texts' work buffers went back to the allocator.
+  EXPECT_EQ(gTrackedLogBuffers, 2);
   EXPECT_EQ(Allocations().blockCount, blocksBefore);
 }
 
