@@ -15,9 +15,11 @@
 #include "engine/core/engine_state.h"
 #include "engine/core/handles.h"
 #include "engine/file/streams.h"
-#include "engine/sound/sound_conversion.h"
+#include "engine/sound/decoder.h"
 #include "engine/sound/sound_handles.h"
 #include "engine/sound/sound_output.h"
+#include "engine/sound/sound_startup.h"
+#include "engine/sound/sound_state.h"
 #include "engine/sound/sound_stream.h"
 
 using namespace mirel;
@@ -48,11 +50,11 @@ void Measure(const char* label, const std::vector<int>& handles) {
       return;
     }
   }
-  const double before = ThreadMilliseconds(gSoundOutput.soundThread);
+  const double before = ThreadMilliseconds(Sound().output.soundThread);
   const DWORD start = GetTickCount();
   Sleep(MEASURE_MS);
   const double seconds = (GetTickCount() - start) / 1000.0;
-  const double used = ThreadMilliseconds(gSoundOutput.soundThread) - before;
+  const double used = ThreadMilliseconds(Sound().output.soundThread) - before;
   bool playing = true;
   for (int handle : handles) playing &= IsSoundPlaying(handle) == 1;
   printf("sound thread %-34s: %6.2f ms processor time per second (%.1f s measured%s)\n", label, used / seconds, seconds,
@@ -79,7 +81,7 @@ void BenchSoundThread() {
   CoInitializeEx(nullptr, 0);
   const int processors = Engine().system.logicalProcessors;
   Engine().system.logicalProcessors = 2;  // the thread runs on any machine with more than one
-  if (StartSoundConversion() != 0 || StartSoundOutput() != 0 || gSoundOutput.soundThread == nullptr) {
+  if (StartSoundDecoders() != 0 || StartSoundOutput() != 0 || Sound().output.soundThread == nullptr) {
     printf("sound thread: no sound output\n");
   } else {
     const std::string folder = MusicFolder();
@@ -102,7 +104,7 @@ void BenchSoundThread() {
     DeleteSoundHandle(stageDecoding);
   }
   EndSoundOutput();
-  EndSoundConversion();
+  EndSoundDecoders();
   Engine().system.logicalProcessors = processors;
   CoUninitialize();
 }

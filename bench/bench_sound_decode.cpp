@@ -1,4 +1,4 @@
-// Sound decoding speed: each converter type decodes a sound whole, and the
+// Sound decoding speed: each decoder type decodes a sound whole, and the
 // figure is how many seconds of sound it makes per second of time (a multiple
 // of real time). The game's own music stands for MP3 and Ogg Vorbis; the
 // ADPCM test fixtures (one second each) are decoded several times over.
@@ -12,7 +12,7 @@
 #include "bench/bench_support.h"
 #include "engine/core/memory.h"
 #include "engine/file/streams.h"
-#include "engine/sound/converter.h"
+#include "engine/sound/decoder.h"
 
 using namespace mirel;
 
@@ -52,9 +52,9 @@ void BenchOne(const char* label, const std::vector<uint8_t>& bytes, int rounds) 
   double openSeconds = 0, decodeSeconds = 0, soundSeconds = 0;
   for (int round = 0; round < rounds; ++round) {
     MemoryStream* stream = MemoryStreamOpen(bytes.data(), static_cast<int>(bytes.size()));
-    SoundConverter converter;
+    SoundDecoder decoder;
     double start = Now();
-    if (stream == nullptr || OpenSoundConverter(&converter, &MemoryStreamOps, stream, 0, 2, 0) != 0) {
+    if (stream == nullptr || OpenSoundDecoder(&decoder, &MemoryStreamOps, stream, 0, 2, 0) != 0) {
       printf("sound decode %-28s: does not open\n", label);
       if (stream) MemoryStreamOps.Release(stream);
       return;
@@ -63,10 +63,10 @@ void BenchOne(const char* label, const std::vector<uint8_t>& bytes, int rounds) 
     start = Now();
     int64_t total = 0;
     int got;
-    while ((got = ReadSoundConverter(&converter, buffer.data(), static_cast<int>(buffer.size()))) > 0) total += got;
+    while ((got = ReadSoundDecoder(&decoder, buffer.data(), static_cast<int>(buffer.size()))) > 0) total += got;
     decodeSeconds += SecondsSince(start);
-    soundSeconds += static_cast<double>(total) / SoundConverterFormat(&converter)->nAvgBytesPerSec;
-    CloseSoundConverter(&converter);
+    soundSeconds += static_cast<double>(total) / SoundDecoderFormat(&decoder)->nAvgBytesPerSec;
+    CloseSoundDecoder(&decoder);
     MemoryStreamOps.Release(stream);
   }
   printf("sound decode %-28s: %7.1f x real time  (%.1f s of sound, open %.1f ms)\n", label,
@@ -76,7 +76,7 @@ void BenchOne(const char* label, const std::vector<uint8_t>& bytes, int rounds) 
 }  // namespace
 
 void BenchSoundDecode() {
-  if (StartSoundConversion() != 0) {
+  if (StartSoundDecoders() != 0) {
     printf("sound decode: msacm32.dll not available\n");
     return;
   }
@@ -90,5 +90,5 @@ void BenchSoundDecode() {
   BenchOne("Ogg Vorbis (stage music)", ReadBytes(music + "くるみっこ　道中？.ogg"), 1);
   BenchOne("MP3 via ACM (title music)", ReadBytes(music + "unicorn arrenge.mp3"), 1);
   BenchOne("MP3 via ACM (fixture, MPEG-2)", ReadBytes(fixtures + "mp3_mono22.mp3"), 5);
-  EndSoundConversion();
+  EndSoundDecoders();
 }

@@ -29,8 +29,8 @@
 #include "engine/font/font_handle.h"
 #include "engine/graphics/graphics_startup.h"
 #include "engine/input/input.h"
-#include "engine/sound/sound_conversion.h"
-#include "engine/sound/sound_output.h"
+#include "engine/sound/decoder.h"
+#include "engine/sound/sound_startup.h"
 
 namespace mirel {
 
@@ -155,8 +155,8 @@ int StartEngineInner(void) {
   if (StartInput() != 0) return -1;
   StartupTimingMark("input");
 
-  // Sound-file conversion comes before sound output; neither stops the start-up.
-  StartSoundConversion();
+  // The sound decoders come before sound output; neither stops the start-up.
+  StartSoundDecoders();
   if (!SoundOutputDisabled()) StartSoundOutput();
   StartupTimingMark("sound");
 
@@ -183,7 +183,7 @@ int ShutdownEngineInner(void) {
   EndGraphics();
   EndInput();
   EndSoundOutput();
-  EndSoundConversion();  // after input and sound output
+  EndSoundDecoders();  // after input and sound output
 
   EndWindowStep();
   FileHandleKindTerminate();

@@ -1,10 +1,15 @@
 // The two back-ends behind sound_output.h. Each keeps its device objects and
 // its per-buffer records to itself and shows only this table: opening and
 // closing the output, and the SoundBuffer operations. Only sound_output.cpp
-// calls through it; it picks the table by gSoundOutput.backend.
+// calls through it; it picks the table by the output's backend field
+// (sound_state.h). The state a back-end keeps stays in its own file.
 #pragma once
 
-#include "engine/sound/sound_output.h"
+#include <windows.h>
+
+#include <cstdint>
+
+#include "engine/sound/sound_buffer.h"
 
 namespace mirel {
 
@@ -41,6 +46,12 @@ extern const SoundOutputBackend SilentBackend;
 // 1 when the system has a default sound output device (output_device.cpp).
 int SoundOutputDeviceExists(void);
 
+// ---- What the DirectSound back-end lets its tests see ----
+
+// The silent looping buffer that keeps the device running while DirectSound
+// is open (not valid otherwise).
+SoundBuffer* DirectSoundSilenceBuffer(void);
+
 // ---- What the XAudio2 back-end lets its tests see ----
 
 // The sample bytes of an XAudio2 buffer, shared by the buffer and its
@@ -58,7 +69,7 @@ int XAudio2Version(void);
 const SoundSampleBlock* XAudio2SamplesOf(const SoundBuffer* buffer);
 
 // CoCreateInstance through ole32.dll as loaded at start-up (linked when the
-// start-up has not loaded it, as in tests).
+// start-up has not loaded it, as in tests); output_device.cpp.
 HRESULT SoundCreateInstance(REFCLSID classId, REFIID interfaceId, void** object);
 
 }  // namespace mirel

@@ -10,15 +10,18 @@
 
 #include "engine/core/log.h"
 #include "engine/sound/output_backends.h"
+#include "engine/sound/sound_state.h"
 
 namespace mirel {
 
 namespace {
 
-// The device and its primary buffer, for the life of the output.
+// The device, its primary buffer and the silent buffer that keeps it
+// running, for the life of the output.
 struct DirectSoundState {
   IDirectSound* directSound;
   IDirectSoundBuffer* primaryBuffer;
+  SoundBuffer silenceBuffer;
 };
 DirectSoundState gDirectSound = {};
 
@@ -69,7 +72,7 @@ IDirectSoundBuffer* BufferOf(const SoundBuffer* buffer) {
 }
 
 void ReleaseObjects() {
-  SoundBuffer& silence = gSoundOutput.silenceBuffer;
+  SoundBuffer& silence = gDirectSound.silenceBuffer;
   if (silence.valid) {
     BufferOf(&silence)->Stop();
     BufferOf(&silence)->Release();
@@ -123,28 +126,6 @@ void LogDeviceReport(const DSCAPS& caps) {
     FreeLibrary(library);
   }
   LogUnindent();
-}
-
-// A silent looping buffer played for the life of the output.
-void StartSilenceBuffer() {
-  SoundOutputState& o = gSoundOutput;
-  WAVEFORMATEX format = {WAVE_FORMAT_PCM, 2, 44100, 44100 * 4, 4, 16, 0};
-  if (SoundBufferCreate(&o.silenceBuffer, &format, SILENCE_BYTES, DSBCAPS_GLOBALFOCUS | DSBCAPS_STATIC) != 0) {
-    LogWriteFormat("%s", TEXT_SILENCE_FAILED);
-    return;
-  }
-  void* first = nullptr;
-  void* second = nullptr;
-  DWORD firstSize = 0, secondSize = 0;
-  if (SoundBufferLock(&o.silenceBuffer, 0, SILENCE_BYTES, &first, &firstSize, &second, &secondSize) != 0) {
-    LogWriteFormat("%s", TEXT_SILENCE_LOCK_FAILED);
-    SoundBufferRelease(&o.silenceBuffer);
-    return;
-  }
-  memset(first, 0, firstSize);
-  if (second != nullptr) memset(second, 0, secondSize);
-  SoundBufferUnlock(&o.silenceBuffer, first, firstSize, second, secondSize);
-  SoundBufferPlay(&o.silenceBuffer, 1);
 }
 
 // ---- SoundBuffer over a secondary buffer ----
@@ -240,9 +221,33 @@ int DsSetVolume(SoundBuffer* buffer, int volume) {
   return SUCCEEDED(BufferOf(buffer)->SetVolume(volume)) ? 0 : -1;
 }
 
+// A silent looping buffer played for the life of the output.
+void StartSilenceBuffer() {
+  SoundBuffer& silence = gDirectSound.silenceBuffer;
+  WAVEFORMATEX format = {WAVE_FORMAT_PCM, 2, 44100, 44100 * 4, 4, 16, 0};
+  if (DsCreate(&silence, &format, SILENCE_BYTES, DSBCAPS_GLOBALFOCUS | DSBCAPS_STATIC) != 0) {
+    LogWriteFormat("%s", TEXT_SILENCE_FAILED);
+    return;
+  }
+  void* first = nullptr;
+  void* second = nullptr;
+  DWORD firstSize = 0, secondSize = 0;
+  if (DsLock(&silence, 0, SILENCE_BYTES, &first, &firstSize, &second, &secondSize) != 0) {
+    LogWriteFormat("%s", TEXT_SILENCE_LOCK_FAILED);
+    DsRelease(&silence);
+    silence = {};
+    return;
+  }
+  memset(first, 0, firstSize);
+  if (second != nullptr) memset(second, 0, secondSize);
+  DsUnlock(&silence, first, firstSize, second, secondSize);
+  silence.loop = 1;
+  DsPlay(&silence, 1);
+}
+
 int DsOpen() {
   DirectSoundState& o = gDirectSound;
-  const int outputRate = gSoundOutput.outputRate;
+  const int outputRate = Sound().output.outputRate;
   LogWrite(TEXT_START);
   LogWrite(TEXT_CREATE);
   void* object = nullptr;
@@ -315,5 +320,9 @@ const SoundOutputBackend DirectSoundBackend = {
     .setPan = DsSetPan,
     .setVolume = DsSetVolume,
 };
+
+SoundBuffer* DirectSoundSilenceBuffer(void) {
+  return &gDirectSound.silenceBuffer;
+}
 
 }  // namespace mirel

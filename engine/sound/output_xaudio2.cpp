@@ -18,6 +18,7 @@
 #include "engine/core/memory.h"
 #include "engine/sound/channel_gains.h"
 #include "engine/sound/output_backends.h"
+#include "engine/sound/sound_state.h"
 
 namespace mirel {
 
@@ -101,7 +102,7 @@ int Fail() {
 
 int OpenVersion28() {
   XAudio2State& o = gXAudio2;
-  SoundOutputState& out = gSoundOutput;
+  SoundOutputState& out = Sound().output;
   LogWrite(TEXT_USE_28);
   TakeEntry(o.xaudio2Library, &o.XAudio2Create, "XAudio2Create");
   TakeEntry(o.xaudio2Library, &o.CreateAudioVolumeMeter, "CreateAudioVolumeMeter");
@@ -135,7 +136,7 @@ int OpenVersion28() {
 
 int OpenVersion27() {
   XAudio2State& o = gXAudio2;
-  SoundOutputState& out = gSoundOutput;
+  SoundOutputState& out = Sound().output;
   LogWrite(TEXT_CREATE_27);
   int minor = 7;
   void* object = nullptr;
@@ -474,7 +475,7 @@ int XSetVolume(SoundBuffer* buffer, int volume) {
 
 int XOpen() {
   XAudio2State& o = gXAudio2;
-  const SoundOutputState& out = gSoundOutput;
+  const SoundOutputState& out = Sound().output;
   LogWrite(TEXT_START);
   LogIndent();
   InitializeCriticalSection(&o.voiceLock);
@@ -518,7 +519,7 @@ int XAudio2Version(void) {
 }
 
 const SoundSampleBlock* XAudio2SamplesOf(const SoundBuffer* buffer) {
-  if (gSoundOutput.backend != SOUND_BACKEND_XAUDIO2 || buffer == nullptr || buffer->backendData == nullptr)
+  if (Sound().output.backend != SOUND_BACKEND_XAUDIO2 || buffer == nullptr || buffer->backendData == nullptr)
     return nullptr;
   return RecordOf(buffer)->samples;
 }

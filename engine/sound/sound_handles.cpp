@@ -1,6 +1,6 @@
 // Sound handle operations: play, stop, playing state, loop start, volume,
 // pan, frequency, position, the pause on deactivation, and deletion. Loading
-// is in sound_load.cpp, the stream side in sound_stream.cpp.
+// is in sound_load.cpp; what only stream sounds do, in sound_handle_streams.cpp.
 #include "engine/sound/sound_handles.h"
 
 #include <climits>
@@ -10,14 +10,12 @@
 #include "engine/core/log.h"
 #include "engine/core/memory.h"
 #include "engine/core/window.h"
+#include "engine/sound/sound_state.h"
 #include "include/mirel.h"
 
 namespace mirel {
 
 namespace {
-
-const char* const TEXT_LOOP_ON_JOINED =
-    "二つ以上の音声ファイルから作成されたサウンドハンドルにループポイントを指定する事は出来ません\n";
 
 constexpr int VOLUME_FULL = 10000;
 constexpr int VOLUME_MIN = -10000;
@@ -70,7 +68,7 @@ int SoundLength(const SoundHandleRecord* record) {
 
 SoundHandleRecord* SoundRecordOf(int handle) {
   HandleRecord* record = HandleLookupOfKind(handle, HANDLE_KIND_SOUND);
-  if (!gSoundOutput.initialised) return nullptr;
+  if (!Sound().output.initialised) return nullptr;
   if (record == nullptr || record->asyncCount != 0) return nullptr;
   return reinterpret_cast<SoundHandleRecord*>(record);
 }
@@ -99,12 +97,7 @@ int SetSoundLoopSample(int sample, int handle) {
   StreamLockGuard lock;
   if (sample < -1 || sample >= SoundLength(record)) return -1;
   if (sample == -1) {
-    if (IsStream(record) && record->stream.entryCount > 0) {
-      StreamEntry& entry = record->stream.entries[0];
-      entry.loopStartSample = 0;
-      if (entry.loopCount == STREAM_LOOP_FOREVER) entry.loopCount = 0;
-      SetConverterLoopPosition(&entry.converter, 0);
-    }
+    if (IsStream(record)) ClearStreamLoop(&record->stream);
     return 0;
   }
   if (!IsStream(record)) {
@@ -112,12 +105,7 @@ int SetSoundLoopSample(int sample, int handle) {
     record = SoundRecordOf(handle);
     if (record == nullptr) return -1;
   }
-  if (record->stream.entryCount >= 2) return LogWrite(TEXT_LOOP_ON_JOINED);
-  StreamEntry& entry = record->stream.entries[0];
-  entry.loopStartSample = sample;
-  SetConverterLoopPosition(&entry.converter, sample);
-  entry.loopCount = STREAM_LOOP_FOREVER;
-  return 0;
+  return SetStreamLoopStart(&record->stream, sample);
 }
 
 int SetSoundHandleVolume(int volume, int handle) {
@@ -166,7 +154,7 @@ int GetSoundHandleFrequency(int handle) {
 int SetSoundHandlePosition(int bytes, int handle) {
   SoundHandleRecord* record = SoundRecordOf(handle);
   if (record == nullptr) return -1;
-  if (IsStream(record)) return SetStreamSoundPosition(record, bytes);
+  if (IsStream(record)) return SetStreamPosition(&record->stream, bytes);
   StreamLockGuard lock;
   if (bytes < 0 || bytes > record->pcmSize || record->bufferCount <= 0) return -1;
   return SoundBufferSetPosition(&record->buffers[record->currentBuffer], bytes);
@@ -177,7 +165,7 @@ int GetSoundHandlePosition(int handle) {
   if (record == nullptr) return -1;
   if (IsStream(record)) {
     int64_t bytes = 0;
-    GetStreamSoundPosition(record, &bytes);
+    GetStreamPosition(&record->stream, &bytes);
     return bytes > INT_MAX ? INT_MAX : static_cast<int>(bytes);
   }
   StreamLockGuard lock;
@@ -213,7 +201,7 @@ int SetNextPlaySoundFrequency(int hz, int handle) {
 }
 
 int PauseAllSounds(int pause) {
-  if (!gSoundOutput.initialised) return -1;
+  if (!Sound().output.initialised) return -1;
   HandleManager& kind = HandleKindManager(HANDLE_KIND_SOUND);
   std::lock_guard<std::recursive_mutex> kindLock(kind.lock);
   StreamLockGuard lock;
@@ -240,7 +228,12 @@ int PauseAllSounds(int pause) {
 
 int DeleteSoundHandleRecord(HandleRecord* header) {
   auto* record = reinterpret_cast<SoundHandleRecord*>(header);
-  if (IsStream(record)) return DeleteStreamSound(record);
+  if (IsStream(record)) {
+    int ownerToRelease = -1;
+    const int stays = DeleteStream(&record->stream, &ownerToRelease);
+    if (ownerToRelease != -1) HandleRelease(ownerToRelease);
+    return stays;
+  }
   StreamLockGuard lock;
   for (int i = 0; i < record->bufferCount; ++i) {
     if (SoundBufferIsPlaying(&record->buffers[i]) == 1) SoundBufferStop(&record->buffers[i]);
@@ -263,7 +256,7 @@ int DeleteSoundHandleRecord(HandleRecord* header) {
 using namespace mirel;
 
 int PlaySoundHandle(int handle, int playType, int restart) {
-  if (!gSoundOutput.initialised) return -1;
+  if (!Sound().output.initialised) return -1;
   if (MainWindowHandle() != nullptr) ActiveWait();
   SoundHandleRecord* record = SoundRecordOf(handle);
   if (record == nullptr) return -1;
@@ -292,7 +285,7 @@ int StopSoundHandle(int handle) {
 int IsSoundPlaying(int handle) {
   SoundHandleRecord* record = SoundRecordOf(handle);
   if (record == nullptr) return -1;
-  if (IsStream(record)) return IsStreamSoundPlaying(record);
+  if (IsStream(record)) return IsStreamPlaying(&record->stream);
   for (int i = 0; i < record->bufferCount; ++i) {
     if (SoundBufferIsPlaying(&record->buffers[i]) == 1) return 1;
   }
@@ -311,6 +304,6 @@ int SetSoundLoopStart(int milliseconds, int handle) {
 
 int DeleteSoundHandle(int handle) {
   // A sound still loading may be deleted: its load is withdrawn or waited for.
-  if (HandleLookupOfKind(handle, HANDLE_KIND_SOUND) == nullptr || !gSoundOutput.initialised) return -1;
+  if (HandleLookupOfKind(handle, HANDLE_KIND_SOUND) == nullptr || !Sound().output.initialised) return -1;
   return HandleRelease(handle);
 }

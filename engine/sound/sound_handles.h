@@ -1,13 +1,14 @@
 // Sound handles: the game's name for one loaded sound. A memory sound holds
 // its whole PCM in up to 10 SoundBuffers over one block, so overlapping plays
-// take the buffers in turn; a stream sound (sound_stream.h) is decoded while
-// it plays. Sounds longer than 180 s, sounds whose buffers cannot be made and
-// sounds given a loop start are stream sounds; a memory sound given a loop
-// start becomes one under the same handle value.
+// take the buffers in turn; a stream sound hands its StreamState
+// (sound_stream.h) to the stream code, which decodes while it plays. Sounds
+// longer than 180 s, sounds whose buffers cannot be made and sounds given a
+// loop start are stream sounds; a memory sound given a loop start becomes one
+// under the same handle value.
 //
 // The operations the game calls are in mirel.h (LoadSoundHandle,
 // PlaySoundHandle, StopSoundHandle, IsSoundPlaying, SetSoundLoopStart, and
-// the settings in decibels and milliseconds of sound_settings.cpp); the
+// the settings in decibels and milliseconds of sound_handle_units.cpp); the
 // rest are here. Every operation returns -1 for a handle of another kind, a
 // stale handle, or while there is no sound output. Units: volume in
 // hundredths of a decibel, pan -10000 .. 10000, frequency in Hz.
@@ -18,9 +19,10 @@
 #include <cstdint>
 
 #include "engine/core/handles.h"
+#include "engine/file/streams.h"
 #include "engine/sound/sound_output.h"
+#include "engine/sound/sound_settings.h"
 #include "engine/sound/sound_stream.h"
-#include "include/mirel.h"  // DeleteSoundHandle
 
 namespace mirel {
 
@@ -30,10 +32,6 @@ constexpr int SOUND_MEMORY_MAX_SECONDS = 180;
 
 enum : int { SOUND_KIND_MEMORY = 0, SOUND_KIND_STREAM = 1 };
 
-// Play types; any other value plays as SOUND_PLAY_ONCE.
-enum : int { SOUND_PLAY_WAIT = 0, SOUND_PLAY_ONCE = 1, SOUND_PLAY_LOOP = 3 };
-constexpr int SOUND_PLAY_LOOP_BIT = 2;
-
 struct SoundHandleRecord {
   HandleRecord header;
   // 3D sounds (never made here): their list link and flag.
@@ -41,7 +39,7 @@ struct SoundHandleRecord {
   int is3D;
   uint8_t stoppedByDeactivation[SOUND_BUFFER_MAX];
   uint8_t wasPlaying[SOUND_BUFFER_MAX];
-  SoundBuffer buffers[SOUND_BUFFER_MAX];
+  SoundBuffer buffers[SOUND_BUFFER_MAX];  // a stream sound's own ring is buffers[0]
   WAVEFORMATEX format;
   int kind;  // SOUND_KIND_*
   StreamState stream;
@@ -84,16 +82,29 @@ int SetNextPlaySoundPan(int pan, int handle);
 int SetNextPlaySoundFrequency(int hz, int handle);
 // 1 stops every playing sound, 0 plays again the ones stopped that way.
 int PauseAllSounds(int pause);
-// A memory sound as a stream sound under the same handle value.
-int ConvertToStreamSound(int handle);
-
-// The handle kind's delete operation.
-int DeleteSoundHandleRecord(HandleRecord* record);
+int DeleteSoundHandleRecord(HandleRecord* record);  // the handle kind's delete operation
 // Applies volume, pan and frequency to a buffer for a play (next-play values
 // first, clearing their flags).
 void ApplyPlaySettings(SoundHandleRecord* record, SoundBuffer* buffer);
 // Play type 0: waits, pumping messages, until the handle stops or the
 // program must end.
 void WaitWhileSoundPlays(int handle);
+
+// ---- Stream sounds on handles (sound_handle_streams.cpp) ----
+// Adds a piece of sound data to a handle as a stream entry (the first makes
+// it a stream sound, over the buffer of `shareHandle` when that is a stream
+// sound of the same format). `sourceReleasable` as AddStreamEntry. Takes the
+// stream lock.
+int AddStreamSound(const SoundLoadSettings* settings, const StreamOps* ops, void* stream, int loopCount, int handle,
+                   int type, int* sourceReleasable, int shareHandle);
+int StartStreamSound(int handle);
+int RefillStreamSound(int handle);
+// The buffer a stream sound plays through: its own or the one it shares.
+SoundBuffer* StreamBufferOf(SoundHandleRecord* record);
+// A memory sound as a stream sound under the same handle value.
+int ConvertToStreamSound(int handle);
+// The stream side of the handle operations (the record is already validated).
+int PlayStreamSound(SoundHandleRecord* record, int playType, int restart);
+int StopStreamSound(SoundHandleRecord* record);
 
 }  // namespace mirel

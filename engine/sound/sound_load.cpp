@@ -1,7 +1,6 @@
 // LoadSoundHandle: from a file, through the file layer, to a memory sound
 // (the whole PCM in up to 10 buffers) or, for long sounds and sounds whose
 // buffers cannot be made, a stream sound decoding the file image as it plays.
-// ConvertToStreamSound turns a memory sound into a stream sound in place.
 #include <windows.h>
 #include <dsound.h>
 
@@ -14,8 +13,9 @@
 #include "engine/file/file_layer.h"
 #include "engine/file/path_resolve.h"
 #include "engine/file/streams.h"
-#include "engine/sound/converter.h"
+#include "engine/sound/decoder.h"
 #include "engine/sound/sound_handles.h"
+#include "engine/sound/sound_state.h"
 
 namespace mirel {
 
@@ -31,17 +31,12 @@ const char* const TEXT_LOCK_FAILED = "サウンドデータの転送に失敗し
 const char* const TEXT_UNLOCK_FAILED = "サウンドデータの転送に失敗しました_2";
 const char* const TEXT_LOAD_FAILED_READ = "右記の音声ファイルのロードに失敗しました_1：%s";
 const char* const TEXT_LOAD_FAILED = "右記の音声ファイルのロードに失敗しました_2：%s";
-const char* const TEXT_WAVE_IMAGE_FAILED = "仮WAVEファイルイメージ用のメモリ確保に失敗しました\n";
-const char* const TEXT_STREAM_HANDLE_FAILED = "ストリームサウンドハンドルの作成に失敗しました\n";
+const char* const TEXT_IMAGE_STREAM_FAILED = "ＷＡＶファイルのストリームイメージハンドルの作成に失敗しました \n";
+const char* const TEXT_IMAGE_SETUP_FAILED = "ＷＡＶファイルのストリームイメージのセットアップに失敗しました \n";
 
 constexpr DWORD MEMORY_BUFFER_FLAGS =
     DSBCAPS_GLOBALFOCUS | DSBCAPS_CTRLVOLUME | DSBCAPS_CTRLPAN | DSBCAPS_CTRLFREQUENCY | DSBCAPS_STATIC;
 constexpr DWORD MEMORY_BUFFER_FLAGS_REDUCED = DSBCAPS_CTRLVOLUME | DSBCAPS_CTRLPAN | DSBCAPS_STATIC;
-
-// The engine's sound settings, fixed in this build.
-SoundLoadSettings CurrentLoadSettings() {
-  return SoundLoadSettings{.is3D = 0, .dataType = 0, .skipFlags = 0, .oggWidth = 2, .oggVariant = 0};
-}
 
 // The whole file through the file layer (so archives serve it too).
 uint8_t* ReadFileWhole(const char* path, int* size) {
@@ -136,16 +131,32 @@ int DecodeToPcm(const SoundLoadSettings& settings, const uint8_t* image, int siz
                 WAVEFORMATEX* format) {
   MemoryStream* stream = MemoryStreamOpen(image, size);
   if (stream == nullptr) return LogWriteFormat("%s", TEXT_PCM_FAILED);
-  SoundConverter converter;
-  if (OpenSoundConverter(&converter, &MemoryStreamOps, stream, settings.skipFlags, settings.oggWidth,
-                         settings.oggVariant) != 0) {
+  SoundDecoder decoder;
+  if (OpenSoundDecoder(&decoder, &MemoryStreamOps, stream, settings.skipFlags, settings.oggWidth,
+                       settings.oggVariant) != 0) {
     MemoryStreamOps.Release(stream);
     return LogWriteFormat("%s", TEXT_PCM_FAILED);
   }
-  const int converted = ConvertWholeSound(&converter, pcm, pcmSize, format);
-  CloseSoundConverter(&converter);
+  const int decoded = DecodeWholeSound(&decoder, pcm, pcmSize, format);
+  CloseSoundDecoder(&decoder);
   MemoryStreamOps.Release(stream);
-  if (converted != 0) return LogWriteFormat("%s", TEXT_PCM_MEMORY_FAILED);
+  if (decoded != 0) return LogWriteFormat("%s", TEXT_PCM_MEMORY_FAILED);
+  return 0;
+}
+
+// A stream sound from a whole file image (entry type 2), then primed.
+int AddStreamSoundFromImage(const SoundLoadSettings* settings, const void* image, int size, int handle,
+                            int shareHandle) {
+  MemoryStream* stream = MemoryStreamOpen(image, size);
+  if (stream == nullptr) return LogWrite(TEXT_IMAGE_STREAM_FAILED);
+  int releasable = 1;
+  if (AddStreamSound(settings, &MemoryStreamOps, stream, 0, handle, STREAM_ENTRY_IMAGE, &releasable, shareHandle) !=
+      0) {
+    MemoryStreamOps.Release(stream);
+    return LogWrite(TEXT_IMAGE_SETUP_FAILED);
+  }
+  if (releasable) MemoryStreamOps.Release(stream);
+  StartStreamSound(handle);
   return 0;
 }
 
@@ -219,41 +230,6 @@ void RunSoundLoad(AsyncRequest* request) {
 
 }  // namespace
 
-int ConvertToStreamSound(int handle) {
-  SoundHandleRecord* record = SoundRecordOf(handle);
-  if (record == nullptr) return -1;
-  if (record->kind == SOUND_KIND_STREAM) return 0;
-  int imageSize = 0;
-  uint8_t* image = MakeWaveImage(&record->format, record->pcm, record->pcmSize, &imageSize);
-  if (image == nullptr) return LogWrite(TEXT_WAVE_IMAGE_FAILED);
-  const int volume = GetSoundHandleVolume(handle);
-  const int position = GetSoundHandlePosition(handle);
-  const int frequency = record->frequency;
-  const int pan = GetSoundHandlePan(handle);
-  StopSoundHandle(handle);
-  HandleRelease(handle);
-
-  // The same handle value, so the game's value names the stream sound.
-  const int again = HandleCreate(HANDLE_KIND_SOUND, handle);
-  MemoryStream* stream = again == handle ? MemoryStreamOpen(image, imageSize) : nullptr;
-  const SoundLoadSettings settings = CurrentLoadSettings();
-  int releasable = 1;
-  const int added = stream != nullptr ? AddStreamSound(&settings, &MemoryStreamOps, stream, 0, handle,
-                                                       STREAM_ENTRY_WHOLE_PCM, &releasable, -1)
-                                      : -1;
-  if (stream != nullptr && releasable) MemoryStreamOps.Release(stream);
-  MemFree(image);
-  if (added != 0) {
-    if (again != -1) HandleRelease(again);
-    return LogWrite(TEXT_STREAM_HANDLE_FAILED);
-  }
-  SetSoundHandleVolume(volume, handle);
-  SetSoundHandlePosition(position > 0 ? position : 0, handle);
-  SetSoundHandleFrequency(frequency, handle);
-  SetSoundHandlePan(pan, handle);
-  return 0;
-}
-
 }  // namespace mirel
 
 using namespace mirel;
@@ -263,8 +239,8 @@ int LoadSoundHandle(const char* path, int bufferCount, int shareHandle) {
   // A path past the system's limit is refused (logged), never cut and opened.
   char fullPath[FILE_PATH_MAX];
   if (ResolveOpenablePath(path, fullPath) != 0) return -1;
-  if (!gSoundOutput.initialised) return -1;
-  const SoundLoadSettings settings = CurrentLoadSettings();
+  if (!Sound().output.initialised) return -1;
+  const SoundLoadSettings settings = Sound().settings.load;
   const int handle = HandleCreate(HANDLE_KIND_SOUND, -1);
   if (handle == -1) return -1;
   if (AsyncLoadingEnabled()) {

@@ -1,65 +1,23 @@
-// Start-up and shut-down of the sound output, and the SoundBuffer operations
-// handed to the back-end the output runs on.
+// The choice of back-end, and the SoundBuffer operations handed to the one
+// the output runs on.
 #include "engine/sound/sound_output.h"
 
 #include <windows.h>
 
 #include <cstring>
 
-#include "engine/core/engine_state.h"
-#include "engine/core/handles.h"
 #include "engine/core/log.h"
-#include "engine/core/memory.h"
-#include "engine/core/system_libraries.h"
-#include "engine/core/engine_events.h"
 #include "engine/sound/output_backends.h"
-#include "engine/sound/sound_handles.h"
+#include "engine/sound/sound_state.h"
 
 namespace mirel {
 
-SoundOutputState gSoundOutput = {};
-
 namespace {
 
-constexpr DWORD CLASS_CONTEXT_ALL = 7;  // in-process server and handler, local server
-constexpr int THREAD_STOP_LIMIT_MS = 5000;
-
-const char* const TEXT_DIRECTSOUND_DONE = "DirectSound の初期化は正常に終了しました\n";
-const char* const TEXT_XAUDIO2_DONE = "XAudio2 の初期化は正常に終了しました\n";
-const char* const TEXT_DIRECTSOUND_ENDED = "DirectSound の終了処理は正常に終了しました\n";
 const char* const TEXT_NO_DEVICE = "サウンド出力デバイスがありません、音を鳴らさずに動作します\n";
-const char* const TEXT_SILENT_ENDED = "無音のサウンド出力を終了しました\n";
-
-// Set before StartSoundOutput by the engine's configuration calls.
-struct SoundOutputSettings {
-  int disabled;    // default 0: the output starts
-  int useXAudio2;  // default 1: XAudio2 first, DirectSound when it cannot start
-};
-SoundOutputSettings gSettings = {.disabled = 0, .useXAudio2 = 1};
-
-// Software sound players and MIDI music are registered kinds of their own;
-// this engine makes none of them.
-struct SoftSoundRecord {
-  HandleRecord header;
-  void* memory;
-};
-struct MusicRecord {
-  HandleRecord header;
-  void* memory;
-};
-
-int DeleteSoftSound(HandleRecord* record) {
-  MemFree(reinterpret_cast<SoftSoundRecord*>(record)->memory);
-  return 0;
-}
-
-int DeleteMusic(HandleRecord* record) {
-  MemFree(reinterpret_cast<MusicRecord*>(record)->memory);
-  return 0;
-}
 
 const SoundOutputBackend* Backend() {
-  switch (gSoundOutput.backend) {
+  switch (Sound().output.backend) {
     case SOUND_BACKEND_XAUDIO2:
       return &XAudio2Backend;
     case SOUND_BACKEND_SILENT:
@@ -73,61 +31,24 @@ bool Usable(const SoundBuffer* buffer) {
   return buffer != nullptr && buffer->valid && buffer->object != nullptr;
 }
 
-void CreateLocks() {
-  SoundOutputState& o = gSoundOutput;
-  if (o.locksCreated) return;
-  InitializeCriticalSection(&o.streamLock);
-  InitializeCriticalSection(&o.softSoundLock);
-  o.locksCreated = 1;
-}
-
-void DeleteLocks() {
-  SoundOutputState& o = gSoundOutput;
-  if (!o.locksCreated) return;
-  DeleteCriticalSection(&o.streamLock);
-  DeleteCriticalSection(&o.softSoundLock);
-  o.locksCreated = 0;
-}
-
-int RegisterKinds() {
-  if (HandleKindInitStandard(HANDLE_KIND_SOUND, sizeof(SoundHandleRecord), nullptr, DeleteSoundHandleRecord) != 0)
-    return -1;
-  HandleKindInitStandard(HANDLE_KIND_SOFT_SOUND, sizeof(SoftSoundRecord), nullptr, DeleteSoftSound);
-  HandleKindInitStandard(HANDLE_KIND_MUSIC, sizeof(MusicRecord), nullptr, DeleteMusic);
-  return 0;
-}
-
 }  // namespace
 
 void SetSoundOutputDisabled(int disabled) {
-  gSettings.disabled = disabled != 0;
+  Sound().settings.outputDisabled = disabled != 0;
 }
 
 void SetSoundUseXAudio2(int use) {
-  gSettings.useXAudio2 = use != 0;
+  Sound().settings.useXAudio2 = use != 0;
 }
 
-int SoundOutputDisabled(void) {
-  return gSettings.disabled;
+int SoundOutputBackendOpen(void) {
+  return XAudio2Backend.isOpen() || DirectSoundBackend.isOpen() || SilentBackend.isOpen() ? 1 : 0;
 }
 
-int SoundOutputSilent(void) {
-  return gSoundOutput.initialised && gSoundOutput.backend == SOUND_BACKEND_SILENT ? 1 : 0;
-}
-
-HRESULT SoundCreateInstance(REFCLSID classId, REFIID interfaceId, void** object) {
-  if (SystemLibraries().CoCreateInstance != nullptr)
-    return SystemLibraries().CoCreateInstance(classId, nullptr, CLASS_CONTEXT_ALL, interfaceId, object);
-  return CoCreateInstance(classId, nullptr, CLASS_CONTEXT_ALL, interfaceId, object);
-}
-
-int StartSoundOutput(void) {
-  SoundOutputState& o = gSoundOutput;
-  if (o.initialised || XAudio2Backend.isOpen() || DirectSoundBackend.isOpen() || SilentBackend.isOpen()) return -1;
+int OpenSoundOutputBackend(void) {
+  SoundOutputState& o = Sound().output;
   o.outputRate = SOUND_OUTPUT_RATE;
-  o.backend = gSettings.useXAudio2 ? SOUND_BACKEND_XAUDIO2 : SOUND_BACKEND_DIRECTSOUND;
-  CreateLocks();
-
+  o.backend = Sound().settings.useXAudio2 ? SOUND_BACKEND_XAUDIO2 : SOUND_BACKEND_DIRECTSOUND;
   // Asked before either back-end is touched: without a device XAudio2 may
   // crash inside the system rather than fail.
   if (!SoundOutputDeviceExists()) {
@@ -137,61 +58,12 @@ int StartSoundOutput(void) {
   }
   // Any XAudio2 failure has been logged and released: DirectSound is next.
   if (o.backend == SOUND_BACKEND_XAUDIO2 && XAudio2Backend.open() != 0) o.backend = SOUND_BACKEND_DIRECTSOUND;
-  if (o.backend == SOUND_BACKEND_DIRECTSOUND && DirectSoundBackend.open() != 0) {
-    DeleteLocks();
-    return -1;
-  }
-
-  if (RegisterKinds() != 0) {
-    Backend()->close();
-    if (o.backend == SOUND_BACKEND_XAUDIO2) LogUnindent();
-    DeleteLocks();
-    return -1;
-  }
-  Events().pauseAllSounds = PauseAllSounds;
-  Events().stepSoundStreams = StepSoundStreams;
-  o.initialised = 1;
-
-  // Silent streams are never filled: no thread is needed.
-  if (LogicalProcessorCount() > 1 && o.backend != SOUND_BACKEND_SILENT) StartSoundThread();
-
-  if (o.backend == SOUND_BACKEND_DIRECTSOUND) {
-    LogWrite(TEXT_DIRECTSOUND_DONE);
-  } else if (o.backend == SOUND_BACKEND_XAUDIO2) {
-    LogUnindent();
-    LogWrite(TEXT_XAUDIO2_DONE);
-  }
+  if (o.backend == SOUND_BACKEND_DIRECTSOUND && DirectSoundBackend.open() != 0) return -1;
   return 0;
 }
 
-int EndSoundOutput(void) {
-  SoundOutputState& o = gSoundOutput;
-  if (!o.initialised) return -1;
-  // The thread refills streams from their handles, so it must be gone first.
-  const bool threadGone = StopSoundThread(THREAD_STOP_LIMIT_MS) == 0;
-
-  HandleReleaseAll(HANDLE_KIND_SOUND, nullptr);
-  HandleReleaseAll(HANDLE_KIND_SOFT_SOUND, nullptr);
-  HandleReleaseAll(HANDLE_KIND_MUSIC, nullptr);
-  HandleKindTerminate(HANDLE_KIND_SOUND);
-  HandleKindTerminate(HANDLE_KIND_SOFT_SOUND);
-  HandleKindTerminate(HANDLE_KIND_MUSIC);
-
+void CloseSoundOutputBackend(void) {
   Backend()->close();
-  if (o.backend == SOUND_BACKEND_DIRECTSOUND) LogWrite(TEXT_DIRECTSOUND_ENDED);
-  if (o.backend == SOUND_BACKEND_SILENT) LogWrite(TEXT_SILENT_ENDED);
-  o.initialised = 0;
-  // A thread that did not stop in time may still reach for the locks.
-  if (threadGone) DeleteLocks();
-  return 0;
-}
-
-void SoundStreamLock(void) {
-  EnterCriticalSection(&gSoundOutput.streamLock);
-}
-
-void SoundStreamUnlock(void) {
-  LeaveCriticalSection(&gSoundOutput.streamLock);
 }
 
 // ---- SoundBuffer operations ----
@@ -205,7 +77,6 @@ int SoundBufferCreate(SoundBuffer* buffer, const WAVEFORMATEX* format, int bytes
   if (!Backend()->isOpen()) return -1;
   return Backend()->create(buffer, format, bytes, directSoundFlags);
 }
-
 int SoundBufferDuplicate(SoundBuffer* buffer, const SoundBuffer* source) {
   if (buffer == nullptr || !Usable(source)) return -1;
   return Backend()->duplicate(buffer, source);

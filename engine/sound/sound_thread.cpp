@@ -1,9 +1,9 @@
-// The SoundThread: on machines with more than one processor it refills every
-// active stream sound about every 10 ms, so streams never wait for the game's
-// frame loop. With one processor the message pump calls StepSoundStreams.
+// The SoundThread and the refill pass it runs.
+#include "engine/sound/sound_thread.h"
+
 #include <windows.h>
 
-#include "engine/sound/sound_output.h"
+#include "engine/sound/sound_state.h"
 #include "engine/sound/sound_stream.h"
 
 namespace mirel {
@@ -13,7 +13,7 @@ namespace {
 constexpr DWORD REFILL_INTERVAL_MS = 10;
 
 DWORD WINAPI SoundThreadMain(LPVOID) {
-  SoundOutputState& o = gSoundOutput;
+  SoundOutputState& o = Sound().output;
   while (o.threadControl != SOUND_THREAD_STOP && o.initialised) {
     StepSoundStreams();
     // Software sound players would be refilled here under the soft-sound
@@ -29,13 +29,12 @@ DWORD WINAPI SoundThreadMain(LPVOID) {
 }  // namespace
 
 void StepSoundStreams(void) {
-  if (!gSoundOutput.initialised) return;
-  StreamLockGuard lock;
-  RefillAllStreamSounds();
+  if (!Sound().output.initialised) return;
+  RefillAllStreams();
 }
 
 int StartSoundThread(void) {
-  SoundOutputState& o = gSoundOutput;
+  SoundOutputState& o = Sound().output;
   if (o.soundThread != nullptr) return -1;
   o.threadControl = SOUND_THREAD_RUNNING;
   o.soundThread = CreateThread(nullptr, 0, SoundThreadMain, nullptr, CREATE_SUSPENDED, nullptr);
@@ -46,7 +45,7 @@ int StartSoundThread(void) {
 }
 
 int StopSoundThread(int limitMs) {
-  SoundOutputState& o = gSoundOutput;
+  SoundOutputState& o = Sound().output;
   if (o.soundThread == nullptr) return 0;
   InterlockedExchange(&o.threadControl, SOUND_THREAD_STOP);
   // Waits for the thread itself, not for the window: at shut-down the pump

@@ -1,4 +1,4 @@
-// The RIFF/WAVE chunk walk shared by the WAV converters, and the fields of a
+// The RIFF/WAVE chunk walk shared by the WAV decoders, and the fields of a
 // fmt chunk. Reads through StreamOps; no Windows calls.
 //
 // "RIFF", size, "WAVE"; an optional "bext" chunk; then "fmt " must come; any

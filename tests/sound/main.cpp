@@ -7,8 +7,10 @@
 #include "tests/core/core_test_support.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/memory.h"
-#include "engine/sound/sound_conversion.h"
+#include "engine/sound/decoder.h"
 #include "engine/sound/sound_output.h"
+#include "engine/sound/sound_startup.h"
+#include "engine/sound/sound_state.h"
 
 using namespace mirel;
 
@@ -16,14 +18,14 @@ int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   coretest::OpenLogIn("sound");
   CoInitializeEx(nullptr, 0);
-  if (StartSoundConversion() != 0) {
+  if (StartSoundDecoders() != 0) {
     fprintf(stderr, "msacm32.dll could not be loaded\n");
     return 1;
   }
-  Engine().system.logicalProcessors = 1;
+  Engine().system.Engine().system.logicalProcessors = 1;
   int result = RUN_ALL_TESTS();
   EndSoundOutput();
-  EndSoundConversion();
+  EndSoundDecoders();
   CoUninitialize();
   // Deleting the handles and closing the output frees everything they made.
   if (Allocations().blockCount != 0) {

@@ -20,6 +20,9 @@
 #include "engine/file/streams.h"
 #include "engine/sound/sound_handles.h"
 #include "engine/sound/sound_output.h"
+#include "engine/sound/sound_startup.h"
+#include "engine/sound/sound_state.h"
+#include "engine/sound/sound_thread.h"
 #include "engine/sound/sound_stream.h"
 #include "engine/sound/stream_ring.h"
 
@@ -107,9 +110,7 @@ inline int EmptySoundHandle() {
 }
 
 inline SoundLoadSettings DefaultSettings() {
-  SoundLoadSettings settings = {};
-  settings.oggWidth = 2;
-  return settings;
+  return SOUND_SETTINGS_DEFAULTS.load;
 }
 
 // Adds a WAV image as a stream entry of type 2 (the entry keeps its own copy).
@@ -138,7 +139,7 @@ struct RingRecorder {
   void Begin() {
     SoundHandleRecord* r = record();
     ASSERT_NE(r, nullptr);
-    seen = r->stream.ringWritten;
+    seen = r->stream.ring.written;
     if (seen > 0) Read(0, static_cast<int>(seen));
   }
 
@@ -146,10 +147,11 @@ struct RingRecorder {
     RefillStreamSound(handle);
     SoundHandleRecord* r = record();
     if (r == nullptr) return;
-    const int64_t delta = r->stream.ringWritten - seen;
-    seen = r->stream.ringWritten;
+    const int64_t delta = r->stream.ring.written - seen;
+    seen = r->stream.ring.written;
     if (delta <= 0) return;
-    Read(RingWrap(static_cast<int64_t>(r->stream.writePosition) - delta, r->stream.ringSize), static_cast<int>(delta));
+    Read(RingWrap(static_cast<int64_t>(r->stream.ring.writePosition) - delta, r->stream.ring.sizes.ring),
+         static_cast<int>(delta));
   }
 
   void Read(int start, int count) {
@@ -202,7 +204,7 @@ inline std::vector<int16_t> Slice(const std::vector<int16_t>& v, size_t from, si
 class SoundTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!gSoundOutput.initialised) {
+    if (!Sound().output.initialised) {
       SetSoundUseXAudio2(1);
       ASSERT_EQ(StartSoundOutput(), 0);
     }

@@ -3,7 +3,7 @@
 // pause on deactivation, deletion, and bad files.
 #include <gtest/gtest.h>
 
-#include "engine/sound/converter.h"
+#include "engine/sound/decoder.h"
 #include "tests/sound/sound_test_support.h"
 
 using namespace mirel;
@@ -34,7 +34,7 @@ TEST_F(SoundHandles, ExactlyOneHundredEightySecondsStayInMemoryAndLongerSoundsSt
     if (c.kind == SOUND_KIND_STREAM) {
       // A stream from the file image, primed at load.
       EXPECT_EQ(record->stream.totalSamples, c.seconds * 8000);
-      EXPECT_EQ(record->stream.writePosition, 6000);
+      EXPECT_EQ(record->stream.ring.writePosition, 6000);
       EXPECT_EQ(record->stream.entries[0].type, STREAM_ENTRY_IMAGE);
     } else {
       EXPECT_EQ(record->bufferCount, 3);
@@ -253,7 +253,7 @@ TEST_F(SoundHandles, FilesThatCannotBeLoadedGiveMinusOneWithTheirLines) {
 
   std::vector<std::vector<uint8_t>> bad = {
       {},                                                     // empty
-      std::vector<uint8_t>(1000, 0x5A),                       // nothing any converter knows
+      std::vector<uint8_t>(1000, 0x5A),                       // nothing any decoder knows
       WaveImage(44100, 0, 16, std::vector<uint8_t>(400, 1)),  // no channels
       WaveImage(0, 2, 16, std::vector<uint8_t>(400, 1)),      // no rate
       WaveImage(44100, 2, 16, {}),                            // no data
@@ -300,9 +300,9 @@ TEST_F(SoundHandles, DamagedFilesThatStillDecodePlayLoopAndStop) {
       for (int f = 0; f < flips; ++f) damaged[next() % damaged.size()] = static_cast<uint8_t>(next());
       if (round % 4 == 3) damaged.resize(next() % damaged.size());
       MemoryStream* probe = MemoryStreamOpen(damaged.data(), static_cast<int>(damaged.size()));
-      SoundConverter converter;
-      const bool decodes = OpenSoundConverter(&converter, &MemoryStreamOps, probe, SOUND_SKIP_MP3_DSHOW, 2, 0) == 0;
-      if (decodes) CloseSoundConverter(&converter);
+      SoundDecoder decoder;
+      const bool decodes = OpenSoundDecoder(&decoder, &MemoryStreamOps, probe, SOUND_SKIP_MP3_DSHOW, 2, 0) == 0;
+      if (decodes) CloseSoundDecoder(&decoder);
       MemoryStreamOps.Release(probe);
       if (!decodes) continue;
 

@@ -19,11 +19,11 @@ class SoundOutput : public SoundTest {
     SoundTest::TearDown();
     // Every other test expects XAudio2 without the thread.
     Engine().system.logicalProcessors = 1;
-    if (gSoundOutput.initialised &&
-        (gSoundOutput.backend != SOUND_BACKEND_XAUDIO2 || gSoundOutput.soundThread != nullptr))
+    if (Sound().output.initialised &&
+        (Sound().output.backend != SOUND_BACKEND_XAUDIO2 || Sound().output.soundThread != nullptr))
       EndSoundOutput();
     SetSoundUseXAudio2(1);
-    if (!gSoundOutput.initialised) StartSoundOutput();
+    if (!Sound().output.initialised) StartSoundOutput();
   }
 
   // Restarts the output; returns the log lines it wrote.
@@ -45,26 +45,26 @@ bool Contains(const std::vector<std::string>& lines, const std::string& text) {
 
 TEST_F(SoundOutput, XAudio2StartsWithVersionTwoEightAndItsLines) {
   std::vector<std::string> lines = Restart(1);
-  EXPECT_EQ(gSoundOutput.backend, SOUND_BACKEND_XAUDIO2);
+  EXPECT_EQ(Sound().output.backend, SOUND_BACKEND_XAUDIO2);
   EXPECT_EQ(XAudio2Version(), 8);
   EXPECT_TRUE(Contains(lines, "XAudio2 の初期化を行います"));
   EXPECT_TRUE(Contains(lines, "\tXAudio2_8.dll を使用します"));
   EXPECT_TRUE(Contains(lines, "\tXAudio2 インターフェースの取得と初期化を行います....  成功 Ver2.8"));
   EXPECT_TRUE(Contains(lines, "XAudio2 の初期化は正常に終了しました"));
-  EXPECT_GE(gSoundOutput.channelCount, 1);
+  EXPECT_GE(Sound().output.channelCount, 1);
 }
 
 TEST_F(SoundOutput, DirectSoundStartsWithItsLinesAndDeviceReport) {
   std::vector<std::string> lines = Restart(0);
-  EXPECT_EQ(gSoundOutput.backend, SOUND_BACKEND_DIRECTSOUND);
+  EXPECT_EQ(Sound().output.backend, SOUND_BACKEND_DIRECTSOUND);
   EXPECT_TRUE(Contains(lines, "DirectSound の初期化を行います"));
   EXPECT_TRUE(Contains(lines, "DirectSound インターフェースの取得を行います....  成功"));
   EXPECT_TRUE(Contains(lines, "引き続きインターフェースの初期化処理...  成功"));
   EXPECT_TRUE(Contains(lines, "DirectSound デバイスを列挙します"));
   EXPECT_TRUE(Contains(lines, "利用可能サンプリング精度"));
   EXPECT_TRUE(Contains(lines, "DirectSound の初期化は正常に終了しました"));
-  EXPECT_TRUE(gSoundOutput.silenceBuffer.valid);
-  EXPECT_EQ(SoundBufferIsPlaying(&gSoundOutput.silenceBuffer), 1);
+  EXPECT_TRUE(DirectSoundSilenceBuffer()->valid);
+  EXPECT_EQ(SoundBufferIsPlaying(DirectSoundSilenceBuffer()), 1);
 
   ASSERT_EQ(EndSoundOutput(), 0);
   EXPECT_TRUE(Contains(LogLines(), "DirectSound の終了処理は正常に終了しました"));
@@ -140,7 +140,7 @@ TEST_F(SoundOutput, TheSoundThreadKeepsALoopingStreamGoingAndStopsAtShutdown) {
   ASSERT_EQ(EndSoundOutput(), 0);
   Engine().system.logicalProcessors = 2;
   ASSERT_EQ(StartSoundOutput(), 0);
-  ASSERT_NE(gSoundOutput.soundThread, nullptr);
+  ASSERT_NE(Sound().output.soundThread, nullptr);
 
   // The loop section is longer than the refill keeps ahead, so the position
   // follows every jump back.
@@ -158,14 +158,14 @@ TEST_F(SoundOutput, TheSoundThreadKeepsALoopingStreamGoingAndStopsAtShutdown) {
   }
   EXPECT_TRUE(alwaysPlaying);
   SoundHandleRecord* record = SoundRecordOf(handle);
-  EXPECT_GT(record->stream.ringWritten, static_cast<int64_t>(a.size()) * 2 * 2);
+  EXPECT_GT(record->stream.ring.written, static_cast<int64_t>(a.size()) * 2 * 2);
   const int position = GetSoundHandlePosition(handle);
   EXPECT_GE(position, 4410 * 2);
   EXPECT_LT(position, static_cast<int>(a.size()) * 2);
 
   EXPECT_EQ(EndSoundOutput(), 0);
-  EXPECT_EQ(gSoundOutput.soundThread, nullptr);
-  EXPECT_EQ(gSoundOutput.threadControl, SOUND_THREAD_STOPPED);
+  EXPECT_EQ(Sound().output.soundThread, nullptr);
+  EXPECT_EQ(Sound().output.threadControl, SOUND_THREAD_STOPPED);
 }
 
 }  // namespace

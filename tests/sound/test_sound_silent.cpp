@@ -23,7 +23,7 @@ class SilentOutput : public SoundTest {
   void SetUp() override {
     wasStarted = Engine().started;
     Engine().started = true;
-    if (gSoundOutput.initialised) {
+    if (Sound().output.initialised) {
       ASSERT_EQ(EndSoundOutput(), 0);
     }
     SetSoundOutputDeviceProbe(NoDevice);
@@ -58,7 +58,7 @@ TEST_F(SilentOutput, StartsWithoutTouchingXAudio2OrDirectSoundAndSaysSo) {
   EXPECT_TRUE(Contains(lines, "サウンド出力デバイスがありません、音を鳴らさずに動作します"));
   EXPECT_FALSE(Contains(lines, "XAudio2 の初期化を行います"));
   EXPECT_FALSE(Contains(lines, "DirectSound の初期化を行います"));
-  EXPECT_EQ(gSoundOutput.backend, SOUND_BACKEND_SILENT);
+  EXPECT_EQ(Sound().output.backend, SOUND_BACKEND_SILENT);
   EXPECT_EQ(SoundOutputSilent(), 1);
   EXPECT_EQ(XAudio2Version(), 0);
 
@@ -72,8 +72,8 @@ TEST_F(SilentOutput, StartsWithoutTouchingXAudio2OrDirectSoundAndSaysSo) {
   lines = LinesSinceStart();
   EXPECT_TRUE(Contains(lines, "サウンド出力デバイスがありません"));
   EXPECT_FALSE(Contains(lines, "DirectSound の初期化を行います"));
-  EXPECT_EQ(gSoundOutput.backend, SOUND_BACKEND_SILENT);
-  EXPECT_EQ(gSoundOutput.soundThread, nullptr);
+  EXPECT_EQ(Sound().output.backend, SOUND_BACKEND_SILENT);
+  EXPECT_EQ(Sound().output.soundThread, nullptr);
 }
 
 TEST_F(SilentOutput, SoundsPlayedOnceHaveEndedAtOnceAndKeepTheirSettings) {
@@ -153,7 +153,7 @@ TEST_F(SilentOutput, EndlessSoundsPlayUntilStoppedAndNothingIsDecoded) {
     const SoundHandleRecord* record = SoundRecordOf(handle);
     ASSERT_NE(record, nullptr);
     EXPECT_EQ(record->kind, SOUND_KIND_STREAM);
-    EXPECT_EQ(record->stream.ringWritten, 0);
+    EXPECT_EQ(record->stream.ring.written, 0);
     EXPECT_EQ(record->stream.active, 0);
   }
 }

@@ -28,17 +28,17 @@ TEST_F(StreamSounds, APrimedStreamHoldsThreeQuartersOfASecond) {
   ASSERT_EQ(StartStreamSound(handle), 0);
   SoundHandleRecord* record = SoundRecordOf(handle);
   EXPECT_EQ(record->stream.active, 1);
-  EXPECT_EQ(record->stream.ringSize, 88200);
-  EXPECT_EQ(record->stream.writePosition, 66150);
-  EXPECT_EQ(record->stream.lowWater, 0);
+  EXPECT_EQ(record->stream.ring.sizes.ring, 88200);
+  EXPECT_EQ(record->stream.ring.writePosition, 66150);
+  EXPECT_EQ(record->stream.ring.lowWater, 0);
   RingRecorder recorder(handle);
   recorder.Begin();
   EXPECT_EQ(recorder.Samples16(), Slice(a, 0, 33075));
   // Starting again while active changes nothing; a stopped refill writes nothing.
   ASSERT_EQ(StartStreamSound(handle), 0);
-  EXPECT_EQ(record->stream.writePosition, 66150);
+  EXPECT_EQ(record->stream.ring.writePosition, 66150);
   EXPECT_EQ(RefillStreamSound(handle), 0);
-  EXPECT_EQ(record->stream.writePosition, 66150);
+  EXPECT_EQ(record->stream.ring.writePosition, 66150);
 }
 
 TEST_F(StreamSounds, TwoEntriesPlayInOrderThenStop) {
@@ -168,9 +168,9 @@ TEST_F(StreamSounds, StoppingAndPlayingWithRestartStartsFromTheFirstEntry) {
   EXPECT_GT(SoundRecordOf(handle)->stream.playPosition, 0);
 
   // Restart 0 on a stopped stream carries on with the ring as it was.
-  const int writeBefore = SoundRecordOf(handle)->stream.writePosition;
+  const int writeBefore = SoundRecordOf(handle)->stream.ring.writePosition;
   ASSERT_EQ(PlaySoundHandle(handle, SOUND_PLAY_ONCE, 0), 0);
-  EXPECT_EQ(SoundRecordOf(handle)->stream.writePosition, writeBefore);
+  EXPECT_EQ(SoundRecordOf(handle)->stream.ring.writePosition, writeBefore);
   // Restart 0 while it plays is refused and leaves it playing.
   EXPECT_EQ(PlaySoundHandle(handle, SOUND_PLAY_ONCE, 0), -1);
   EXPECT_EQ(IsSoundPlaying(handle), 1);
@@ -226,17 +226,19 @@ TEST_F(StreamSounds, ACursorThatOvertookTheDataIsFollowedFromWhereItIs) {
   // No refill for longer than the ring lasts: the cursor runs into old data.
   SoundHandleRecord* record = SoundRecordOf(handle);
   int64_t played = 0;
-  for (int i = 0; i < 300 && played < record->stream.ringWritten + 8820; ++i) {
+  for (int i = 0; i < 300 && played < record->stream.ring.written + 8820; ++i) {
     Sleep(10);
     int64_t position = 0;
-    GetStreamSoundPosition(record, &position);
-    played = record->stream.ringPlayed;
+    GetStreamPosition(&record->stream, &position);
+    played = record->stream.ring.played;
   }
-  ASSERT_GT(played, record->stream.ringWritten);
+  ASSERT_GT(played, record->stream.ring.written);
   ASSERT_EQ(RefillStreamSound(handle), 0);
   // Writing went on from the cursor, 0.375 s ahead of it.
-  EXPECT_EQ(RingDistance(record->stream.lastCursor, record->stream.writePosition, record->stream.ringSize), 33074);
-  EXPECT_EQ(record->stream.ringWritten, record->stream.ringPlayed + 33074);
+  EXPECT_EQ(
+      RingDistance(record->stream.ring.lastCursor, record->stream.ring.writePosition, record->stream.ring.sizes.ring),
+      33074);
+  EXPECT_EQ(record->stream.ring.written, record->stream.ring.played + 33074);
   StopSoundHandle(handle);
 }
 
@@ -265,7 +267,7 @@ TEST_F(StreamSounds, AStreamSharingAnothersBufferTakesItOverAndGivesItBack) {
   ASSERT_EQ(AddStreamSound(&settings, &MemoryStreamOps, stream, 0, sharer, STREAM_ENTRY_IMAGE, &releasable, owner), 0);
   MemoryStreamOps.Release(stream);
   SoundHandleRecord* sharerRecord = SoundRecordOf(sharer);
-  EXPECT_EQ(sharerRecord->stream.shareHandle, owner);
+  EXPECT_EQ(sharerRecord->stream.owner, &SoundRecordOf(owner)->stream);
   EXPECT_EQ(SoundRecordOf(owner)->stream.shareCount, 1);
   EXPECT_EQ(StreamBufferOf(sharerRecord), &SoundRecordOf(owner)->buffers[0]);
 

@@ -1,5 +1,5 @@
 // Helpers of the sound decoding tests: the generating signals of the
-// fixtures, fixture files, converters over memory images, whole decodes and
+// fixtures, fixture files, decoders over memory images, whole decodes and
 // signal comparisons.
 #pragma once
 
@@ -17,8 +17,9 @@
 #include "engine/core/byte_order.h"
 #include "engine/file/streams.h"
 #include "engine/core/memory.h"
-#include "engine/sound/converter.h"
-#include "engine/sound/sound_conversion_internal.h"
+#include "engine/sound/decoder.h"
+#include "engine/sound/decoder_formats.h"
+#include "engine/sound/sound_state.h"
 
 using namespace mirel;
 
@@ -54,39 +55,39 @@ inline std::vector<uint8_t> Fixture(const char* name) {
   return ReadFileBytes(SourceDir() + "/tests/sound_decode/fixtures/" + name);
 }
 
-// A converter over a memory image. The vector form keeps its own copy of the
+// A decoder over a memory image. The vector form keeps its own copy of the
 // bytes; the pointer form reads the caller's bytes, which must outlive it.
-struct MemoryConverter {
-  SoundConverter converter;
+struct MemoryDecoder {
+  SoundDecoder decoder;
   MemoryStream* stream = nullptr;
   int opened = -1;
   std::vector<uint8_t> own;
 
-  MemoryConverter(const uint8_t* data, size_t size, int skipFlags = 0) { Open(data, size, skipFlags); }
-  explicit MemoryConverter(std::vector<uint8_t> bytes, int skipFlags = 0) : own(std::move(bytes)) {
+  MemoryDecoder(const uint8_t* data, size_t size, int skipFlags = 0) { Open(data, size, skipFlags); }
+  explicit MemoryDecoder(std::vector<uint8_t> bytes, int skipFlags = 0) : own(std::move(bytes)) {
     Open(own.data(), own.size(), skipFlags);
   }
   void Open(const uint8_t* data, size_t size, int skipFlags) {
     stream = MemoryStreamOpen(data, static_cast<int>(size));
-    if (stream != nullptr) opened = OpenSoundConverter(&converter, &MemoryStreamOps, stream, skipFlags, 2, 0);
+    if (stream != nullptr) opened = OpenSoundDecoder(&decoder, &MemoryStreamOps, stream, skipFlags, 2, 0);
   }
-  ~MemoryConverter() {
-    if (opened == 0) CloseSoundConverter(&converter);
+  ~MemoryDecoder() {
+    if (opened == 0) CloseSoundDecoder(&decoder);
     if (stream != nullptr) MemoryStreamOps.Release(stream);
   }
-  MemoryConverter(const MemoryConverter&) = delete;
-  MemoryConverter& operator=(const MemoryConverter&) = delete;
+  MemoryDecoder(const MemoryDecoder&) = delete;
+  MemoryDecoder& operator=(const MemoryDecoder&) = delete;
 
   bool ok() const { return opened == 0; }
-  int blockAlign() const { return converter.outputFormat.nBlockAlign; }
+  int blockAlign() const { return decoder.outputFormat.nBlockAlign; }
 };
 
-// Reads the converter to its end in pieces of `piece` bytes (at most `limit`).
-inline std::vector<uint8_t> ReadAll(SoundConverter* converter, int piece = 5000, size_t limit = 64u << 20) {
+// Reads the decoder to its end in pieces of `piece` bytes (at most `limit`).
+inline std::vector<uint8_t> ReadAll(SoundDecoder* decoder, int piece = 5000, size_t limit = 64u << 20) {
   std::vector<uint8_t> out;
   std::vector<uint8_t> buffer(piece);
   while (out.size() < limit) {
-    int got = ReadSoundConverter(converter, buffer.data(), piece);
+    int got = ReadSoundDecoder(decoder, buffer.data(), piece);
     if (got <= 0) break;
     out.insert(out.end(), buffer.begin(), buffer.begin() + got);
   }

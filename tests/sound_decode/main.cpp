@@ -4,7 +4,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/system_libraries.h"
-#include "engine/sound/converter.h"
+#include "engine/sound/decoder.h"
 
 using namespace mirel;
 
@@ -16,12 +16,12 @@ int main(int argc, char** argv) {
   LogSetDirectory(folder);
   LogOpen();
   CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-  if (StartSoundConversion() != 0) {
+  if (StartSoundDecoders() != 0) {
     fprintf(stderr, "msacm32.dll could not be loaded\n");
     return 1;
   }
   int result = RUN_ALL_TESTS();
-  EndSoundConversion();
+  EndSoundDecoders();
   CoUninitialize();
   return result;
 }

@@ -3,7 +3,7 @@
 // cleanly or decode what is there, never crash, read out of bounds or hang.
 // Every input ends right at an inaccessible page, so a read past its end
 // faults; the tracking allocator checks the guards of every block the
-// converter frees, so a write past one ends the run.
+// decoder frees, so a write past one ends the run.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -20,35 +20,35 @@ constexpr int ALL_BUT_DIRECTSHOW = SOUND_SKIP_MP3_DSHOW;
 // whether it opened. Any misbehaviour shows as a fault or a failed check.
 bool Exercise(const std::vector<uint8_t>& bytes, uint32_t seed) {
   GuardedBytes input(bytes.data(), bytes.size());
-  MemoryConverter m(input.data(), input.size(), ALL_BUT_DIRECTSHOW);
+  MemoryDecoder m(input.data(), input.size(), ALL_BUT_DIRECTSHOW);
   if (!m.ok()) return false;
-  const WAVEFORMATEX* format = SoundConverterFormat(&m.converter);
+  const WAVEFORMATEX* format = SoundDecoderFormat(&m.decoder);
   EXPECT_EQ(format->wFormatTag, WAVE_FORMAT_PCM);
   EXPECT_GT(format->nChannels, 0);
   EXPECT_GT(format->nSamplesPerSec, 0u);
   EXPECT_GT(format->nBlockAlign, 0);
-  int length = SoundConverterLength(&m.converter);
+  int length = SoundDecoderLength(&m.decoder);
   EXPECT_GE(length, 0);
 
   // Reading ends: with a (lying) length of its own at most, plus what a codec
   // holding data back may add.
   const size_t limit = std::min<size_t>(static_cast<size_t>(length) + (8u << 20), 256u << 20);
-  std::vector<uint8_t> all = ReadAll(&m.converter, 65536, limit + 1);
+  std::vector<uint8_t> all = ReadAll(&m.decoder, 65536, limit + 1);
   EXPECT_LE(all.size(), limit);
 
   std::mt19937 random(seed);
   int frames = length / format->nBlockAlign;
   for (int i = 0; i < 3; ++i) {
     int target = frames > 0 ? static_cast<int>(random() % (frames + 1000)) : static_cast<int>(random() % 1000);
-    SeekSoundConverter(&m.converter, target);
+    SeekSoundDecoder(&m.decoder, target);
     uint8_t buffer[4096];
-    ReadSoundConverter(&m.converter, buffer, sizeof(buffer));
+    ReadSoundDecoder(&m.decoder, buffer, sizeof(buffer));
   }
   if (length <= (32 << 20)) {
     uint8_t* pcm = nullptr;
     int size = 0;
     WAVEFORMATEX whole;
-    if (ConvertWholeSound(&m.converter, &pcm, &size, &whole) == 0) {
+    if (DecodeWholeSound(&m.decoder, &pcm, &size, &whole) == 0) {
       EXPECT_LE(size, length);
       MemFree(pcm);
     }
@@ -106,7 +106,7 @@ std::vector<BadCase> Corpus() {
       {"zero channels", WaveWith(Fmt(1, 0, 8000, 2, 16), data), false},
       {"zero rate", WaveWith(Fmt(1, 1, 0, 2, 16), data), false},
       {"zero block align", WaveWith(Fmt(1, 2, 8000, 0, 16), data), false},
-      // Not PCM the converter hands out as it is; the ACM's PCM converter may take it.
+      // Not PCM the decoder hands out as it is; the ACM's PCM decoder may take it.
       {"block align not the channels' samples", WaveWith(Fmt(1, 2, 8000, 3, 16, 0), data), true},
       {"rate of 4 GHz", WaveWith(Fmt(1, 2, -1, 4, 16), data), false},
       {"float of 16 bits", WaveWith(Fmt(3, 1, 8000, 2, 16), data), false},

@@ -13,34 +13,34 @@ constexpr int ONLY_DIRECTSHOW = SOUND_SKIP_WAVE_PCM | SOUND_SKIP_WAVE_ACM | SOUN
 
 TEST(DirectShowMp3, DecodesTheWholeFileIntoMemory) {
   std::vector<uint8_t> bytes = Fixture("mp3_stereo44.mp3");
-  MemoryConverter acm(bytes, SOUND_SKIP_MP3_DSHOW);
+  MemoryDecoder acm(bytes, SOUND_SKIP_MP3_DSHOW);
   ASSERT_TRUE(acm.ok());
-  std::vector<int16_t> reference = AsSamples16(ReadAll(&acm.converter));
+  std::vector<int16_t> reference = AsSamples16(ReadAll(&acm.decoder));
 
-  MemoryConverter m(bytes, ONLY_DIRECTSHOW);
+  MemoryDecoder m(bytes, ONLY_DIRECTSHOW);
   ASSERT_TRUE(m.ok()) << "see Log.txt for the step of the graph that failed";
-  EXPECT_EQ(m.converter.type, SOUND_CONVERTER_MEMORY);
-  const WAVEFORMATEX* format = SoundConverterFormat(&m.converter);
+  EXPECT_EQ(m.decoder.type, SOUND_DECODER_MEMORY);
+  const WAVEFORMATEX* format = SoundDecoderFormat(&m.decoder);
   EXPECT_EQ(format->nSamplesPerSec, 44100u);
   EXPECT_EQ(format->nChannels, 2);
-  std::vector<int16_t> samples = AsSamples16(ReadAll(&m.converter));
-  EXPECT_EQ(static_cast<int>(samples.size() * 2), SoundConverterLength(&m.converter));
+  std::vector<int16_t> samples = AsSamples16(ReadAll(&m.decoder));
+  EXPECT_EQ(static_cast<int>(samples.size() * 2), SoundDecoderLength(&m.decoder));
   // Another MPEG decoder: the same sound, give or take its own delay.
   int delay = BestDelay(samples, 2, 44100, 3000, 4410, 4410 + 2000);
   EXPECT_GT(SignalToNoise(samples, 2, 44100, delay, 4410, 39690), 15.0) << "delay " << delay;
   EXPECT_GE(samples.size(), 44100u * 2);
   EXPECT_LE(samples.size(), reference.size() + 4096u * 2);
 
-  ASSERT_EQ(SeekSoundConverter(&m.converter, 20000), 0);
+  ASSERT_EQ(SeekSoundDecoder(&m.decoder, 20000), 0);
   int16_t got[200];
-  ASSERT_EQ(ReadSoundConverter(&m.converter, got, sizeof(got)), static_cast<int>(sizeof(got)));
+  ASSERT_EQ(ReadSoundDecoder(&m.decoder, got, sizeof(got)), static_cast<int>(sizeof(got)));
   EXPECT_EQ(0, memcmp(got, samples.data() + 40000, sizeof(got)));
 }
 
 TEST(DirectShowMp3, NotAnMp3FailsCleanlyWithItsLogLine) {
   std::vector<uint8_t> junk(20000);
   for (size_t i = 0; i < junk.size(); ++i) junk[i] = static_cast<uint8_t>(i * 131 + (i >> 7));
-  MemoryConverter m(junk, ONLY_DIRECTSHOW);
+  MemoryDecoder m(junk, ONLY_DIRECTSHOW);
   EXPECT_FALSE(m.ok());
   std::vector<uint8_t> log = ReadFileBytes("Log.txt");
   std::string text(log.begin(), log.end());
@@ -65,14 +65,14 @@ TEST(DirectShowMp3, BrokenFilesFailOrDecodeWhatIsThere) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     GuardedBytes input(c.bytes.data(), c.bytes.size());
-    MemoryConverter m(input.data(), input.size(), ONLY_DIRECTSHOW);
+    MemoryDecoder m(input.data(), input.size(), ONLY_DIRECTSHOW);
     if (!c.mayOpen) {
       EXPECT_FALSE(m.ok());
       continue;
     }
     if (m.ok()) {
-      std::vector<uint8_t> all = ReadAll(&m.converter);
-      EXPECT_EQ(static_cast<int>(all.size()), SoundConverterLength(&m.converter));
+      std::vector<uint8_t> all = ReadAll(&m.decoder);
+      EXPECT_EQ(static_cast<int>(all.size()), SoundDecoderLength(&m.decoder));
     }
   }
 }

@@ -1,4 +1,4 @@
-// The game's title music, decoded by the converter as the game decodes it:
+// The game's title music, decoded by the decoder as the game decodes it:
 // its loop section starts at decoded sample 180413 (4.091 s) and its decoded
 // end must join that point without a gap or click.
 #include <gtest/gtest.h>
@@ -25,19 +25,19 @@ double PredictionError(const int16_t* a, const int16_t* b, const int16_t* c) {
 TEST(TitleMusic, DecodedEndJoinsTheLoopStartWithoutGapOrClick) {
   std::vector<uint8_t> bytes = ReadFileBytes(SourceDir() + "/file/music/unicorn arrenge.mp3");
   ASSERT_FALSE(bytes.empty());
-  MemoryConverter m(bytes);
+  MemoryDecoder m(bytes);
   ASSERT_TRUE(m.ok());
-  ASSERT_EQ(m.converter.type, SOUND_CONVERTER_ACM);
-  const WAVEFORMATEX* format = SoundConverterFormat(&m.converter);
+  ASSERT_EQ(m.decoder.type, SOUND_DECODER_ACM);
+  const WAVEFORMATEX* format = SoundDecoderFormat(&m.decoder);
   ASSERT_EQ(format->nSamplesPerSec, 44100u);
   ASSERT_EQ(format->nChannels, 2);
   ASSERT_EQ(format->wBitsPerSample, 16);
 
   Mp3Layout layout;
   ASSERT_EQ(ScanMp3Frames(bytes.data(), bytes.size(), &layout), 0);
-  int length = SoundConverterLength(&m.converter);
+  int length = SoundDecoderLength(&m.decoder);
   EXPECT_EQ(length, layout.frameCount * 1152 * 4);
-  std::vector<int16_t> pcm = AsSamples16(ReadAll(&m.converter, 1 << 16));
+  std::vector<int16_t> pcm = AsSamples16(ReadAll(&m.decoder, 1 << 16));
   // Every sample the length promises is delivered: the stream loops at that end.
   ASSERT_EQ(static_cast<int>(pcm.size() * 2), length);
   const int frames = length / 4;
@@ -82,13 +82,13 @@ TEST(TitleMusic, DecodedEndJoinsTheLoopStartWithoutGapOrClick) {
 TEST(TitleMusic, JumpBackToTheLoopStartGivesTheSamplesOfTheFirstPass) {
   std::vector<uint8_t> bytes = ReadFileBytes(SourceDir() + "/file/music/unicorn arrenge.mp3");
   ASSERT_FALSE(bytes.empty());
-  MemoryConverter m(bytes);
+  MemoryDecoder m(bytes);
   ASSERT_TRUE(m.ok());
-  SetConverterLoopPosition(&m.converter, TITLE_LOOP_SAMPLE);
-  std::vector<uint8_t> first = ReadAll(&m.converter, 1 << 16);
-  ASSERT_EQ(SeekSoundConverter(&m.converter, TITLE_LOOP_SAMPLE), 0);
+  SetDecoderLoopPosition(&m.decoder, TITLE_LOOP_SAMPLE);
+  std::vector<uint8_t> first = ReadAll(&m.decoder, 1 << 16);
+  ASSERT_EQ(SeekSoundDecoder(&m.decoder, TITLE_LOOP_SAMPLE), 0);
   std::vector<uint8_t> second(44100 * 4);
-  ASSERT_EQ(ReadSoundConverter(&m.converter, second.data(), static_cast<int>(second.size())),
+  ASSERT_EQ(ReadSoundDecoder(&m.decoder, second.data(), static_cast<int>(second.size())),
             static_cast<int>(second.size()));
   EXPECT_EQ(0, memcmp(second.data(), first.data() + TITLE_LOOP_SAMPLE * 4, second.size()));
 }

@@ -49,31 +49,31 @@ TEST_P(WavePcm, HandsOutTheDataChunkExactly) {
   const PcmCase& c = GetParam();
   std::vector<uint8_t> data = PatternData(c.rate * 3 / 2, c.channels, c.bits);  // 1.5 s: two output buffers
   std::vector<uint8_t> file = PcmWave(c.channels, c.rate, c.bits, data);
-  MemoryConverter m(file);
+  MemoryDecoder m(file);
   ASSERT_TRUE(m.ok());
-  EXPECT_EQ(m.converter.type, SOUND_CONVERTER_WAVE);
-  const WAVEFORMATEX* format = SoundConverterFormat(&m.converter);
+  EXPECT_EQ(m.decoder.type, SOUND_DECODER_WAVE);
+  const WAVEFORMATEX* format = SoundDecoderFormat(&m.decoder);
   EXPECT_EQ(format->wFormatTag, WAVE_FORMAT_PCM);
   EXPECT_EQ(format->nChannels, c.channels);
   EXPECT_EQ(format->nSamplesPerSec, static_cast<DWORD>(c.rate));
   EXPECT_EQ(format->wBitsPerSample, c.bits);
   EXPECT_EQ(format->nBlockAlign, c.channels * c.bits / 8);
   EXPECT_EQ(format->nAvgBytesPerSec, static_cast<DWORD>(c.rate * c.channels * c.bits / 8));
-  EXPECT_EQ(SoundConverterLength(&m.converter), static_cast<int>(data.size()));
-  EXPECT_EQ(ReadAll(&m.converter, 777), data);
+  EXPECT_EQ(SoundDecoderLength(&m.decoder), static_cast<int>(data.size()));
+  EXPECT_EQ(ReadAll(&m.decoder, 777), data);
 
   int blockAlign = m.blockAlign();
   for (int sample : {c.rate / 2, 3, c.rate + 1, 0}) {
-    ASSERT_EQ(SeekSoundConverter(&m.converter, sample), 0);
+    ASSERT_EQ(SeekSoundDecoder(&m.decoder, sample), 0);
     std::vector<uint8_t> got(100 * blockAlign);
-    ASSERT_EQ(ReadSoundConverter(&m.converter, got.data(), static_cast<int>(got.size())), static_cast<int>(got.size()));
+    ASSERT_EQ(ReadSoundDecoder(&m.decoder, got.data(), static_cast<int>(got.size())), static_cast<int>(got.size()));
     EXPECT_EQ(0, memcmp(got.data(), data.data() + sample * blockAlign, got.size())) << sample;
   }
 
   uint8_t* pcm = nullptr;
   int size = 0;
   WAVEFORMATEX whole;
-  ASSERT_EQ(ConvertWholeSound(&m.converter, &pcm, &size, &whole), 0);
+  ASSERT_EQ(DecodeWholeSound(&m.decoder, &pcm, &size, &whole), 0);
   ASSERT_EQ(size, static_cast<int>(data.size()));
   EXPECT_EQ(0, memcmp(pcm, data.data(), size));
   MemFree(pcm);
@@ -112,18 +112,18 @@ TEST(WaveFloat, ThirtyTwoAndSixtyFourBitFilesConvert) {
     }
     WaveBuilder b;
     b.Chunk("fmt ", WaveBuilder::Fmt(3, 2, 8000, bits, 18)).Chunk("data", data);
-    MemoryConverter m(b.Finish());
+    MemoryDecoder m(b.Finish());
     ASSERT_TRUE(m.ok()) << bits;
-    EXPECT_EQ(SoundConverterFormat(&m.converter)->wBitsPerSample, 16);
-    EXPECT_EQ(SoundConverterFormat(&m.converter)->nBlockAlign, 4);
-    EXPECT_EQ(SoundConverterLength(&m.converter), static_cast<int>(data.size() * 16 / bits));
-    std::vector<int16_t> pcm = AsSamples16(ReadAll(&m.converter, 1234));
+    EXPECT_EQ(SoundDecoderFormat(&m.decoder)->wBitsPerSample, 16);
+    EXPECT_EQ(SoundDecoderFormat(&m.decoder)->nBlockAlign, 4);
+    EXPECT_EQ(SoundDecoderLength(&m.decoder), static_cast<int>(data.size() * 16 / bits));
+    std::vector<int16_t> pcm = AsSamples16(ReadAll(&m.decoder, 1234));
     ASSERT_EQ(pcm.size(), 3000u * 8);
     for (size_t i = 0; i < pcm.size(); ++i) ASSERT_EQ(pcm[i], expected[i % 8]) << bits << " at " << i;
 
-    ASSERT_EQ(SeekSoundConverter(&m.converter, 4 * 1000 + 1), 0);  // frame 4001: values 2 and 3
+    ASSERT_EQ(SeekSoundDecoder(&m.decoder, 4 * 1000 + 1), 0);  // frame 4001: values 2 and 3
     int16_t two[2];
-    ASSERT_EQ(ReadSoundConverter(&m.converter, two, 4), 4);
+    ASSERT_EQ(ReadSoundDecoder(&m.decoder, two, 4), 4);
     EXPECT_EQ(two[0], 16384);
     EXPECT_EQ(two[1], 8192);
   }
@@ -136,15 +136,15 @@ TEST(WaveChunks, OnlyABextChunkMayStandBeforeFmt) {
 
   WaveBuilder withBext;
   withBext.Chunk("bext", odd).Chunk("fmt ", fmt).Chunk("LIST", odd).Chunk("data", data);
-  MemoryConverter a(withBext.Finish());
+  MemoryDecoder a(withBext.Finish());
   ASSERT_TRUE(a.ok());
-  EXPECT_EQ(ReadAll(&a.converter), data);
+  EXPECT_EQ(ReadAll(&a.decoder), data);
 
   // Not as WAV, that is. (The DirectShow fallback is left out: under Wine its
   // GStreamer parser recognises WAV files of every kind.)
   WaveBuilder withList;
   withList.Chunk("LIST", odd).Chunk("fmt ", fmt).Chunk("data", data);
-  MemoryConverter b(withList.Finish(), SOUND_SKIP_MP3_DSHOW);
+  MemoryDecoder b(withList.Finish(), SOUND_SKIP_MP3_DSHOW);
   EXPECT_FALSE(b.ok());
 }
 
@@ -154,11 +154,11 @@ TEST(WaveChunks, SixteenByteFmtTakesItsBitsFromTheBlockSize) {
   fmt[14] = 12;  // a writer that stated 12 bits in a 16-bit container
   WaveBuilder b;
   b.Chunk("fmt ", fmt).Chunk("data", data);
-  MemoryConverter m(b.Finish());
+  MemoryDecoder m(b.Finish());
   ASSERT_TRUE(m.ok());
-  EXPECT_EQ(SoundConverterFormat(&m.converter)->wBitsPerSample, 16);
-  EXPECT_EQ(SoundConverterFormat(&m.converter)->cbSize, 0);
-  EXPECT_EQ(ReadAll(&m.converter), data);
+  EXPECT_EQ(SoundDecoderFormat(&m.decoder)->wBitsPerSample, 16);
+  EXPECT_EQ(SoundDecoderFormat(&m.decoder)->cbSize, 0);
+  EXPECT_EQ(ReadAll(&m.decoder), data);
 }
 
 TEST(WaveChunks, DataChunkLongerThanTheFileIsCutToWholeSamples) {
@@ -167,39 +167,39 @@ TEST(WaveChunks, DataChunkLongerThanTheFileIsCutToWholeSamples) {
   b.Chunk("fmt ", WaveBuilder::Fmt(1, 2, 8000, 16)).Chunk("data", data, 0xFFFFFFF0u);
   std::vector<uint8_t> file = b.Finish();
   file.resize(file.size() - 3);  // the last sample frame is cut off
-  MemoryConverter m(file);
+  MemoryDecoder m(file);
   ASSERT_TRUE(m.ok());
-  EXPECT_EQ(SoundConverterLength(&m.converter), 999 * 4);
-  std::vector<uint8_t> got = ReadAll(&m.converter);
+  EXPECT_EQ(SoundDecoderLength(&m.decoder), 999 * 4);
+  std::vector<uint8_t> got = ReadAll(&m.decoder);
   ASSERT_EQ(got.size(), 999u * 4);
   EXPECT_EQ(0, memcmp(got.data(), data.data(), got.size()));
 }
 
 TEST(WaveChunks, SkippedFormatsAreNotTried) {
   std::vector<uint8_t> file = PcmWave(1, 8000, 16, PatternData(100, 1, 16));
-  MemoryConverter none(
+  MemoryDecoder none(
       file, SOUND_SKIP_WAVE_PCM | SOUND_SKIP_WAVE_ACM | SOUND_SKIP_OGG | SOUND_SKIP_MP3_ACM | SOUND_SKIP_MP3_DSHOW);
   EXPECT_FALSE(none.ok());
   // Without the PCM reader, the ACM's PCM-to-PCM conversion takes the file.
-  MemoryConverter acm(file, SOUND_SKIP_WAVE_PCM);
+  MemoryDecoder acm(file, SOUND_SKIP_WAVE_PCM);
   ASSERT_TRUE(acm.ok());
-  EXPECT_EQ(acm.converter.type, SOUND_CONVERTER_ACM);
-  EXPECT_EQ(ReadAll(&acm.converter), PatternData(100, 1, 16));
+  EXPECT_EQ(acm.decoder.type, SOUND_DECODER_ACM);
+  EXPECT_EQ(ReadAll(&acm.decoder), PatternData(100, 1, 16));
 }
 
 TEST(SeekTolerance, ASeekWithinFifteenBytesOfTheReadPositionChangesNothing) {
   std::vector<uint8_t> data = PatternData(8000, 1, 16);
-  MemoryConverter m(PcmWave(1, 8000, 16, data));
+  MemoryDecoder m(PcmWave(1, 8000, 16, data));
   ASSERT_TRUE(m.ok());
   std::vector<uint8_t> got(200);
-  ReadSoundConverter(&m.converter, got.data(), 200);    // position 100 samples
-  ASSERT_EQ(SeekSoundConverter(&m.converter, 105), 0);  // 10 bytes away
-  EXPECT_EQ(m.converter.outputPosition, 200);
-  ReadSoundConverter(&m.converter, got.data(), 2);
+  ReadSoundDecoder(&m.decoder, got.data(), 200);    // position 100 samples
+  ASSERT_EQ(SeekSoundDecoder(&m.decoder, 105), 0);  // 10 bytes away
+  EXPECT_EQ(m.decoder.outputPosition, 200);
+  ReadSoundDecoder(&m.decoder, got.data(), 2);
   EXPECT_EQ(0, memcmp(got.data(), data.data() + 200, 2));
-  ASSERT_EQ(SeekSoundConverter(&m.converter, 109), 0);  // 16 bytes away: moves
-  EXPECT_EQ(m.converter.outputPosition, 218);
-  EXPECT_EQ(SeekSoundConverter(&m.converter, -1), -1);
+  ASSERT_EQ(SeekSoundDecoder(&m.decoder, 109), 0);  // 16 bytes away: moves
+  EXPECT_EQ(m.decoder.outputPosition, 218);
+  EXPECT_EQ(SeekSoundDecoder(&m.decoder, -1), -1);
 }
 
 TEST(WaveImage, HoldsAnEighteenByteFmtAndThePcm) {
@@ -227,11 +227,11 @@ TEST(WaveImage, HoldsAnEighteenByteFmtAndThePcm) {
   EXPECT_EQ(dataSize, data.size());
   EXPECT_EQ(0, memcmp(image + 46, data.data(), data.size()));
 
-  // And it reads back through a converter as the same sound.
-  MemoryConverter m(image, size);
+  // And it reads back through a decoder as the same sound.
+  MemoryDecoder m(image, size);
   ASSERT_TRUE(m.ok());
-  EXPECT_EQ(0, memcmp(SoundConverterFormat(&m.converter), &format, sizeof(format)));
-  EXPECT_EQ(ReadAll(&m.converter), data);
+  EXPECT_EQ(0, memcmp(SoundDecoderFormat(&m.decoder), &format, sizeof(format)));
+  EXPECT_EQ(ReadAll(&m.decoder), data);
   MemFree(image);
 }
 

@@ -1,6 +1,6 @@
 // mireltool sound FILE [--out OUT.wav]
 //
-// Decodes a sound through the engine's own converters (and file layer, so a
+// Decodes a sound through the engine's own decoders (and file layer, so a
 // path inside an archive works too), prints the decoder, the PCM format and
 // the length in samples; with --out it writes the PCM as a WAV file, for
 // listening to or comparing with other decoders.
@@ -14,7 +14,7 @@
 #include "engine/core/memory.h"
 #include "engine/file/file_layer.h"
 #include "engine/file/streams.h"
-#include "engine/sound/converter.h"
+#include "engine/sound/decoder.h"
 #include "tools/mireltool/tool_arguments.h"
 #include "tools/mireltool/tool_files.h"
 
@@ -24,37 +24,37 @@ namespace {
 
 const char* const USAGE = "usage: mireltool sound FILE [--out OUT.wav]\n";
 
-std::string DecoderName(const SoundConverter& converter) {
-  switch (converter.type) {
-    case SOUND_CONVERTER_WAVE:
-      return converter.wave.sourceTag == 3 ? "WAV IEEE float" : "WAV PCM";
-    case SOUND_CONVERTER_ACM:
-      return converter.acm.mp3TotalSamples >= 0 ? "MP3 through ACM" : "WAV through ACM";
-    case SOUND_CONVERTER_OGG:
+std::string DecoderName(const SoundDecoder& decoder) {
+  switch (decoder.type) {
+    case SOUND_DECODER_WAVE:
+      return decoder.wave.sourceTag == 3 ? "WAV IEEE float" : "WAV PCM";
+    case SOUND_DECODER_ACM:
+      return decoder.acm.mp3TotalSamples >= 0 ? "MP3 through ACM" : "WAV through ACM";
+    case SOUND_DECODER_OGG:
       return "Ogg Vorbis";
-    case SOUND_CONVERTER_MEMORY:
+    case SOUND_DECODER_MEMORY:
       return "MP3 through DirectShow";
   }
   return "unknown";
 }
 
-std::string Describe(const SoundConverter& converter, int length) {
-  const WAVEFORMATEX& f = converter.outputFormat;
+std::string Describe(const SoundDecoder& decoder, int length) {
+  const WAVEFORMATEX& f = decoder.outputFormat;
   char text[512];
   snprintf(text, sizeof(text),
            "decoder: %s\nformat: PCM, %lu Hz, %u channels, %u bits, %u bytes per sample frame\n"
            "length: %d samples (%d bytes, %.3f s)\n",
-           DecoderName(converter).c_str(), static_cast<unsigned long>(f.nSamplesPerSec), f.nChannels, f.wBitsPerSample,
+           DecoderName(decoder).c_str(), static_cast<unsigned long>(f.nSamplesPerSec), f.nChannels, f.wBitsPerSample,
            f.nBlockAlign, length / f.nBlockAlign, length, static_cast<double>(length) / f.nAvgBytesPerSec);
   return text;
 }
 
 // Writes the whole sound as a WAV file; false with a message on failure.
-bool WriteDecoded(SoundConverter* converter, const std::wstring& out) {
+bool WriteDecoded(SoundDecoder* decoder, const std::wstring& out) {
   uint8_t* pcm = nullptr;
   int size = 0;
   WAVEFORMATEX format;
-  if (ConvertWholeSound(converter, &pcm, &size, &format) != 0) {
+  if (DecodeWholeSound(decoder, &pcm, &size, &format) != 0) {
     PrintError("mireltool sound: no memory for the decoded sound\n");
     return false;
   }
@@ -97,21 +97,21 @@ int RunSound(const ToolArguments& arguments) {
   }
   // The DirectShow fallback needs COM; ACM must be loaded as at engine start-up.
   CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-  StartSoundConversion();
+  StartSoundDecoders();
 
   int result = 0;
-  SoundConverter converter;
-  if (OpenSoundConverter(&converter, &FileStreamOps, FileStreamValue(file), 0, 2, 0) != 0) {
+  SoundDecoder decoder;
+  if (OpenSoundDecoder(&decoder, &FileStreamOps, FileStreamValue(file), 0, 2, 0) != 0) {
     PrintError("mireltool sound: " + shownPath +
                ": no converter accepts it (not a WAV, Ogg Vorbis or MP3 sound this system decodes, or a broken one)\n");
     result = 1;
   } else {
-    PrintOut("file: " + shownPath + "\n" + Describe(converter, SoundConverterLength(&converter)));
-    if (parsed.options.count(L"out") && !WriteDecoded(&converter, parsed.options[L"out"])) result = 1;
-    CloseSoundConverter(&converter);
+    PrintOut("file: " + shownPath + "\n" + Describe(decoder, SoundDecoderLength(&decoder)));
+    if (parsed.options.count(L"out") && !WriteDecoded(&decoder, parsed.options[L"out"])) result = 1;
+    CloseSoundDecoder(&decoder);
   }
   FileFunctions().Close(file);
-  EndSoundConversion();
+  EndSoundDecoders();
   CoUninitialize();
   return result;
 }

@@ -5,7 +5,7 @@
 
 #include "engine/core/memory.h"
 #include "engine/sound/pcm_samples.h"
-#include "engine/sound/sound_conversion_internal.h"
+#include "engine/sound/decoder_formats.h"
 #include "engine/sound/wave_chunks.h"
 
 namespace mirel {
@@ -15,17 +15,17 @@ namespace {
 constexpr int WAVE_TAG_PCM = 1;
 constexpr int WAVE_TAG_FLOAT = 3;
 
-int64_t DataEnd(const SoundConverter* converter) {
-  return converter->dataSize;
+int64_t DataEnd(const SoundDecoder* decoder) {
+  return decoder->dataSize;
 }
 
 }  // namespace
 
-int OpenWaveConverter(SoundConverter* converter) {
+int OpenWaveDecoder(SoundDecoder* decoder) {
   WaveChunks chunks;
-  if (WalkWaveChunks(converter->ops, converter->stream, &chunks) != 0) return -1;
+  if (WalkWaveChunks(decoder->ops, decoder->stream, &chunks) != 0) return -1;
   WaveFmtFields fmt = ParseWaveFmt(chunks.fmt, chunks.fmtSize);
-  WaveConverterState& wave = converter->wave;
+  WaveDecoderState& wave = decoder->wave;
   wave = {};
   wave.formatChunk = chunks.fmt;
   wave.formatChunkSize = chunks.fmtSize;
@@ -47,49 +47,49 @@ int OpenWaveConverter(SoundConverter* converter) {
   }
   ok = ok && fmt.rate * fmt.blockAlign <= SOUND_MAX_BYTES_PER_SECOND;
   if (!ok) {
-    CloseWave(converter);
+    CloseWave(decoder);
     return -1;
   }
 
   wave.sourceBlockAlign = fmt.blockAlign;
   int outputBits = fmt.formatTag == WAVE_TAG_PCM ? wave.sourceBits : 16;
-  converter->outputFormat = MakePcmFormat(fmt.channels, static_cast<int>(fmt.rate), outputBits);
-  converter->dataPosition = chunks.dataPosition;
+  decoder->outputFormat = MakePcmFormat(fmt.channels, static_cast<int>(fmt.rate), outputBits);
+  decoder->dataPosition = chunks.dataPosition;
   // Only whole sample frames are sound; a cut-off last one is dropped.
-  converter->dataSize = chunks.dataSize - chunks.dataSize % fmt.blockAlign;
-  converter->outputBufferSize = static_cast<int>(converter->outputFormat.nAvgBytesPerSec);
+  decoder->dataSize = chunks.dataSize - chunks.dataSize % fmt.blockAlign;
+  decoder->outputBufferSize = static_cast<int>(decoder->outputFormat.nAvgBytesPerSec);
 
   if (fmt.formatTag == WAVE_TAG_FLOAT) {
     wave.floatBufferSize = static_cast<int>(fmt.rate * fmt.blockAlign);
     wave.floatBuffer = static_cast<uint8_t*>(MEM_ALLOC(wave.floatBufferSize));
     if (wave.floatBuffer == nullptr) {
-      CloseWave(converter);
+      CloseWave(decoder);
       return -1;
     }
   }
-  if (converter->ops->SetPosition(converter->stream, converter->dataPosition, 0) != 0) {
-    CloseWave(converter);
+  if (decoder->ops->SetPosition(decoder->stream, decoder->dataPosition, 0) != 0) {
+    CloseWave(decoder);
     return -1;
   }
   return 0;
 }
 
-int WaveStep(SoundConverter* converter) {
-  WaveConverterState& wave = converter->wave;
-  int64_t left = DataEnd(converter) - wave.readOffset;
+int WaveStep(SoundDecoder* decoder) {
+  WaveDecoderState& wave = decoder->wave;
+  int64_t left = DataEnd(decoder) - wave.readOffset;
   if (left <= 0) return 0;
   if (wave.sourceTag == WAVE_TAG_PCM) {
-    int want = static_cast<int>(left < converter->outputBufferSize ? left : converter->outputBufferSize);
-    int got = SourceRead(converter, converter->outputBuffer, want);
+    int want = static_cast<int>(left < decoder->outputBufferSize ? left : decoder->outputBufferSize);
+    int got = SourceRead(decoder, decoder->outputBuffer, want);
     wave.readOffset += got;
     return got;
   }
   int want = static_cast<int>(left < wave.floatBufferSize ? left : wave.floatBufferSize);
-  int got = SourceRead(converter, wave.floatBuffer, want);
+  int got = SourceRead(decoder, wave.floatBuffer, want);
   wave.readOffset += got;
   int sampleBytes = wave.sourceBits / 8;
   int samples = got / sampleBytes;
-  int16_t* out = reinterpret_cast<int16_t*>(converter->outputBuffer);
+  int16_t* out = reinterpret_cast<int16_t*>(decoder->outputBuffer);
   if (sampleBytes == 4)
     ConvertFloat32ToPcm16(wave.floatBuffer, samples, out);
   else
@@ -97,28 +97,27 @@ int WaveStep(SoundConverter* converter) {
   return samples * 2;
 }
 
-int WaveSeek(SoundConverter* converter, int64_t target) {
-  WaveConverterState& wave = converter->wave;
-  int64_t sample = target / converter->outputFormat.nBlockAlign;
+int WaveSeek(SoundDecoder* decoder, int64_t target) {
+  WaveDecoderState& wave = decoder->wave;
+  int64_t sample = target / decoder->outputFormat.nBlockAlign;
   int64_t offset = sample * wave.sourceBlockAlign;
-  if (offset > DataEnd(converter)) offset = DataEnd(converter);
-  if (converter->ops->SetPosition(converter->stream, static_cast<int>(converter->dataPosition + offset), 0) != 0)
-    return -1;
+  if (offset > DataEnd(decoder)) offset = DataEnd(decoder);
+  if (decoder->ops->SetPosition(decoder->stream, static_cast<int>(decoder->dataPosition + offset), 0) != 0) return -1;
   wave.readOffset = static_cast<int>(offset);
-  converter->outputPosition = target;
-  converter->outputRemaining = 0;
-  converter->outputOffset = 0;
+  decoder->outputPosition = target;
+  decoder->outputRemaining = 0;
+  decoder->outputOffset = 0;
   return 0;
 }
 
-int64_t WaveLength(const SoundConverter* converter) {
-  const WaveConverterState& wave = converter->wave;
-  if (wave.sourceTag == WAVE_TAG_PCM) return converter->dataSize;
-  return static_cast<int64_t>(converter->dataSize) * 16 / wave.sourceBits;
+int64_t WaveLength(const SoundDecoder* decoder) {
+  const WaveDecoderState& wave = decoder->wave;
+  if (wave.sourceTag == WAVE_TAG_PCM) return decoder->dataSize;
+  return static_cast<int64_t>(decoder->dataSize) * 16 / wave.sourceBits;
 }
 
-void CloseWave(SoundConverter* converter) {
-  WaveConverterState& wave = converter->wave;
+void CloseWave(SoundDecoder* decoder) {
+  WaveDecoderState& wave = decoder->wave;
   MemFree(wave.formatChunk);
   MemFree(wave.floatBuffer);
   wave = {};

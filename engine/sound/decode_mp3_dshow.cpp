@@ -1,6 +1,6 @@
 // MP3 through a DirectShow filter graph, the last way of decoding MP3 when
 // no ACM codec takes it: the whole file is decoded into memory at open and
-// the converter hands out that PCM (type 3).
+// the decoder hands out that PCM (type 3).
 //
 // The graph: a memory source filter ("MemFile", D_CMemReader, offering the
 // file image as an MPEG-1 audio byte stream through IAsyncReader) → the
@@ -15,13 +15,14 @@
 #include <new>
 #include <vector>
 
+#include "engine/core/byte_order.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/log.h"
 #include "engine/core/memory.h"
 #include "engine/core/system_libraries.h"
 #include "include/mirel.h"
 #include "engine/sound/com_object.h"
-#include "engine/sound/sound_conversion_internal.h"
+#include "engine/sound/decoder_formats.h"
 
 namespace mirel {
 
@@ -345,7 +346,7 @@ class PinBase : public ComInterfaces<IPin, IID_IPin> {
 
 // ---- the memory source: D_CMemStream and D_CMemReader ----
 
-// The file image the reader serves; the converter keeps the bytes alive.
+// The file image the reader serves; the decoder keeps the bytes alive.
 struct MemStream {
   const uint8_t* data;
   LONGLONG size;
@@ -893,9 +894,9 @@ int DecodeWithGraph(const MemStream* stream, WAVEFORMATEX* format, PcmSink* sink
 
 }  // namespace
 
-int OpenMp3DirectShowConverter(SoundConverter* converter) {
+int OpenMp3DirectShowDecoder(SoundDecoder* decoder) {
   int size = 0;
-  uint8_t* image = ReadWholeSource(converter, &size);
+  uint8_t* image = ReadWholeSource(decoder, &size);
   if (image == nullptr) return Fail("MP3変換用 D_CMemStream の作成に失敗しました");
   MemStream* stream = static_cast<MemStream*>(MEM_ALLOC(sizeof(MemStream)));
   if (stream == nullptr) {
@@ -915,15 +916,15 @@ int OpenMp3DirectShowConverter(SoundConverter* converter) {
     MemFree(sink.data);
     return -1;
   }
-  MemoryPcmState& memory = converter->memory;
+  MemoryPcmState& memory = decoder->memory;
   memory.pcm = sink.data;
   memory.capacity = static_cast<int>(sink.capacity);
   memory.used = static_cast<int>(sink.used - sink.used % format.nBlockAlign);
   memory.readOffset = 0;
-  converter->outputFormat = format;
-  converter->dataPosition = 0;
-  converter->dataSize = size;
-  converter->outputBufferSize = static_cast<int>(format.nAvgBytesPerSec);
+  decoder->outputFormat = format;
+  decoder->dataPosition = 0;
+  decoder->dataSize = size;
+  decoder->outputBufferSize = static_cast<int>(format.nAvgBytesPerSec);
   return 0;
 }
 

@@ -1,12 +1,14 @@
 // MP3 through the Audio Compression Manager: the frame scan (mp3_frames.h)
 // finds the audio frames and their count, the codec gets an
-// MPEGLAYER3WAVEFORMAT built from the first frame, and convert_acm.cpp does
+// MPEGLAYER3WAVEFORMAT built from the first frame, and decode_acm.cpp does
 // the decoding.
 #include <cstring>
 
+#include "engine/core/byte_order.h"
 #include "engine/core/memory.h"
 #include "engine/sound/mp3_frames.h"
-#include "engine/sound/sound_conversion_internal.h"
+#include "engine/sound/decoder_formats.h"
+#include "engine/sound/sound_state.h"
 
 namespace mirel {
 
@@ -17,13 +19,13 @@ constexpr WORD MP3_CODEC_DELAY = 700;
 
 }  // namespace
 
-int OpenMp3AcmConverter(SoundConverter* converter) {
-  if (gAcm.library == nullptr) return -1;
-  AcmConverterState& acm = converter->acm;
+int OpenMp3AcmDecoder(SoundDecoder* decoder) {
+  if (Sound().acm.library == nullptr) return -1;
+  AcmDecoderState& acm = decoder->acm;
   acm = {};
   acm.mp3TotalSamples = -1;
   int size = 0;
-  uint8_t* image = ReadWholeSource(converter, &size);
+  uint8_t* image = ReadWholeSource(decoder, &size);
   if (image == nullptr) return -1;
   Mp3Layout layout;
   if (ScanMp3Frames(image, static_cast<size_t>(size), &layout) != 0) {
@@ -33,7 +35,7 @@ int OpenMp3AcmConverter(SoundConverter* converter) {
 
   // The format record is as large as the codecs' largest, filled field by field.
   DWORD formatSize = 0;
-  if (gAcm.acmMetrics(nullptr, ACM_METRIC_MAX_SIZE_FORMAT, &formatSize) != 0 || formatSize < MP3_FORMAT_SIZE)
+  if (Sound().acm.acmMetrics(nullptr, ACM_METRIC_MAX_SIZE_FORMAT, &formatSize) != 0 || formatSize < MP3_FORMAT_SIZE)
     formatSize = MP3_FORMAT_SIZE;
   acm.sourceFormatSize = static_cast<int>(formatSize);
   acm.sourceFormat = static_cast<uint8_t*>(MEM_ALLOC_ZERO(formatSize));
@@ -61,22 +63,22 @@ int OpenMp3AcmConverter(SoundConverter* converter) {
   acm.encoded = static_cast<uint8_t*>(MEM_ALLOC(acm.encodedSize));
   if (acm.encoded == nullptr) {
     MemFree(image);
-    CloseAcm(converter);
+    CloseAcm(decoder);
     return -1;
   }
   memcpy(acm.encoded, image + layout.firstFrame, acm.encodedSize);
   MemFree(image);
-  converter->dataPosition = static_cast<int>(layout.firstFrame);
-  converter->dataSize = acm.encodedSize;
+  decoder->dataPosition = static_cast<int>(layout.firstFrame);
+  decoder->dataSize = acm.encodedSize;
   acm.mp3TotalSamples = layout.totalSamples;
 
-  if (FinishAcmOpen(converter, 1, 0) != 0) {
-    CloseAcm(converter);
+  if (FinishAcmOpen(decoder, 1, 0) != 0) {
+    CloseAcm(decoder);
     return -1;
   }
   // Four thirds of a second of PCM at least.
-  if (GrowAcmBuffers(converter, static_cast<int64_t>(converter->outputFormat.nAvgBytesPerSec) * 4 / 3) != 0) {
-    CloseAcm(converter);
+  if (GrowAcmBuffers(decoder, static_cast<int64_t>(decoder->outputFormat.nAvgBytesPerSec) * 4 / 3) != 0) {
+    CloseAcm(decoder);
     return -1;
   }
   return 0;
