@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
     fprintf(stderr, "msacm32.dll could not be loaded\n");
     return 1;
   }
-  Engine().system.Engine().system.logicalProcessors = 1;
+  Engine().system.logicalProcessors = 1;
   int result = RUN_ALL_TESTS();
   EndSoundOutput();
   EndSoundDecoders();
