@@ -62,9 +62,9 @@ int EngineStartupRun(bool report) {
     std::printf(
         "frames:   start-up steps of the last run (the DirectDraw and Direct3D object steps wait for the thread that "
         "makes both from the first step on)\n");
-  for (int i = 0; report && i < gStartupTiming.count; ++i)
-    std::printf("frames:   start-up step %-20s %8.1f ms\n", gStartupTiming.names[i],
-                gStartupTiming.microseconds[i] / 1000.0);
+  for (int i = 0; report && i < StartupTimes().count; ++i)
+    std::printf("frames:   start-up step %-20s %8.1f ms\n", StartupTimes().names[i],
+                StartupTimes().microseconds[i] / 1000.0);
   std::fflush(stdout);
   ShutdownEngine();
   return elapsed;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/engine_config.h"
 #include "engine/image/convert_image.h"
 #include "engine/image/image_load.h"
 
@@ -170,9 +171,9 @@ void BenchConversion() {
                       {"palette -> A8R8G8B8", &fromPalette, &plain}};
   for (const Row& row : rows) {
     double fast = Throughput(*row.source, &target, *row.options);
-    gConvertUseFastLoops = false;
+    Config().image.convertFastLoops = false;
     double general = Throughput(*row.source, &target, *row.options);
-    gConvertUseFastLoops = true;
+    Config().image.convertFastLoops = true;
     printf("ConvertImageRect %-36s %8.1f MP/s  (dedicated loops off: %.1f MP/s)\n", row.name, fast, general);
   }
   ReleaseImageBuffer(&fromArgb);

@@ -79,8 +79,8 @@ int DecodingStream(const std::vector<uint8_t>& file) {
 
 void BenchSoundThread() {
   CoInitializeEx(nullptr, 0);
-  const int processors = logicalProcessors;
-  logicalProcessors = 2;  // the thread runs on any machine with more than one
+  const int processors = Engine().system.logicalProcessors;
+  Engine().system.logicalProcessors = 2;  // the thread runs on any machine with more than one
   if (StartSoundDecoders() != 0 || StartSoundOutput() != 0 || Sound().output.soundThread == nullptr) {
     printf("sound thread: no sound output\n");
   } else {
@@ -105,6 +105,6 @@ void BenchSoundThread() {
   }
   EndSoundOutput();
   EndSoundDecoders();
-  logicalProcessors = processors;
+  Engine().system.logicalProcessors = processors;
   CoUninitialize();
 }

@@ -5,13 +5,15 @@
 #include <windows.h>
 
 #include "engine/core/clock.h"
-#include "engine/core/codepage.h"
+#include "engine/core/code_page_scheme.h"
+#include "engine/core/engine_config.h"
 #include "engine/core/engine_lock.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/fatal_error.h"
 #include "engine/core/log.h"
 #include "engine/core/memory.h"
 #include "engine/core/process_setup.h"
+#include "engine/core/pump.h"
 #include "engine/core/random.h"
 #include "engine/core/screen_mode.h"
 #include "engine/core/startup_timing.h"
@@ -34,23 +36,29 @@ namespace mirel {
 
 namespace {
 
-bool gComInitialised = false;
-bool gAsyncStarted = false;
+// What this start-up set up besides the subsystems' own steps, so that the
+// shut-down undoes exactly that.
+struct StartupSteps {
+  bool comInitialised;
+  bool asyncStarted;
+};
+
+StartupSteps gSteps = {.comInitialised = false, .asyncStarted = false};
 
 void InitCom() {
   LogWrite("ＣＯＭの初期化... ");
-  HRESULT result = gSystemLibraries.CoInitializeEx ? gSystemLibraries.CoInitializeEx(nullptr, 0) : E_FAIL;
+  HRESULT result = SystemLibraries().CoInitializeEx ? SystemLibraries().CoInitializeEx(nullptr, 0) : E_FAIL;
   if (FAILED(result)) {
     LogWrite("ＣＯＭの初期化に失敗しました\n");
   } else {
-    gComInitialised = true;
+    gSteps.comInitialised = true;
     LogWrite("成功しました\n");
   }
 }
 
 void EndCom() {
-  if (gComInitialised && gSystemLibraries.CoUninitialize) gSystemLibraries.CoUninitialize();
-  gComInitialised = false;
+  if (gSteps.comInitialised && SystemLibraries().CoUninitialize) SystemLibraries().CoUninitialize();
+  gSteps.comInitialised = false;
   LogWrite("ＣＯＭを終了... 完了\n");
 }
 
@@ -61,25 +69,33 @@ int StartWindowStep() {
   ChooseClock();
   SeedRandomAtStart(static_cast<uint32_t>(NowMilliseconds()));
   SwitchScreenSaverOff();
-  CodePageScheme = CodePageSchemeFor(GetOEMCP());
+  SetActiveCodePageScheme(CodePageSchemeFor(GetOEMCP()));
   StartupTimingMark("window settings");
   if (CreateMainWindow() != 0) return -1;
+  InstallMessagePump();
   StartupTimingMark("main window");
-  if (StartAsyncLoading(logicalProcessors) != 0) {
+  if (StartAsyncLoading(Engine().system.logicalProcessors) != 0) {
     LogWrite("非同期読み込み処理を行うスレッドの立ち上げに失敗しました\n");
     SetQuitRequested();
     return -1;
   }
-  gAsyncStarted = true;
+  gSteps.asyncStarted = true;
   return 0;
 }
 
 void EndWindowStep() {
   RestoreScreenSaver();
   DestroyMainWindow();
-  if (gAsyncStarted) StopAsyncLoading();
-  gAsyncStarted = false;
+  if (gSteps.asyncStarted) StopAsyncLoading();
+  gSteps.asyncStarted = false;
   EndTimerPeriod();
+}
+
+// The log sits below the allocator: from start-up on, its long texts' work
+// buffers are tracked blocks, told apart in reports by having no place.
+void UseTrackedLogBuffers() {
+  LogUseBufferFunctions(
+      {.take = [](size_t bytes) { return MemAlloc(bytes, nullptr, -1); }, .give = [](void* block) { MemFree(block); }});
 }
 
 void FatalShutdown() {
@@ -89,10 +105,11 @@ void FatalShutdown() {
 }  // namespace
 
 int StartEngineInner(void) {
-  if (engineStarted) return 0;
-  engineStarting = true;
+  if (Engine().started) return 0;
+  Engine().starting = true;
   StartupTimingBegin();
   SetFatalShutdown(FatalShutdown);
+  UseTrackedLogBuffers();
 
   // The device objects take longest to make: they are made while the rest
   // comes up, and taken in their place.
@@ -106,8 +123,8 @@ int StartEngineInner(void) {
   InstallAsyncLoading();
 
   // Engine text (code page 932), whatever the system's code page is.
-  if (!OsGetCurrentDirectory(startDirectory, sizeof(startDirectory))) startDirectory[0] = 0;
-  if (gLog.logDirectory[0] == 0) LogSetDirectory(startDirectory);
+  if (!OsGetCurrentDirectory(Engine().startDirectory, sizeof(Engine().startDirectory))) Engine().startDirectory[0] = 0;
+  if (Config().log.directory[0] == 0) LogSetDirectory(Engine().startDirectory);
   LogOpen();
   StartupTimingMark("files, log");
 
@@ -116,12 +133,12 @@ int StartEngineInner(void) {
   // A window needs a desktop it can draw on; 24-bit layouts are not supported.
   if (DesktopColorDepth() == 24) {
     LogWrite("Ｍｉｒｅｌライブラリは２４ビットカラーモードに対応していません\n");
-    engineStarting = false;
+    Engine().starting = false;
     return -1;
   }
 
   LARGE_INTEGER frequency;
-  useHighResCounter = QueryPerformanceFrequency(&frequency) && frequency.QuadPart != 0;
+  Engine().system.highResCounter = QueryPerformanceFrequency(&frequency) && frequency.QuadPart != 0;
 
   WriteSystemReport();
   StartupTimingMark("system report");
@@ -129,7 +146,7 @@ int StartEngineInner(void) {
   InitCom();
   // The early device objects were made in the multithreaded apartment, which
   // this thread must share to use them.
-  if (!gComInitialised) DiscardEarlyGraphicsObjects();
+  if (!gSteps.comInitialised) DiscardEarlyGraphicsObjects();
   StartupTimingMark("COM");
 
   if (StartWindowStep() != 0) return -1;
@@ -150,17 +167,17 @@ int StartEngineInner(void) {
   LogWrite("文字コードバッファの初期化を行います... ");
   LogWrite("完了しました\n");
 
-  engineStarted = true;
+  Engine().started = true;
   if (!IsWindowedUse()) BringMainWindowToForeground();
   SelectStartupDrawTargets();
   StartupTimingMark("draw targets");
-  engineStarting = false;
+  Engine().starting = false;
   return 0;
 }
 
 int ShutdownEngineInner(void) {
-  if (!engineStarted && !engineStarting) return 0;
-  engineEnding = true;
+  if (!Engine().started && !Engine().starting) return 0;
+  Engine().ending = true;
 
   EndFonts();  // font textures are image handles
   EndGraphics();
@@ -172,15 +189,16 @@ int ShutdownEngineInner(void) {
   FileHandleKindTerminate();
   EndFineTimerPeriod();
   EndCom();
-  engineStarted = false;
+  Engine().started = false;
   FinishMainWindow();
+  RemoveMessagePump();
 
-  if (startDirectory[0] != 0) OsSetCurrentDirectory(startDirectory);
+  if (Engine().startDirectory[0] != 0) OsSetCurrentDirectory(Engine().startDirectory);
   FileLayerEnd();  // back to the start-up directory; unused archives closed
 
   MemDumpAll();
   FreeSystemLibraries();
-  engineEnding = false;
+  Engine().ending = false;
   return 0;
 }
 
@@ -189,13 +207,13 @@ int ShutdownEngineInner(void) {
 using namespace mirel;
 
 int StartEngine(void) {
-  if (engineStarted) return 0;
+  if (Engine().started) return 0;
   EngineLockEnter();
   int result = StartEngineInner();
-  if (result != 0 && (engineStarted || engineStarting)) {
+  if (result != 0 && (Engine().started || Engine().starting)) {
     // A failed start undoes what it set up.
     ShutdownEngineInner();
-    engineStarting = false;
+    Engine().starting = false;
   }
   if (result != 0) DiscardEarlyGraphicsObjects();  // a start that ended before the device
   EngineLockLeave();
@@ -203,7 +221,7 @@ int StartEngine(void) {
 }
 
 int ShutdownEngine(void) {
-  if (!engineStarted) return 0;
+  if (!Engine().started) return 0;
   EngineLockEnter();
   int result = ShutdownEngineInner();
   EngineLockLeave();

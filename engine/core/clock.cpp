@@ -25,13 +25,13 @@ int64_t PerformanceFrequency() {
 }  // namespace
 
 int NowMilliseconds(void) {
-  const auto timeGetTime = SystemFunction(gSystemLibraries.timeGetTime);
+  const auto timeGetTime = SystemFunction(SystemLibraries().timeGetTime);
   if (timeGetTime == nullptr) return -1;
   return static_cast<int>(timeGetTime() & 0x7FFFFFFF);
 }
 
 int64_t NowMicroseconds(void) {
-  if (useHighResCounter) {
+  if (Engine().system.highResCounter) {
     int64_t frequency = PerformanceFrequency();
     LARGE_INTEGER counter;
     if (frequency > 0 && QueryPerformanceCounter(&counter)) {
@@ -41,7 +41,7 @@ int64_t NowMicroseconds(void) {
       return static_cast<int64_t>(product / static_cast<uint64_t>(frequency));
     }
   }
-  const auto timeGetTime = SystemFunction(gSystemLibraries.timeGetTime);
+  const auto timeGetTime = SystemFunction(SystemLibraries().timeGetTime);
   if (timeGetTime == nullptr) return -1;
   return static_cast<int64_t>(timeGetTime()) * 1000;
 }
@@ -70,7 +70,7 @@ int WaitMilliseconds(int ms) {
 
   if (us > POLL_MICROSECONDS) {
     for (;;) {
-      if (gEngineEvents.pumpMessages != nullptr && gEngineEvents.pumpMessages() != 0) break;
+      if (Events().pumpMessages != nullptr && Events().pumpMessages() != 0) break;
       if (reached(us - POLL_MICROSECONDS)) break;
       Sleep(1);
     }

@@ -2,7 +2,7 @@
 //
 // NowMilliseconds reads winmm's timeGetTime (loaded by name at start-up) with
 // the top bit cleared; NowMicroseconds uses the performance counter when
-// start-up chose it (useHighResCounter), else the millisecond clock.
+// start-up chose it (Engine().system.highResCounter), else the millisecond clock.
 // WaitMilliseconds keeps the window alive by pumping messages about once a
 // millisecond and polls the clock for the last 4 ms, so waits are exact to the
 // microsecond counter rather than to the scheduler.

@@ -42,21 +42,21 @@ int GetColorDepth(void) {
 }
 
 int GetTimeMilliseconds(void) {
-  return engineStarted ? NowMilliseconds() : -1;
+  return EngineStarted() ? NowMilliseconds() : -1;
 }
 
 int64_t GetTimeMicroseconds(void) {
-  return engineStarted ? NowMicroseconds() : -1;
+  return EngineStarted() ? NowMicroseconds() : -1;
 }
 
 int SetRandomSeed(unsigned int seed) {
   SeedRandom(seed);
-  if (!engineStarted) KeepSeedForStart(seed);
+  if (!EngineStarted()) KeepSeedForStart(seed);
   return 0;
 }
 
 int WriteLogLine(const char* text) {
-  if (!engineStarted || text == nullptr) return -1;
+  if (!EngineStarted() || text == nullptr) return -1;
   LogWriteFormat("%s", text);
   return 0;
 }

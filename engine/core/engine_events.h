@@ -76,6 +76,7 @@ struct EngineEvents {
   int (*startInput)(void);
 };
 
-extern EngineEvents gEngineEvents;
+// The one table; the upper floors fill in their entries at start-up.
+EngineEvents& Events();
 
 }  // namespace mirel

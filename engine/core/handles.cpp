@@ -10,7 +10,15 @@
 
 namespace mirel {
 
+namespace {
+
 HandleManager gHandleKinds[HANDLE_KIND_COUNT];
+
+}  // namespace
+
+HandleManager& HandleKindManager(int kind) {
+  return gHandleKinds[kind];
+}
 
 namespace {
 
@@ -89,7 +97,7 @@ void ResetTable(HandleManager& m) {
 
 HandleRecord* Validate(Handle handle) {
   if (handle < 0) return nullptr;
-  HandleManager& m = gHandleKinds[KindOf(handle)];
+  HandleManager& m = HandleKindManager(KindOf(handle));
   if (!m.initialised || (handle & HANDLE_KIND_MASK) != m.kindMask) return nullptr;
   int index = IndexOf(m, handle);
   if (index >= m.maximum) return nullptr;
@@ -128,8 +136,8 @@ int ChooseIndex(HandleManager& m, Handle requested, bool* usedRequested) {
 
 // Withdraws the pending request of a record; true when nothing of it runs.
 bool CancelAsync(HandleRecord* record) {
-  if (gEngineEvents.cancelAsyncRequest == nullptr) return true;
-  return gEngineEvents.cancelAsyncRequest(record->asyncRequest) == 0;
+  if (Events().cancelAsyncRequest == nullptr) return true;
+  return Events().cancelAsyncRequest(record->asyncRequest) == 0;
 }
 
 }  // namespace
@@ -142,7 +150,7 @@ const HandleKindInfo* HandleKindDefaults(int kind) {
 int HandleKindInit(int kind, int recordSize, int maximum, HandleCreateCallback onCreate, HandleDeleteCallback onDelete,
                    const char* name) {
   if (!IsKind(kind)) return -1;
-  HandleManager& m = gHandleKinds[kind];
+  HandleManager& m = HandleKindManager(kind);
   if (m.initialised) return -1;
   if (recordSize < static_cast<int>(sizeof(HandleRecord)) || maximum <= 0 || maximum > HANDLE_MAX_SLOTS) {
     return -1;
@@ -176,8 +184,8 @@ int HandleKindInitStandard(int kind, int recordSize, HandleCreateCallback onCrea
 }
 
 int HandleKindTerminate(int kind) {
-  if (!IsKind(kind) || !gHandleKinds[kind].initialised) return -1;
-  HandleManager& m = gHandleKinds[kind];
+  if (!IsKind(kind) || !HandleKindManager(kind).initialised) return -1;
+  HandleManager& m = HandleKindManager(kind);
   HandleReleaseAll(kind, nullptr);
 
   Guard guard(m.lock);
@@ -191,8 +199,8 @@ int HandleKindTerminate(int kind) {
 }
 
 Handle HandleCreate(int kind, Handle requested) {
-  if (!IsKind(kind) || !gHandleKinds[kind].initialised) return -1;
-  HandleManager& m = gHandleKinds[kind];
+  if (!IsKind(kind) || !HandleKindManager(kind).initialised) return -1;
+  HandleManager& m = HandleKindManager(kind);
   Guard guard(m.lock);
 
   if (m.count >= m.maximum) {
@@ -254,13 +262,13 @@ HandleRecord* HandleLookupOfKind(Handle handle, int kind) {
 }
 
 int HandleSlotIndex(Handle handle) {
-  if (handle < 0 || !gHandleKinds[KindOf(handle)].initialised) return -1;
-  return IndexOf(gHandleKinds[KindOf(handle)], handle);
+  if (handle < 0 || !HandleKindManager(KindOf(handle)).initialised) return -1;
+  return IndexOf(HandleKindManager(KindOf(handle)), handle);
 }
 
 int HandleCheckNumber(Handle handle) {
-  if (handle < 0 || !gHandleKinds[KindOf(handle)].initialised) return -1;
-  return CheckOf(gHandleKinds[KindOf(handle)], handle);
+  if (handle < 0 || !HandleKindManager(KindOf(handle)).initialised) return -1;
+  return CheckOf(HandleKindManager(KindOf(handle)), handle);
 }
 
 int HandleIsLoading(Handle handle) {
@@ -296,7 +304,7 @@ int HandleResizeRecord(Handle handle, int newSize) {
   if (record == nullptr || newSize < static_cast<int>(sizeof(HandleRecord))) return -1;
   if (newSize == record->size) return 0;
 
-  HandleManager& m = gHandleKinds[KindOf(handle)];
+  HandleManager& m = HandleKindManager(KindOf(handle));
   Guard guard(m.lock);
   auto* moved = static_cast<HandleRecord*>(MEM_REALLOC(record, static_cast<size_t>(newSize)));
   if (moved == nullptr) return -1;
@@ -312,7 +320,7 @@ int HandleResizeRecord(Handle handle, int newSize) {
 
 int HandleRelease(Handle handle) {
   if (handle < 0) return -1;
-  HandleManager& m = gHandleKinds[KindOf(handle)];
+  HandleManager& m = HandleKindManager(KindOf(handle));
   if (!m.initialised) return -1;
   std::unique_lock<std::recursive_mutex> guard(m.lock);
   HandleRecord* record = Validate(handle);
@@ -327,7 +335,7 @@ int HandleRelease(Handle handle) {
       // The loader is working on it: let it finish, without the lock.
       guard.unlock();
       while (record->asyncCount != 0) {
-        if (gEngineEvents.runOneAsyncStep != nullptr) gEngineEvents.runOneAsyncStep();
+        if (Events().runOneAsyncStep != nullptr) Events().runOneAsyncStep();
         std::this_thread::yield();
       }
       guard.lock();
@@ -359,8 +367,8 @@ int HandleRelease(Handle handle) {
 }
 
 int HandleReleaseAll(int kind, HandleKeepFilter keep) {
-  if (!IsKind(kind) || !gHandleKinds[kind].initialised) return -1;
-  HandleManager& m = gHandleKinds[kind];
+  if (!IsKind(kind) || !HandleKindManager(kind).initialised) return -1;
+  HandleManager& m = HandleKindManager(kind);
 
   {
     Guard guard(m.lock);

@@ -93,7 +93,8 @@ struct HandleManager {
   char name[64];  // kind name for messages (code page 932)
 };
 
-extern HandleManager gHandleKinds[HANDLE_KIND_COUNT];
+// The manager of one kind (0 .. HANDLE_KIND_COUNT - 1).
+HandleManager& HandleKindManager(int kind);
 
 // Name and number of slots of the kinds the engine sets up; null for kinds
 // it does not use.

@@ -5,16 +5,26 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/core/engine_config.h"
 #include "engine/core/clock.h"
-#include "engine/core/code_page_text.h"
+#include "engine/core/wide_text.h"
 #include "engine/core/last_error.h"
-#include "engine/core/memory.h"
 
 namespace mirel {
 
-LogState gLog = {"", "Log.txt", 0, 0, false};
-
 namespace {
+
+LogState gLog = {.logStartTime = 0, .logIndent = 0, .logMidLine = false};
+
+void* TakeFromHeap(size_t bytes) {
+  return HeapAlloc(GetProcessHeap(), 0, bytes);
+}
+
+void GiveToHeap(void* block) {
+  HeapFree(GetProcessHeap(), 0, block);
+}
+
+LogBufferFunctions gBuffers = {.take = TakeFromHeap, .give = GiveToHeap};
 
 // Texts shorter than this are converted in a buffer on the stack; longer ones
 // get a tracked block of twice their length.
@@ -63,8 +73,8 @@ HANDLE OpenLogFile(const char* path, DWORD access, DWORD share, DWORD dispositio
 
 // Builds "<logDirectory>[\]<logFileName>"; false when it does not fit.
 bool BuildLogPath(char* path, size_t pathSize) {
-  const char* separator = EndsWithBackslash(gLog.logDirectory) ? "" : "\\";
-  int written = snprintf(path, pathSize, "%s%s%s", gLog.logDirectory, separator, gLog.logFileName);
+  const char* separator = EndsWithBackslash(Config().log.directory) ? "" : "\\";
+  int written = snprintf(path, pathSize, "%s%s%s", Config().log.directory, separator, Config().log.fileName);
   return written > 0 && static_cast<size_t>(written) < pathSize;
 }
 
@@ -117,7 +127,7 @@ void WriteLineStart(HANDLE file) {
 }
 
 void AppendToFile(const char* converted, size_t length) {
-  if (gLog.logDirectory[0] == '\0') return;
+  if (Config().log.directory[0] == '\0') return;
   char path[LOG_PATH_SIZE];
   if (!BuildLogPath(path, sizeof(path))) return;
 
@@ -144,11 +154,19 @@ void AppendToFile(const char* converted, size_t length) {
 
 }  // namespace
 
+LogState& LogRecord() {
+  return gLog;
+}
+
+void LogUseBufferFunctions(const LogBufferFunctions& functions) {
+  gBuffers = functions;
+}
+
 void LogSetDirectory(const char* directory) {
   if (directory == nullptr) directory = "";
-  size_t length = WholeCharacterPrefix(directory, strnlen(directory, sizeof(gLog.logDirectory) - 1));
-  memcpy(gLog.logDirectory, directory, length);
-  gLog.logDirectory[length] = '\0';
+  size_t length = WholeCharacterPrefix(directory, strnlen(directory, sizeof(Config().log.directory) - 1));
+  memcpy(Config().log.directory, directory, length);
+  Config().log.directory[length] = '\0';
 }
 
 int LogOpen(void) {
@@ -175,15 +193,14 @@ int LogWrite(const char* text) {
   char smallBuffer[SMALL_TEXT_LIMIT * 2];
   char* buffer = smallBuffer;
   if (length >= SMALL_TEXT_LIMIT) {
-    // The log's own work buffer is told apart in reports by having no place.
-    buffer = static_cast<char*>(MemAlloc(length * 2 + 1, nullptr, -1));
+    buffer = static_cast<char*>(gBuffers.take(length * 2 + 1));
     if (buffer == nullptr) return -1;
   }
 
   size_t converted = ConvertLineFeeds(text, buffer);
   AppendToFile(buffer, converted);
 
-  if (buffer != smallBuffer) MemFree(buffer);
+  if (buffer != smallBuffer) gBuffers.give(buffer);
   return -1;
 }
 

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdarg>
+#include <cstddef>
 #include <cwchar>
 
 namespace mirel {
@@ -16,15 +17,23 @@ namespace mirel {
 // Room for a formatted text including its added line feed and terminator.
 constexpr int LOG_FORMAT_BUFFER_SIZE = 1024;
 
+// The log's folder and file name are settings: Config().log (engine_config.h).
 struct LogState {
-  char logDirectory[260];  // folder of the log; empty until start-up fills it
-  char logFileName[256];   // "Log.txt"
-  int logStartTime;        // NowMilliseconds() when the log was opened
-  int logIndent;           // tabs at the start of each new line, never < 0
-  bool logMidLine;         // the last text did not end with a line feed
+  int logStartTime;  // NowMilliseconds() when the log was opened
+  int logIndent;     // tabs at the start of each new line, never < 0
+  bool logMidLine;   // the last text did not end with a line feed
 };
 
-extern LogState gLog;
+LogState& LogRecord();
+
+// Where the work buffer of a long text comes from. The log sits below the
+// allocator, so start-up hands it the tracked allocator; until then (and in
+// programs that never start the engine) it takes the process heap.
+struct LogBufferFunctions {
+  void* (*take)(size_t bytes);  // null when the memory cannot be had
+  void (*give)(void* block);
+};
+void LogUseBufferFunctions(const LogBufferFunctions& functions);
 
 // Empties (re-creates) the log file and resets indentation and the clock
 // origin. Returns 0.
@@ -46,7 +55,8 @@ int LogWriteFormatWide(const wchar_t* format, ...);
 int LogIndent(void);
 int LogUnindent(void);
 
-// Sets logDirectory (cut to fit). Used by start-up and by tests.
+// Sets the log folder, Config().log.directory (cut to fit at a character
+// boundary). Used by start-up and by tests.
 void LogSetDirectory(const char* directory);
 
 }  // namespace mirel

@@ -5,14 +5,15 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/core/engine_config.h"
 #include "engine/core/fatal_error.h"
 #include "engine/core/log.h"
 
 namespace mirel {
 
-AllocTracker gAllocTracker = {nullptr, 0, 0, 0, 0, false, false, false};
-
 namespace {
+
+AllocTracker gAllocTracker = {.newest = nullptr, .totalSize = 0, .blockCount = 0, .nextId = 0};
 
 constexpr size_t GUARD = MEM_GUARD_SIZE;
 constexpr size_t MAX_USER_SIZE = 0xFFFFFFFFu - MEM_BLOCK_OVERHEAD;
@@ -83,8 +84,8 @@ void StoreSource(AllocHeader* header, const char* file, int line) {
 }
 
 bool IsWatched(uint32_t size) {
-  const AllocTracker& t = gAllocTracker;
-  return t.watchSize < 0 || static_cast<int64_t>(size) == t.watchSize || t.logAll;
+  const MemoryConfig& c = Config().memory;
+  return c.watchSize < 0 || static_cast<int64_t>(size) == c.watchSize || c.logAll;
 }
 
 // One report line; `dataBytes` < 0 means without data. `at` is where the
@@ -136,8 +137,8 @@ void LogOperation(const char* text, AllocHeader* header) {
 }
 
 void AfterOperation() {
-  if (gAllocTracker.logTotals) WriteTotals();
-  if (gAllocTracker.checkAll) MemCheckAll();
+  if (Config().memory.logTotals) WriteTotals();
+  if (Config().memory.checkAll) MemCheckAll();
 }
 
 // "HEAD  BASE:" and the header's bytes: groups of four split by two spaces,
@@ -193,6 +194,10 @@ void* LocateSecondGuard(AllocHeader* header) {
 }
 
 }  // namespace
+
+AllocTracker& Allocations() {
+  return gAllocTracker;
+}
 
 AllocHeader* MemHeaderOf(void* block) {
   return reinterpret_cast<AllocHeader*>(static_cast<unsigned char*>(block) - 2 * GUARD);
@@ -288,7 +293,7 @@ int MemFree(void* block) {
 
   // Checked before the totals change, so that the leak report written by the
   // shut-down after a damaged guard still adds up.
-  if (t.checkAll) {
+  if (Config().memory.checkAll) {
     MemCheckAll();
   } else {
     MemCheckBlock(header);
@@ -308,7 +313,7 @@ int MemFree(void* block) {
   RefreshGuards(older);
 
   LogOperation(TEXT_FREE, header);
-  if (t.logTotals) WriteTotals();
+  if (Config().memory.logTotals) WriteTotals();
 
   HeapFree(GetProcessHeap(), 0, header);
   return 0;

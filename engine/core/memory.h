@@ -30,19 +30,17 @@ static_assert(sizeof(AllocHeader) % 16 == 0, "header size must keep heap alignme
 constexpr size_t MEM_GUARD_SIZE = sizeof(AllocHeader);
 constexpr size_t MEM_BLOCK_OVERHEAD = 3 * sizeof(AllocHeader);
 
+// The reports' settings (which blocks are logged, totals, guard checks) are
+// Config().memory (engine_config.h).
 struct AllocTracker {
   AllocHeader* newest;  // null when no block is live
   uint32_t totalSize;   // sum of live user sizes
   int blockCount;
   uint16_t nextId;
-  int watchSize;   // blocks of this size are logged; < 0 logs all; 0 by default
-  bool logAll;     // log every operation
-  bool logTotals;  // log the totals after every operation
-  bool checkAll;   // check every block's guards on every operation
 };
 
 // The allocator's state; its lock lives beside it and is created on first use.
-extern AllocTracker gAllocTracker;
+AllocTracker& Allocations();
 
 void* MemAlloc(size_t size, const char* file, int line);
 void* MemAllocZero(size_t size, const char* file, int line);

@@ -51,17 +51,17 @@ void LogMemoryReport(void) {
 
 void ChooseClock(void) {
   LARGE_INTEGER frequency;
-  useHighResCounter = QueryPerformanceFrequency(&frequency) && frequency.QuadPart != 0;
+  Engine().system.highResCounter = QueryPerformanceFrequency(&frequency) && frequency.QuadPart != 0;
 
   UINT minimumPeriod = 0;
   TIMECAPS caps;
-  if (gSystemLibraries.timeGetDevCaps && gSystemLibraries.timeGetDevCaps(&caps, sizeof(caps)) == TIMERR_NOERROR) {
+  if (SystemLibraries().timeGetDevCaps && SystemLibraries().timeGetDevCaps(&caps, sizeof(caps)) == TIMERR_NOERROR) {
     minimumPeriod = caps.wPeriodMin;
-    if (gTimerPeriod == 0 && gSystemLibraries.timeBeginPeriod &&
-        gSystemLibraries.timeBeginPeriod(minimumPeriod) == TIMERR_NOERROR)
+    if (gTimerPeriod == 0 && SystemLibraries().timeBeginPeriod &&
+        SystemLibraries().timeBeginPeriod(minimumPeriod) == TIMERR_NOERROR)
       gTimerPeriod = minimumPeriod;
   }
-  if (!useHighResCounter) return;
+  if (!Engine().system.highResCounter) return;
 
   LogWrite("タイマーの精度を検査します\n");
   int timerChanges = 0, counterChanges = 0;
@@ -89,7 +89,7 @@ void ChooseClock(void) {
   LogWrite(" ");
   if (timerChanges > counterChanges) {
     LogWriteFormat("Multi Media Timer を使用します Timer 精度 : %d.00 ms ", static_cast<int>(minimumPeriod));
-    useHighResCounter = false;
+    Engine().system.highResCounter = false;
   } else {
     LogWriteFormat("パフォーマンスカウンターを使用します タイマー精度 : %lf KHz ",
                    static_cast<double>(frequency.QuadPart) / 1000.0);
@@ -98,7 +98,7 @@ void ChooseClock(void) {
 }
 
 void EndTimerPeriod(void) {
-  if (gTimerPeriod != 0 && gSystemLibraries.timeEndPeriod) gSystemLibraries.timeEndPeriod(gTimerPeriod);
+  if (gTimerPeriod != 0 && SystemLibraries().timeEndPeriod) SystemLibraries().timeEndPeriod(gTimerPeriod);
   gTimerPeriod = 0;
 }
 

@@ -12,7 +12,7 @@ void LogMemoryReport(void);
 
 // Sets the multimedia timer to its finest period and keeps whichever clock,
 // the multimedia timer or the performance counter, changes more often
-// (useHighResCounter). EndTimerPeriod gives the period back.
+// (Engine().system.highResCounter). EndTimerPeriod gives the period back.
 void ChooseClock(void);
 void EndTimerPeriod(void);
 

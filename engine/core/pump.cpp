@@ -1,5 +1,7 @@
 // The message pump the program calls once per frame, and the wait that holds
 // the program inside it while its window is inactive or minimized.
+#include "engine/core/pump.h"
+
 #include <windows.h>
 
 #include "engine/core/clock.h"
@@ -23,19 +25,19 @@ constexpr DWORD INACTIVE_PASS_SLEEP_MS = 1;
 constexpr DWORD INACTIVE_BACKGROUND_SLEEP_MS = 24;
 
 bool MustWait() {
-  return !gMainWindow.active || gMainWindow.minimized;
+  return !MainWindow().active || MainWindow().minimized;
 }
 
 bool ActivationQueued() {
-  return gMainWindow.activationCount > 0;
+  return MainWindow().activationCount > 0;
 }
 
 void RepaintIfDue() {
-  MainWindowState& w = gMainWindow;
+  MainWindowState& w = MainWindow();
   if (!w.redrawPending || w.minimized) return;
   const int now = NowMilliseconds();
   if (now - w.lastRedrawTime <= REDRAW_INTERVAL_MS && now >= w.lastRedrawTime) return;
-  if (gEngineEvents.repaintFromBackBuffer) gEngineEvents.repaintFromBackBuffer(w.mainWindow);
+  if (Events().repaintFromBackBuffer) Events().repaintFromBackBuffer(w.mainWindow);
   w.redrawPending = false;
   w.lastRedrawTime = now;
 }
@@ -44,7 +46,7 @@ void RepaintIfDue() {
 enum class PassEnd { Finished, Unfinished, Quit };
 
 PassEnd TakeMessages() {
-  MainWindowState& w = gMainWindow;
+  MainWindowState& w = MainWindow();
   int taken = 0;
   for (;;) {
     if (w.quitRequested) return PassEnd::Quit;
@@ -67,25 +69,25 @@ PassEnd TakeMessages() {
 // Work that keeps going while the program waits for its window.
 void InactiveBackgroundStep() {
   // Networking is not part of this engine.
-  if (logicalProcessors <= 1 && gEngineEvents.stepSoundStreams) gEngineEvents.stepSoundStreams();
-  if (gEngineEvents.runMainThreadCalls) gEngineEvents.runMainThreadCalls();
+  if (LogicalProcessorCount() <= 1 && Events().stepSoundStreams) Events().stepSoundStreams();
+  if (Events().runMainThreadCalls) Events().runMainThreadCalls();
 }
 
 // Work done on every call.
 void BackgroundStep() {
-  MainWindowState& w = gMainWindow;
-  if (logicalProcessors <= 1 && gEngineEvents.stepSoundStreams) gEngineEvents.stepSoundStreams();
-  if (!w.quitRequested && gEngineEvents.runMainThreadCalls) gEngineEvents.runMainThreadCalls();
+  MainWindowState& w = MainWindow();
+  if (LogicalProcessorCount() <= 1 && Events().stepSoundStreams) Events().stepSoundStreams();
+  if (!w.quitRequested && Events().runMainThreadCalls) Events().runMainThreadCalls();
   // MIDI music, keyboard text input, networking and the input method are not
   // part of this engine; the pump ends with the keyboard table and the pads.
-  if (gEngineEvents.refreshKeyboardState) gEngineEvents.refreshKeyboardState(0);
-  if (gEngineEvents.processPadVibration) gEngineEvents.processPadVibration();
+  if (Events().refreshKeyboardState) Events().refreshKeyboardState(0);
+  if (Events().processPadVibration) Events().processPadVibration();
 }
 
 }  // namespace
 
 int PumpMessagesInner(void) {
-  MainWindowState& w = gMainWindow;
+  MainWindowState& w = MainWindow();
   if (w.pumpBusy) return 0;
   // A pump run from inside a dispatch must not end the outer pump's queueing.
   const bool outerPump = w.inPump;
@@ -132,18 +134,26 @@ int PumpMessagesInner(void) {
 }
 
 int NeedActiveWait(void) {
-  const MainWindowState& w = gMainWindow;
+  const MainWindowState& w = MainWindow();
   if (!MustWait() || w.inPaint) return 0;
-  if (gEngineEvents.presentingFrame && gEngineEvents.presentingFrame()) return 0;
+  if (Events().presentingFrame && Events().presentingFrame()) return 0;
   return 1;
 }
 
 void ActiveWait(void) {
-  MainWindowState& w = gMainWindow;
+  MainWindowState& w = MainWindow();
   if (NeedActiveWait() == 0 || w.quitRequested || w.mainWindow == nullptr) return;
   w.waitStartTime = NowMilliseconds();
   while (PumpMessages() == 0 && MustWait()) {
   }
+}
+
+void InstallMessagePump(void) {
+  Events().pumpMessages = PumpMessages;
+}
+
+void RemoveMessagePump(void) {
+  Events().pumpMessages = nullptr;
 }
 
 }  // namespace mirel

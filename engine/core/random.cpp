@@ -2,17 +2,14 @@
 
 namespace mirel {
 
-RandomState gRandom = {{}, {}, RANDOM_STATE_WORDS, false};
-
 namespace {
 
-// A seed the game chose before start-up, for the start-up to seed with.
-bool gSeedKeptForStart = false;
-uint32_t gSeedForStart = 0;
-
-}  // namespace
-
-namespace {
+RandomState gRandom = {.state = {},
+                       .output = {},
+                       .index = RANDOM_STATE_WORDS,
+                       .seeded = false,
+                       .seedKeptForStart = false,
+                       .seedForStart = 0};
 
 constexpr int N = RANDOM_STATE_WORDS;
 constexpr int M = 397;
@@ -44,27 +41,31 @@ void GenerateBlock(RandomState& r) {
 
 }  // namespace
 
+RandomState& RandomGenerator() {
+  return gRandom;
+}
+
 void SeedRandom(uint32_t seed) {
   uint32_t x = seed;
   for (int i = 0; i < N; ++i) {
-    gRandom.state[i] = (x & 0xFFFF0000u) | ((x * 69069u + 1u) >> 16);
+    RandomGenerator().state[i] = (x & 0xFFFF0000u) | ((x * 69069u + 1u) >> 16);
     x = x * 475559465u + 69070u;  // two steps of x = 69069x + 1
   }
-  gRandom.seeded = true;
-  GenerateBlock(gRandom);
-  gRandom.index = 0;
+  RandomGenerator().seeded = true;
+  GenerateBlock(RandomGenerator());
+  RandomGenerator().index = 0;
 }
 
 uint32_t NextRandom32(void) {
-  if (gRandom.index >= N) {
-    if (!gRandom.seeded) {
+  if (RandomGenerator().index >= N) {
+    if (!RandomGenerator().seeded) {
       SeedRandom(RANDOM_DEFAULT_SEED);
     } else {
-      GenerateBlock(gRandom);
-      gRandom.index = 0;
+      GenerateBlock(RandomGenerator());
+      RandomGenerator().index = 0;
     }
   }
-  return gRandom.output[gRandom.index++];
+  return RandomGenerator().output[RandomGenerator().index++];
 }
 
 int RandomScale(uint32_t r, int max) {
@@ -74,13 +75,13 @@ int RandomScale(uint32_t r, int max) {
 }
 
 void KeepSeedForStart(uint32_t seed) {
-  gSeedForStart = seed;
-  gSeedKeptForStart = true;
+  gRandom.seedForStart = seed;
+  gRandom.seedKeptForStart = true;
 }
 
 void SeedRandomAtStart(uint32_t clockSeed) {
-  SeedRandom(gSeedKeptForStart ? gSeedForStart : clockSeed);
-  gSeedKeptForStart = false;
+  SeedRandom(gRandom.seedKeptForStart ? gRandom.seedForStart : clockSeed);
+  gRandom.seedKeptForStart = false;
 }
 
 }  // namespace mirel

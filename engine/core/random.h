@@ -16,9 +16,11 @@ struct RandomState {
   uint32_t output[RANDOM_STATE_WORDS];  // tempered outputs of the last block
   int index;                            // next output; RANDOM_STATE_WORDS = exhausted
   bool seeded;
+  bool seedKeptForStart;  // a seed the game chose before start-up, for the start-up to seed with
+  uint32_t seedForStart;
 };
 
-extern RandomState gRandom;
+RandomState& RandomGenerator();
 
 void SeedRandom(uint32_t seed);
 uint32_t NextRandom32(void);

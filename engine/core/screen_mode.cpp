@@ -5,11 +5,12 @@
 #include <windows.h>
 
 #include "include/mirel.h"
+#include "engine/core/engine_config.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/log.h"
 #include "engine/core/memory.h"
 #include "engine/core/fatal_error.h"
-#include "engine/core/window.h"
+#include "engine/core/cursor.h"
 #include "engine/core/window_state.h"
 #include "engine/core/engine_events.h"
 
@@ -17,16 +18,22 @@ namespace mirel {
 
 namespace {
 
-ScreenSettings gScreen = {
-    .screenWidth = DEFAULT_SCREEN_WIDTH,
-    .screenHeight = DEFAULT_SCREEN_HEIGHT,
-    .colorBits = DEFAULT_COLOR_BITS,
-    .refreshRate = 0,
-    .emulate320 = false,
-    .windowSizeRatio = {1.0, 1.0},
-    .changingMode = false,
-    .styleApplied = false,
+static_assert(ScreenSettings{}.screenWidth == DEFAULT_SCREEN_WIDTH &&
+                  ScreenSettings{}.screenHeight == DEFAULT_SCREEN_HEIGHT &&
+                  ScreenSettings{}.colorBits == DEFAULT_COLOR_BITS,
+              "the settings' defaults are the screen's defaults");
+
+// What the mode operations are doing to the window, beside the settings.
+struct ScreenModeFlags {
+  bool changingMode;  // window messages skip their size and move handling
+  bool styleApplied;  // the style was applied since the window was created
 };
+
+ScreenModeFlags gFlags = {.changingMode = false, .styleApplied = false};
+
+ScreenSettings& Screen() {
+  return Config().core.screen;
+}
 
 // Refusals of the mode operations (LogWriteFormat ends the line itself).
 constexpr const char* SIZE_OUT_OF_RANGE_FORMAT = "画面サイズ %d x %d は指定できません、各辺は 1 から %d までです";
@@ -53,7 +60,7 @@ bool IsEmulatedSize(int width, int height) {
 }
 
 bool WindowExists() {
-  return gMainWindow.mainWindow != nullptr && !gMainWindow.windowDestroyed;
+  return MainWindow().mainWindow != nullptr && !MainWindow().windowDestroyed;
 }
 
 void BuildDisplayModeList() {
@@ -78,11 +85,11 @@ void BuildDisplayModeList() {
 }
 
 void StoreMode(int width, int height, int colorBits, int refreshRate, bool emulate320) {
-  gScreen.screenWidth = width;
-  gScreen.screenHeight = height;
-  gScreen.colorBits = colorBits;
-  gScreen.refreshRate = refreshRate;
-  gScreen.emulate320 = emulate320;
+  Screen().screenWidth = width;
+  Screen().screenHeight = height;
+  Screen().colorBits = colorBits;
+  Screen().refreshRate = refreshRate;
+  Screen().emulate320 = emulate320;
 }
 
 // The screen as the graphics device sees it: 640 × 480 for an emulated 320 × 240.
@@ -90,22 +97,22 @@ bool RecreateGraphics(int width, int height, int colorBits, int refreshRate, boo
   StoreMode(width, height, colorBits, refreshRate, emulate320);
   int mainWidth, mainHeight;
   GetMainScreenSize(&mainWidth, &mainHeight);
-  return gEngineEvents.screenModeChanged(mainWidth, mainHeight, colorBits, refreshRate) == 0;
+  return Events().screenModeChanged(mainWidth, mainHeight, colorBits, refreshRate) == 0;
 }
 
 void PostSetCursor() {
-  HWND window = gMainWindow.mainWindow;
+  HWND window = MainWindow().mainWindow;
   PostMessageA(window, WM_SETCURSOR, reinterpret_cast<WPARAM>(window), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
 }
 
 }  // namespace
 
 ScreenSettings GetScreenState(void) {
-  return gScreen;
+  return Screen();
 }
 
 void SetScreenState(const ScreenSettings& state) {
-  gScreen = state;
+  Screen() = state;
 }
 
 void SetScreenModeState(int width, int height, int colorBits, int refreshRate, bool emulate320) {
@@ -113,35 +120,35 @@ void SetScreenModeState(int width, int height, int colorBits, int refreshRate, b
 }
 
 bool ScreenEmulates320(void) {
-  return gScreen.emulate320;
+  return Screen().emulate320;
 }
 
 SizeRatio GetWindowSizeRatio(void) {
-  return gScreen.windowSizeRatio;
+  return Screen().windowSizeRatio;
 }
 
 void SetWindowSizeRatio(double x, double y) {
-  gScreen.windowSizeRatio = {x, y};
+  Screen().windowSizeRatio = {x, y};
 }
 
 bool ScreenModeChanging(void) {
-  return gScreen.changingMode;
+  return gFlags.changingMode;
 }
 
 void ForgetWindowStyleApplied(void) {
-  gScreen.styleApplied = false;
+  gFlags.styleApplied = false;
 }
 
 int GetColorBits(void) {
-  return gScreen.colorBits != 0 ? gScreen.colorBits : DEFAULT_COLOR_BITS;
+  return Screen().colorBits != 0 ? Screen().colorBits : DEFAULT_COLOR_BITS;
 }
 
 int GetRefreshRate(void) {
-  return gScreen.refreshRate;
+  return Screen().refreshRate;
 }
 
 void GetMainScreenSize(int* width, int* height) {
-  if (gScreen.emulate320) {
+  if (Screen().emulate320) {
     *width = DEFAULT_SCREEN_WIDTH;
     *height = DEFAULT_SCREEN_HEIGHT;
   } else {
@@ -151,9 +158,9 @@ void GetMainScreenSize(int* width, int* height) {
 
 void GetWindowClientSize(int* width, int* height) {
   GetMainScreenSize(width, height);
-  if (gMainWindow.windowed) {
-    *width = static_cast<int>(*width * gScreen.windowSizeRatio.x);
-    *height = static_cast<int>(*height * gScreen.windowSizeRatio.y);
+  if (Config().core.windowed) {
+    *width = static_cast<int>(*width * Screen().windowSizeRatio.x);
+    *height = static_cast<int>(*height * Screen().windowSizeRatio.y);
   }
 }
 
@@ -198,12 +205,12 @@ int SetScreenMode(int width, int height, int colorBits, int refreshRate) {
     return -1;
   }
   if (colorBits != 8 && colorBits != 16 && colorBits != 32) return -1;
-  if (!engineStarted) {
-    if (gScreen.emulate320 && width == DEFAULT_SCREEN_WIDTH && height == DEFAULT_SCREEN_HEIGHT) {
+  if (!EngineStarted()) {
+    if (Screen().emulate320 && width == DEFAULT_SCREEN_WIDTH && height == DEFAULT_SCREEN_HEIGHT) {
       width = EMULATED_WIDTH;
       height = EMULATED_HEIGHT;
     }
-    StoreMode(width, height, colorBits, refreshRate, gScreen.emulate320);
+    StoreMode(width, height, colorBits, refreshRate, Screen().emulate320);
     return 0;
   }
   ChangeScreenMode(width, height, colorBits, refreshRate, 0);
@@ -219,9 +226,9 @@ int SetScreenMode(int width, int height, int colorBits, int refreshRate) {
 
 int ApplyWindowStyle(void) {
   if (!WindowExists()) return 0;
-  MainWindowState& w = gMainWindow;
+  MainWindowState& w = MainWindow();
   HWND window = w.mainWindow;
-  if (w.windowed) {
+  if (Config().core.windowed) {
     LogWrite("ウインドウスタイルをウインドウモード用に変更します... ");
     SetWindowLongPtrA(window, GWL_EXSTYLE, WINDOWED_EX_STYLE);
     SetWindowLongPtrA(window, GWL_STYLE, WINDOWED_STYLE | WS_VISIBLE);
@@ -264,11 +271,11 @@ int ApplyWindowStyle(void) {
 
 int FitWindowToScreen(void) {
   if (!WindowExists()) return 0;
-  MainWindowState& w = gMainWindow;
+  MainWindowState& w = MainWindow();
   HWND window = w.mainWindow;
   if (IsIconic(window)) return 0;
-  if (w.windowed && !gScreen.styleApplied) {
-    gScreen.styleApplied = true;
+  if (Config().core.windowed && !gFlags.styleApplied) {
+    gFlags.styleApplied = true;
     ApplyWindowStyle();
   }
   int clientWidth, clientHeight;
@@ -290,15 +297,15 @@ int FitWindowToScreen(void) {
 int ChangeScreenMode(int width, int height, int colorBits, int refreshRate, int force) {
   int oldWidth, oldHeight;
   GetScreenSize(&oldWidth, &oldHeight);
-  const int oldBits = GetColorBits(), oldRate = gScreen.refreshRate;
-  const bool oldEmulate = gScreen.emulate320;
+  const int oldBits = GetColorBits(), oldRate = Screen().refreshRate;
+  const bool oldEmulate = Screen().emulate320;
 
   const int newWidth = width == -1 ? oldWidth : width;
   const int newHeight = height == -1 ? oldHeight : height;
   const int newBits = colorBits == -1 ? oldBits : colorBits;
   const int newRate = refreshRate == -1 ? oldRate : refreshRate;
   bool newEmulate = oldEmulate;
-  if (width != -1 || height != -1) newEmulate = !gMainWindow.windowed && IsEmulatedSize(newWidth, newHeight);
+  if (width != -1 || height != -1) newEmulate = !Config().core.windowed && IsEmulatedSize(newWidth, newHeight);
 
   const bool same = newWidth == oldWidth && newHeight == oldHeight && newBits == oldBits && newRate == oldRate &&
                     newEmulate == oldEmulate;
@@ -307,16 +314,16 @@ int ChangeScreenMode(int width, int height, int colorBits, int refreshRate, int 
   LogWrite("画面モード変更処理を開始します\n");
   LogIndent();
   // Devices and pads belong to the old mode's window state: found again after.
-  const bool restartInput = gEngineEvents.endInput && gEngineEvents.endInput() == 1;
+  const bool restartInput = Events().endInput && Events().endInput() == 1;
   // Loading threads may hold device work for the main thread: finish it first.
-  if (gEngineEvents.pendingAsyncCount && gEngineEvents.runMainThreadCalls) {
-    while (gEngineEvents.pendingAsyncCount() > 0) {
-      gEngineEvents.runMainThreadCalls();
-      Sleep(logicalProcessors > 1 ? 0 : 2);
+  if (Events().pendingAsyncCount && Events().runMainThreadCalls) {
+    while (Events().pendingAsyncCount() > 0) {
+      Events().runMainThreadCalls();
+      Sleep(LogicalProcessorCount() > 1 ? 0 : 2);
     }
   }
 
-  if (gEngineEvents.screenModeChanged == nullptr) {
+  if (Events().screenModeChanged == nullptr) {
     // No graphics device yet: the new mode is simply in force.
     StoreMode(newWidth, newHeight, newBits, newRate, newEmulate);
   } else {
@@ -327,25 +334,25 @@ int ChangeScreenMode(int width, int height, int colorBits, int refreshRate, int 
     if (!made) made = RecreateGraphics(oldWidth, oldHeight, oldBits, oldRate, oldEmulate);
     if (!made) made = RecreateGraphics(newWidth, newHeight, 16, newRate, newEmulate);
     if (!made) made = RecreateGraphics(newWidth, newHeight, 32, newRate, newEmulate);
-    if (!made && !gMainWindow.windowed) {
+    if (!made && !Config().core.windowed) {
       // A full screen the display cannot make: the old screen in a window.
-      gMainWindow.windowed = true;
+      Config().core.windowed = true;
       made = RecreateGraphics(oldWidth, oldHeight, oldBits, oldRate, false);
     }
     if (!made) FatalError("予期せぬ画面モード変更不能現象が起きました2\n");
   }
-  if (gMainWindow.windowed) ApplyWindowStyle();
+  if (Config().core.windowed) ApplyWindowStyle();
 
-  if (restartInput && gEngineEvents.startInput) gEngineEvents.startInput();
+  if (restartInput && Events().startInput) Events().startInput();
   LogUnindent();
   LogWrite("画面モード変更処理は正常に終了しました\n");
-  PumpMessages();
-  if (gEngineEvents.screenModeSettled) gEngineEvents.screenModeSettled();
+  if (Events().pumpMessages) Events().pumpMessages();
+  if (Events().screenModeSettled) Events().screenModeSettled();
   return 0;
 }
 
 void CheckFullScreenSetting(void) {
-  if (gMainWindow.windowed) return;
+  if (Config().core.windowed) return;
   int width, height;
   GetScreenSize(&width, &height);
   int bits = GetColorBits();
@@ -353,10 +360,10 @@ void CheckFullScreenSetting(void) {
   if (HasDisplayMode(width, height, bits)) return;
   LogWriteFormat("対応している画面モードなし");
   if (width == DEFAULT_SCREEN_WIDTH && height == DEFAULT_SCREEN_HEIGHT && bits == 16) {
-    gScreen.colorBits = 32;
+    Screen().colorBits = 32;
     if (HasDisplayMode(width, height, 32)) return;
   } else if (IsEmulatedSize(width, height)) {
-    gScreen.emulate320 = true;
+    Screen().emulate320 = true;
     return;
   }
   // Nothing the display offers fits: use a window instead.
@@ -368,17 +375,17 @@ void CheckFullScreenSetting(void) {
 using namespace mirel;
 
 int GetScreenSize(int* width, int* height) {
-  if (width) *width = gScreen.screenWidth != 0 ? gScreen.screenWidth : DEFAULT_SCREEN_WIDTH;
-  if (height) *height = gScreen.screenHeight != 0 ? gScreen.screenHeight : DEFAULT_SCREEN_HEIGHT;
+  if (width) *width = Screen().screenWidth != 0 ? Screen().screenWidth : DEFAULT_SCREEN_WIDTH;
+  if (height) *height = Screen().screenHeight != 0 ? Screen().screenHeight : DEFAULT_SCREEN_HEIGHT;
   return 0;
 }
 
 int SetWindowedMode(int windowed) {
   LogWrite("SetWindowedMode実行 \n");
   const bool wanted = windowed != 0;
-  if (wanted == gMainWindow.windowed) return 0;
+  if (wanted == Config().core.windowed) return 0;
 
-  bool emulate = gScreen.emulate320;
+  bool emulate = Screen().emulate320;
   if (!wanted && WindowExists()) {
     int width, height;
     GetScreenSize(&width, &height);
@@ -395,19 +402,19 @@ int SetWindowedMode(int windowed) {
       emulate = true;
     }
   }
-  gScreen.emulate320 = emulate;
+  Screen().emulate320 = emulate;
 
   // The change below applies the style itself; fitting must not do it again.
-  gScreen.styleApplied = true;
-  gMainWindow.windowed = wanted;
+  gFlags.styleApplied = true;
+  Config().core.windowed = wanted;
   LogWrite(wanted ? "ウインドウモードフラグが立てられました\n" : "ウインドウモードフラグが倒されました\n");
   if (!WindowExists()) return 0;
 
-  gScreen.changingMode = true;
+  gFlags.changingMode = true;
   ApplyWindowStyle();
   const int result = ChangeScreenMode(-1, -1, -1, -1, 1);
-  gScreen.changingMode = false;
-  if (result == 0 && gMainWindow.windowed != wanted) {
+  gFlags.changingMode = false;
+  if (result == 0 && Config().core.windowed != wanted) {
     // The screen could only be made again in a window.
     LogWrite(FULL_SCREEN_NOT_MADE_TEXT);
     return -1;

@@ -2,8 +2,9 @@
 // depth and refresh rate, the list of display modes, the window's style and
 // size for each use, and the change of mode while the engine runs.
 //
-// Settings and their defaults (changed only through the operations here):
-//   windowed use      off (the flag lives in MainWindowState)
+// Settings and their defaults (Config().core, engine_config.h; changed only
+// through the operations here):
+//   windowed use      off (Config().core.windowed)
 //   screen size       640 × 480 (a stored 0 reads as these)
 //   colour depth      16 (a stored 0 reads as 16)
 //   refresh rate      0, the display's own
@@ -11,6 +12,10 @@
 //   window size ratio 1.0 × 1.0 (client size = screen size × ratio)
 // Before start-up the operations only store settings.
 #pragma once
+
+#include <windows.h>
+
+#include "engine/core/engine_config.h"
 #include "include/mirel.h"  // GetScreenSize
 
 namespace mirel {
@@ -19,24 +24,16 @@ constexpr int DEFAULT_SCREEN_WIDTH = 640;
 constexpr int DEFAULT_SCREEN_HEIGHT = 480;
 constexpr int DEFAULT_COLOR_BITS = 16;
 
-struct SizeRatio {
-  double x, y;
-};
+// Styles of the two uses; the windowed one gains WS_VISIBLE when re-applied.
+constexpr DWORD WINDOWED_STYLE = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;  // 0x80CA0000
+constexpr DWORD WINDOWED_EX_STYLE = WS_EX_WINDOWEDGE | WS_EX_CLIENTEDGE;               // 0x300
+constexpr DWORD FULL_SCREEN_STYLE = WS_POPUP;
+constexpr DWORD FULL_SCREEN_EX_STYLE = WS_EX_TOPMOST;
 
-struct ScreenSettings {
-  int screenWidth, screenHeight;  // the size the program draws on; default 640 × 480
-  int colorBits;                  // 8, 16 or 32; default 16
-  int refreshRate;                // default 0: the display's own
-  bool emulate320;                // default off
-  SizeRatio windowSizeRatio;      // default 1 × 1
-  bool changingMode;              // window messages skip their size and move handling; default off
-  bool styleApplied;              // the style was applied since the window was created; default off
-};
-
-// The screen state is owned here; other modules ask and tell through these.
-// The stored values as they are (zeros not replaced by the defaults).
+// The screen settings are owned here; other modules ask and tell through
+// these. The stored values as they are (zeros not replaced by the defaults).
 ScreenSettings GetScreenState(void);
-// Puts back a whole state, as saved by GetScreenState.
+// Puts back the whole settings, as saved by GetScreenState.
 void SetScreenState(const ScreenSettings& state);
 // The mode in force, as the graphics device found it possible to set.
 void SetScreenModeState(int width, int height, int colorBits, int refreshRate, bool emulate320);

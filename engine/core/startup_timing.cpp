@@ -5,7 +5,15 @@
 
 namespace mirel {
 
+namespace {
+
 StartupTiming gStartupTiming;
+
+}  // namespace
+
+StartupTiming& StartupTimes() {
+  return gStartupTiming;
+}
 
 namespace {
 
@@ -19,12 +27,12 @@ int64_t Ticks() {
 }  // namespace
 
 void StartupTimingBegin(void) {
-  gStartupTiming.count = 0;
-  gStartupTiming.lastMark = Ticks();
+  StartupTimes().count = 0;
+  StartupTimes().lastMark = Ticks();
 }
 
 void StartupTimingMark(const char* step) {
-  StartupTiming& t = gStartupTiming;
+  StartupTiming& t = StartupTimes();
   const int64_t now = Ticks();
   LARGE_INTEGER frequency;
   QueryPerformanceFrequency(&frequency);

@@ -17,7 +17,7 @@ struct StartupTiming {
   int64_t lastMark;  // performance-counter ticks of the previous mark
 };
 
-extern StartupTiming gStartupTiming;
+StartupTiming& StartupTimes();
 
 // Forgets earlier steps; the next mark counts from here.
 void StartupTimingBegin(void);

@@ -4,7 +4,15 @@
 
 namespace mirel {
 
+namespace {
+
 SystemLibraryTable gSystemLibraries;
+
+}  // namespace
+
+SystemLibraryTable& SystemLibraries() {
+  return gSystemLibraries;
+}
 
 namespace {
 
@@ -64,11 +72,11 @@ const char* const kFreeOrder[] = {"dwmapi.dll", "User32.dll", "ws2_32.dll",  "Im
                                   "winmm.dll",  "ole32.dll",  "comctl32.dll"};
 
 HMODULE& ModuleSlot(const LibraryEntry& lib) {
-  return *reinterpret_cast<HMODULE*>(reinterpret_cast<char*>(&gSystemLibraries) + lib.moduleOffset);
+  return *reinterpret_cast<HMODULE*>(reinterpret_cast<char*>(&SystemLibraries()) + lib.moduleOffset);
 }
 
 FARPROC& FunctionSlot(const FunctionEntry& fn) {
-  return *reinterpret_cast<FARPROC*>(reinterpret_cast<char*>(&gSystemLibraries) + fn.offset);
+  return *reinterpret_cast<FARPROC*>(reinterpret_cast<char*>(&SystemLibraries()) + fn.offset);
 }
 
 }  // namespace

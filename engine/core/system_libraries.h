@@ -46,7 +46,7 @@ struct SystemLibraryTable {
   BOOL(WINAPI* WINNLSEnableIME)(HWND, BOOL);
 };
 
-extern SystemLibraryTable gSystemLibraries;
+SystemLibraryTable& SystemLibraries();
 
 // Loads every library of the table that is not loaded yet and looks up its
 // functions. Safe to call again.

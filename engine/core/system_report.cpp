@@ -76,10 +76,10 @@ void WriteOsLine() {
   const char* word = WindowsVersionWord(v.dwPlatformId, v.dwMajorVersion, v.dwMinorVersion, servicePack[1], &extra);
   char windows[64];
   snprintf(windows, sizeof(windows), "Windows%s%s", word, extra);
-  snprintf(osDescription, sizeof(osDescription), "%s ( Build %d %s )", windows,
+  snprintf(Engine().system.osDescription, sizeof(Engine().system.osDescription), "%s ( Build %d %s )", windows,
            static_cast<int>(v.dwBuildNumber & 0xFFFF), servicePack);
   LogWrite("ＯＳ  ");
-  LogWriteFormat("%s", osDescription);
+  LogWriteFormat("%s", Engine().system.osDescription);
 }
 
 }  // namespace
@@ -122,26 +122,26 @@ void WriteSystemReport(void) {
 
   SYSTEM_INFO system;
   GetSystemInfo(&system);
-  logicalProcessors = static_cast<int>(system.dwNumberOfProcessors);
-  LogWriteFormat("論理プロセッサの数 : %d", logicalProcessors);
+  Engine().system.logicalProcessors = static_cast<int>(system.dwNumberOfProcessors);
+  LogWriteFormat("論理プロセッサの数 : %d", Engine().system.logicalProcessors);
 
   WriteOsLine();
 
-  if (gSystemLibraries.timeGetDevCaps && gSystemLibraries.timeBeginPeriod && gTimerPeriod == 0) {
+  if (SystemLibraries().timeGetDevCaps && SystemLibraries().timeBeginPeriod && gTimerPeriod == 0) {
     TIMECAPS caps;
-    if (gSystemLibraries.timeGetDevCaps(&caps, sizeof(caps)) == TIMERR_NOERROR &&
-        gSystemLibraries.timeBeginPeriod(caps.wPeriodMin) == TIMERR_NOERROR) {
+    if (SystemLibraries().timeGetDevCaps(&caps, sizeof(caps)) == TIMERR_NOERROR &&
+        SystemLibraries().timeBeginPeriod(caps.wPeriodMin) == TIMERR_NOERROR) {
       gTimerPeriod = caps.wPeriodMin;
     }
   }
 
   CpuInfo cpu = ReadCpuInfo();
-  cpuHasMMX = cpu.mmx;
-  cpuHasSSE = cpu.mmx && cpu.sse;
-  cpuHasSSE2 = cpu.mmx && cpu.sse && cpu.sse2;
-  cpuLevel = !cpu.hasCpuid ? 0 : !cpu.mmx ? 1 : !cpu.sse ? 3 : !cpu.sse2 ? 4 : 5;
+  Engine().system.hasMMX = cpu.mmx;
+  Engine().system.hasSSE = cpu.mmx && cpu.sse;
+  Engine().system.hasSSE2 = cpu.mmx && cpu.sse && cpu.sse2;
+  Engine().system.cpuLevel = !cpu.hasCpuid ? 0 : !cpu.mmx ? 1 : !cpu.sse ? 3 : !cpu.sse2 ? 4 : 5;
 
-  cpuSpeedMHz = 0;
+  Engine().system.cpuSpeedMHz = 0;
   LARGE_INTEGER frequency, start, now;
   if (cpu.hasTsc && QueryPerformanceFrequency(&frequency) && frequency.QuadPart > 0) {
     // Timed by the performance counter rather than the millisecond clock, a
@@ -154,11 +154,11 @@ void WriteSystemReport(void) {
     } while (now.QuadPart - start.QuadPart < interval);
     const unsigned long long ticks = __rdtsc() - startTicks;
     const double seconds = static_cast<double>(now.QuadPart - start.QuadPart) / static_cast<double>(frequency.QuadPart);
-    cpuSpeedMHz = static_cast<int>(static_cast<double>(ticks) / seconds / 1e6);
-    LogWriteFormat("ＣＰＵ動作速度：大体%.2fGHz", cpuSpeedMHz / 1000.0);
+    Engine().system.cpuSpeedMHz = static_cast<int>(static_cast<double>(ticks) / seconds / 1e6);
+    LogWriteFormat("ＣＰＵ動作速度：大体%.2fGHz", Engine().system.cpuSpeedMHz / 1000.0);
   }
 
-  switch (cpuLevel) {
+  switch (Engine().system.cpuLevel) {
     case 0:
       LogWrite("ＣＰＵＩＤ命令は使えません\n");
       break;
@@ -167,8 +167,8 @@ void WriteSystemReport(void) {
       break;
     default:
       LogWrite("ＭＭＸ命令を使用します\n");
-      if (cpuLevel >= 4) LogWrite("ＳＳＥ命令が使用可能です\n");
-      if (cpuLevel >= 5) LogWrite("ＳＳＥ２命令が使用可能です\n");
+      if (Engine().system.cpuLevel >= 4) LogWrite("ＳＳＥ命令が使用可能です\n");
+      if (Engine().system.cpuLevel >= 5) LogWrite("ＳＳＥ２命令が使用可能です\n");
       break;
   }
 
@@ -186,7 +186,7 @@ void WriteSystemReport(void) {
 }
 
 void EndFineTimerPeriod(void) {
-  if (gTimerPeriod != 0 && gSystemLibraries.timeEndPeriod) gSystemLibraries.timeEndPeriod(gTimerPeriod);
+  if (gTimerPeriod != 0 && SystemLibraries().timeEndPeriod) SystemLibraries().timeEndPeriod(gTimerPeriod);
   gTimerPeriod = 0;
 }
 

@@ -6,9 +6,9 @@ namespace mirel {
 
 constexpr const char* MIREL_VERSION_TEXT = "3.10c";
 
-// Fills osDescription, logicalProcessors, cpuLevel, cpuSpeedMHz and the
-// processor feature flags, logs the report, and sets the multimedia timer to
-// its finest period (ended by EndFineTimerPeriod).
+// Fills Engine().system.osDescription, Engine().system.logicalProcessors, Engine().system.cpuLevel,
+// Engine().system.cpuSpeedMHz and the processor feature flags, logs the report, and sets the multimedia timer to its
+// finest period (ended by EndFineTimerPeriod).
 void WriteSystemReport(void);
 void EndFineTimerPeriod(void);
 

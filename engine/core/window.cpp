@@ -1,6 +1,7 @@
 // The main window: the window step of start-up, the window procedure,
 // activation, the cursor, and the window's part of shut-down.
 #include "engine/core/window.h"
+#include "engine/core/engine_config.h"
 #include "engine/core/window_state.h"
 
 #include <cstdio>
@@ -17,10 +18,13 @@
 
 namespace mirel {
 
-MainWindowState gMainWindow = {};
-EngineEvents gEngineEvents = {};
-
 namespace {
+
+// The pump sits above the window and is reached through the engine events:
+// true while it says the program may go on.
+bool PumpOnce() {
+  return Events().pumpMessages != nullptr && Events().pumpMessages() == 0;
+}
 
 // What the window step has set up, so that shut-down (or a start-up that
 // failed half way) undoes exactly that and nothing else.
@@ -53,12 +57,12 @@ bool RegisterMainWindowClass() {
   windowClass.cbSize = sizeof(windowClass);
   windowClass.style = CS_HREDRAW | CS_VREDRAW;
   windowClass.lpfnWndProc = MainWindowProc;
-  windowClass.hInstance = gMainWindow.instance;
-  windowClass.hIcon = LoadIconA(gMainWindow.instance, MAKEINTRESOURCEA(ICON_RESOURCE_ID));
+  windowClass.hInstance = MainWindow().instance;
+  windowClass.hIcon = LoadIconA(MainWindow().instance, MAKEINTRESOURCEA(ICON_RESOURCE_ID));
   windowClass.hCursor = LoadCursorA(nullptr, MAKEINTRESOURCEA(32512));  // IDC_ARROW
   windowClass.hbrBackground = nullptr;
   windowClass.lpszMenuName = nullptr;
-  windowClass.lpszClassName = gMainWindow.className;
+  windowClass.lpszClassName = MainWindow().className;
   LogWrite("ウインドウクラスを登録します... ");
   if (RegisterClassExA(&windowClass) == 0) return false;
   gStep.classRegistered = true;
@@ -67,7 +71,7 @@ bool RegisterMainWindowClass() {
 }
 
 void UnregisterMainWindowClass() {
-  if (gStep.classRegistered && UnregisterClassA(gMainWindow.className, gMainWindow.instance))
+  if (gStep.classRegistered && UnregisterClassA(MainWindow().className, MainWindow().instance))
     gStep.classRegistered = false;
 }
 
@@ -79,7 +83,7 @@ struct WindowPlacement {
 
 WindowPlacement PlaceMainWindow(const DesktopMode& desktop) {
   WindowPlacement place = {};
-  if (gMainWindow.windowed) {
+  if (Config().core.windowed) {
     LogWrite("ウインドウモード起動用のウインドウを作成します\n");
     int clientWidth, clientHeight;
     GetWindowClientSize(&clientWidth, &clientHeight);
@@ -91,7 +95,7 @@ WindowPlacement PlaceMainWindow(const DesktopMode& desktop) {
     place.height = outer.bottom - outer.top;
     place.x = (desktop.width - place.width) / 2;
     place.y = (desktop.height - place.height) / 2;
-    gMainWindow.captionHeight = -outer.top;
+    MainWindow().captionHeight = -outer.top;
   } else {
     LogWrite("フルスクリーンモード用のウインドウを作成します\n");
     place.style = FULL_SCREEN_STYLE;
@@ -104,16 +108,16 @@ WindowPlacement PlaceMainWindow(const DesktopMode& desktop) {
 // Before a change of activation, the loading threads finish the steps they
 // handed to the main thread, so that no device work is left half done.
 void FinishQueuedMainThreadCalls() {
-  if (gEngineEvents.pendingAsyncCount == nullptr || gEngineEvents.runMainThreadCalls == nullptr) return;
-  while (gEngineEvents.pendingAsyncCount() > 0) {
-    gEngineEvents.runMainThreadCalls();
-    Sleep(logicalProcessors > 1 ? 0 : 2);
+  if (Events().pendingAsyncCount == nullptr || Events().runMainThreadCalls == nullptr) return;
+  while (Events().pendingAsyncCount() > 0) {
+    Events().runMainThreadCalls();
+    Sleep(LogicalProcessorCount() > 1 ? 0 : 2);
   }
 }
 
 void OnActivationMessage(WPARAM wParam, bool applicationActivation) {
   FinishQueuedMainThreadCalls();
-  MainWindowState& w = gMainWindow;
+  MainWindowState& w = MainWindow();
   // Inside the pump the handling waits until dispatching is over, so that
   // graphics and sound are never restored from a nested dispatch.
   if (w.inPump && gStep.lockCreated) {
@@ -131,18 +135,18 @@ void OnActivationMessage(WPARAM wParam, bool applicationActivation) {
 }
 
 void OnPaint(HWND window) {
-  MainWindowState& w = gMainWindow;
+  MainWindowState& w = MainWindow();
   RECT client;
   GetClientRect(window, &client);
   w.inPaint = true;
   PAINTSTRUCT paint;
   HDC dc = BeginPaint(window, &paint);
   bool repaint = false;
-  if (w.windowed) {
-    if (!engineStarted) {
+  if (Config().core.windowed) {
+    if (!EngineStarted()) {
       FillRect(dc, &client, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
-    } else if (!w.active && !w.minimized && gEngineEvents.drawingToBackBuffer && gEngineEvents.drawingToBackBuffer() &&
-               gEngineEvents.repaintFromBackBuffer) {
+    } else if (!w.active && !w.minimized && Events().drawingToBackBuffer && Events().drawingToBackBuffer() &&
+               Events().repaintFromBackBuffer) {
       // Only a program held by the inactive wait needs the last frame shown
       // again; a running one presents the next frame anyway. Under Wine each
       // presentation invalidates the window once more (the device's drawable
@@ -159,13 +163,13 @@ void OnPaint(HWND window) {
     }
   }
   EndPaint(window, &paint);
-  if (repaint) gEngineEvents.repaintFromBackBuffer(window);
+  if (repaint) Events().repaintFromBackBuffer(window);
   w.inPaint = false;
 }
 
 void OnDisplayChange(WPARAM wParam, LPARAM lParam) {
-  MainWindowState& w = gMainWindow;
-  if (!w.windowed) return;
+  MainWindowState& w = MainWindow();
+  if (!Config().core.windowed) return;
   const int bits = static_cast<int>(wParam);
   const int width = LOWORD(lParam), height = HIWORD(lParam);
   if (width == gStep.desktopWidth && height == gStep.desktopHeight && bits == gStep.desktopBits) return;
@@ -182,72 +186,60 @@ void OnDisplayChange(WPARAM wParam, LPARAM lParam) {
     PostCloseRequest();
     return;
   }
-  if (gEngineEvents.displayChanged) gEngineEvents.displayChanged();
+  if (Events().displayChanged) Events().displayChanged();
 }
 
 void HideCursorIfChosen() {
-  if (!gMainWindow.cursorVisible) SetCursor(nullptr);
+  if (!MainWindow().cursorVisible) SetCursor(nullptr);
 }
 
 }  // namespace
 
-void UpdateClientScreenRect(void) {
-  MainWindowState& w = gMainWindow;
-  if (w.mainWindow == nullptr) return;
-  RECT client;
-  GetClientRect(w.mainWindow, &client);
-  POINT topLeft = {client.left, client.top}, bottomRight = {client.right, client.bottom};
-  ClientToScreen(w.mainWindow, &topLeft);
-  ClientToScreen(w.mainWindow, &bottomRight);
-  w.clientTopLeft = topLeft;
-  w.clientBottomRight = bottomRight;
-}
-
 void PostCloseRequest(void) {
-  MainWindowState& w = gMainWindow;
+  MainWindowState& w = MainWindow();
   if (w.closePosted || w.mainWindow == nullptr) return;
   w.closePosted = true;
   PostMessageA(w.mainWindow, WM_CLOSE, 0, 0);
 }
 
 void SetQuitRequested(void) {
-  gMainWindow.quitRequested = true;
+  MainWindow().quitRequested = true;
 }
 
 bool IsWindowedUse(void) {
-  return gMainWindow.windowed;
+  return Config().core.windowed;
 }
 
 HWND MainWindowHandle(void) {
-  return gMainWindow.mainWindow;
+  return MainWindow().mainWindow;
 }
 
 HINSTANCE MainWindowInstance(void) {
-  return gMainWindow.instance;
+  return MainWindow().instance;
 }
 
 DWORD MainThreadId(void) {
-  return gMainWindow.mainThreadId;
+  return MainWindow().mainThreadId;
 }
 
 bool MainWindowActive(void) {
-  return gMainWindow.active;
+  return MainWindow().active;
 }
 
 bool MainWindowDestroyed(void) {
-  return gMainWindow.windowDestroyed;
+  return MainWindow().windowDestroyed;
 }
 
 bool MainWindowClosePosted(void) {
-  return gMainWindow.closePosted;
+  return MainWindow().closePosted;
 }
 
 POINT MainWindowClientTopLeft(void) {
-  return gMainWindow.clientTopLeft;
+  return MainWindow().clientTopLeft;
 }
 
 void BringMainWindowToForeground(void) {
-  HWND window = gMainWindow.mainWindow;
+  HWND window = MainWindow().mainWindow;
   if (window == nullptr) return;
   // Windows lets a process take the foreground only in some states; bringing
   // the window up on top first and setting it active makes the request hold.
@@ -258,7 +250,7 @@ void BringMainWindowToForeground(void) {
 }
 
 void HandleQueuedActivations(void) {
-  MainWindowState& w = gMainWindow;
+  MainWindowState& w = MainWindow();
   if (!gStep.lockCreated) return;
   for (;;) {
     EnterCriticalSection(&gStep.lock);
@@ -275,31 +267,31 @@ void HandleQueuedActivations(void) {
 }
 
 int HandleActivation(WPARAM wParam, bool applicationActivation) {
-  MainWindowState& w = gMainWindow;
+  MainWindowState& w = MainWindow();
   const bool nowActive = wParam >= 1 && wParam <= 0xFFFF;
   if (nowActive == w.active) return 0;
   w.active = nowActive;
 
   if (nowActive) {
-    if (gEngineEvents.windowActivated) gEngineEvents.windowActivated(w.windowed ? 1 : 0);
+    if (Events().windowActivated) Events().windowActivated(Config().core.windowed ? 1 : 0);
     // Movies would resume here; this engine has none.
-    if (gEngineEvents.pauseAllSounds) gEngineEvents.pauseAllSounds(0);
-    if (gEngineEvents.reacquireInputDevices) gEngineEvents.reacquireInputDevices();
+    if (Events().pauseAllSounds) Events().pauseAllSounds(0);
+    if (Events().reacquireInputDevices) Events().reacquireInputDevices();
   } else {
-    if (!w.windowed) {
+    if (!Config().core.windowed) {
       // A full-screen program gives the desktop back while it is away.
       ChangeDisplaySettingsA(nullptr, 0);
       if (w.mainWindow != nullptr) ShowWindow(w.mainWindow, SW_MINIMIZE);
-      if (gEngineEvents.pauseAllSounds) gEngineEvents.pauseAllSounds(1);
+      if (Events().pauseAllSounds) Events().pauseAllSounds(1);
     }
     ClipCursor(nullptr);
   }
-  if (gEngineEvents.refreshPadEffects) gEngineEvents.refreshPadEffects();
+  if (Events().refreshPadEffects) Events().refreshPadEffects();
   return 0;
 }
 
 LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  MainWindowState& w = gMainWindow;
+  MainWindowState& w = MainWindow();
   switch (message) {
     case WM_DESTROY:
       LogWrite("ウインドウが破棄されようとしています\n");
@@ -312,7 +304,7 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     case WM_MOVE:
       if (ScreenModeChanging()) break;
       GetWindowRect(window, &w.windowRect);
-      if (w.windowed) UpdateClientScreenRect();
+      if (Config().core.windowed) UpdateClientScreenRect();
       break;
 
     case WM_SIZE:
@@ -359,8 +351,8 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
     case WM_MBUTTONDOWN:
-      if (gEngineEvents.recordMouseClick)
-        gEngineEvents.recordMouseClick(message == WM_LBUTTONDOWN ? 1 : message == WM_RBUTTONDOWN ? 2 : 4);
+      if (Events().recordMouseClick)
+        Events().recordMouseClick(message == WM_LBUTTONDOWN ? 1 : message == WM_RBUTTONDOWN ? 2 : 4);
       HideCursorIfChosen();
       break;
 
@@ -375,8 +367,7 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
 
     case WM_MOUSEWHEEL:
     case WM_MOUSEHWHEEL:
-      if (gEngineEvents.addMouseWheel)
-        gEngineEvents.addMouseWheel(GET_WHEEL_DELTA_WPARAM(wParam), message == WM_MOUSEHWHEEL);
+      if (Events().addMouseWheel) Events().addMouseWheel(GET_WHEEL_DELTA_WPARAM(wParam), message == WM_MOUSEHWHEEL);
       return 0;
 
     default:
@@ -386,11 +377,9 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
 }
 
 int CreateMainWindow(void) {
-  MainWindowState& w = gMainWindow;
-  const bool windowed = w.windowed;
+  MainWindowState& w = MainWindow();
   const int cursorChoice = w.cursorChoice;
   memset(&w, 0, sizeof(w));
-  w.windowed = windowed;
   w.cursorChoice = cursorChoice;
   w.cursorVisible = true;
   w.instance = GetModuleHandleA(nullptr);
@@ -431,7 +420,6 @@ int CreateMainWindow(void) {
   // A class this start did not register may carry another window procedure:
   // such a window cannot be the engine's.
   if (!gStep.classRegistered) return -1;
-  gEngineEvents.pumpMessages = PumpMessages;
   LogWrite("ウインドウの作成に成功しました\n");
   LogWrite("ウインドウを表示します\n");
   ShowWindow(window, SW_SHOWNORMAL);
@@ -441,14 +429,14 @@ int CreateMainWindow(void) {
   w.windowDestroyed = false;
   w.active = true;
 
-  if (!w.windowed) {
+  if (!Config().core.windowed) {
     LogWrite("カーソルを不可視にしました\n");
     SetCursor(nullptr);
   }
   LogWrite("ＩＭＥを無効にしました\n");
-  if (gSystemLibraries.WINNLSEnableIME) gSystemLibraries.WINNLSEnableIME(window, FALSE);
-  if (w.windowed) UpdateClientScreenRect();
-  SetMouseCursorVisible(w.windowed ? 1 : 0);
+  if (SystemLibraries().WINNLSEnableIME) SystemLibraries().WINNLSEnableIME(window, FALSE);
+  if (Config().core.windowed) UpdateClientScreenRect();
+  SetMouseCursorVisible(Config().core.windowed ? 1 : 0);
   BringWindowToTop(window);
   FitWindowToScreen();
   return 0;
@@ -456,12 +444,12 @@ int CreateMainWindow(void) {
 
 int DestroyMainWindow(void) {
   if (!gStep.ran) return 0;
-  MainWindowState& w = gMainWindow;
+  MainWindowState& w = MainWindow();
   w.closing = CLOSING_SHUTDOWN;
 
   HWND window = w.mainWindow;
   if (window != nullptr && !w.windowDestroyed) {
-    if (gSystemLibraries.WINNLSEnableIME) gSystemLibraries.WINNLSEnableIME(window, TRUE);
+    if (SystemLibraries().WINNLSEnableIME) SystemLibraries().WINNLSEnableIME(window, TRUE);
     if (!w.cursorVisible) {
       while (ShowCursor(TRUE) < 0) {
       }
@@ -472,7 +460,7 @@ int DestroyMainWindow(void) {
     PostCloseRequest();
     // Only the thread that made the window can take its last messages.
     if (GetCurrentThreadId() == w.mainThreadId) {
-      while (!w.windowDestroyed && IsWindow(window) && PumpMessages() == 0) {
+      while (!w.windowDestroyed && IsWindow(window) && PumpOnce()) {
       }
       // A start-up that failed after creating the window has already asked
       // to quit, so the pump takes no more messages: close it directly.
@@ -491,9 +479,9 @@ int DestroyMainWindow(void) {
 
 void FinishMainWindow(void) {
   if (!gStep.ran) return;
-  MainWindowState& w = gMainWindow;
+  MainWindowState& w = MainWindow();
   if (w.mainWindow != nullptr && GetCurrentThreadId() == w.mainThreadId) {
-    while (!w.windowDestroyed && IsWindow(w.mainWindow) && PumpMessages() == 0) {
+    while (!w.windowDestroyed && IsWindow(w.mainWindow) && PumpOnce()) {
     }
   }
   UnregisterMainWindowClass();
@@ -511,28 +499,8 @@ void FinishMainWindow(void) {
     while (PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
     }
   }
-  gEngineEvents.pumpMessages = nullptr;
   w.mainWindow = nullptr;
   gStep.ran = false;
 }
 
 }  // namespace mirel
-
-using namespace mirel;
-
-int SetMouseCursorVisible(int flag) {
-  MainWindowState& w = gMainWindow;
-  if (flag < -1 || flag > 1) return -1;
-  if (flag != -1) w.cursorChoice = flag;
-  const bool show = w.cursorChoice == 1;
-  // A hide and a show read the display count without changing it.
-  ShowCursor(FALSE);
-  int count = ShowCursor(TRUE);
-  while (show && count < 0) count = ShowCursor(TRUE);
-  while (!show && count >= 0) count = ShowCursor(FALSE);
-  if (w.mainWindow != nullptr)
-    PostMessageA(w.mainWindow, WM_SETCURSOR, reinterpret_cast<WPARAM>(w.mainWindow),
-                 MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
-  w.cursorVisible = show;
-  return 0;
-}

@@ -1,22 +1,16 @@
 // The engine's one main window: its creation in the window step of start-up
 // (second-copy check, class and window), its window procedure, activation
-// handling, the cursor, and its closing at shut-down. The message pump is in pump.cpp, the window
-// styles and sizes of windowed and full-screen use in screen_mode.h.
+// handling, and its closing at shut-down. The message pump (pump.h) sits
+// above it; below it are the window's record (window_state.h), the cursor
+// (cursor.h), the caption (window_title.h) and the window styles and sizes
+// of windowed and full-screen use (screen_mode.h).
 #pragma once
 
 #include <windows.h>
-#include "include/mirel.h"  // SetMouseCursorVisible
 
 namespace mirel {
 
 constexpr const char* MAIN_WINDOW_CLASS = "D123987X";
-constexpr const char* MAIN_WINDOW_TITLE = "Mirel";
-
-// Styles of the two uses; the windowed one gains WS_VISIBLE when re-applied.
-constexpr DWORD WINDOWED_STYLE = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;  // 0x80CA0000
-constexpr DWORD WINDOWED_EX_STYLE = WS_EX_WINDOWEDGE | WS_EX_CLIENTEDGE;               // 0x300
-constexpr DWORD FULL_SCREEN_STYLE = WS_POPUP;
-constexpr DWORD FULL_SCREEN_EX_STYLE = WS_EX_TOPMOST;
 
 // The window step of start-up: 0, or -1 with quitRequested set.
 int CreateMainWindow(void);
@@ -48,16 +42,6 @@ bool MainWindowDestroyed(void);       // the window has received its destruction
 bool MainWindowClosePosted(void);     // a close request is on its way
 POINT MainWindowClientTopLeft(void);  // the client area's top left in screen coordinates
 
-// Recomputes clientTopLeft and clientBottomRight from the client rectangle.
-void UpdateClientScreenRect(void);
-
-// ---- The message pump (pump.cpp) ----
-// PumpMessages itself is public (engine.h).
-int PumpMessagesInner(void);
-// 1 while engine operations must wait for the window to become active.
-int NeedActiveWait(void);
-// Holds the caller inside the pump while the window is inactive or minimized.
-void ActiveWait(void);
 // Hands the activation messages queued during a pump to HandleActivation.
 void HandleQueuedActivations(void);
 

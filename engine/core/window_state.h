@@ -1,6 +1,8 @@
 // The main window's record, shared by the core files that run the window:
-// the window procedure, the pump and the screen mode. Other subsystems ask
-// through the functions of window.h.
+// the window procedure, the pump, the cursor, the caption and the screen
+// mode. It sits below all of them, so that none needs another's header for
+// it. Other subsystems ask through the functions of window.h. Windowed or
+// full-screen use is a setting: Config().core.windowed (engine_config.h).
 #pragma once
 
 #include <windows.h>
@@ -24,7 +26,6 @@ struct MainWindowState {
   DWORD mainThreadId;  // only this thread runs the message loop
   char className[64];
   char windowTitle[64];
-  bool windowed;  // chosen before start-up; kept across the reset of creation
   bool active;
   bool minimized;
   bool closePosted;
@@ -49,6 +50,10 @@ struct MainWindowState {
   int captionHeight;  // for layered windows
 };
 
-extern MainWindowState gMainWindow;
+// The one record, reached by the core files that run the window.
+MainWindowState& MainWindow();
+
+// Recomputes clientTopLeft and clientBottomRight from the client rectangle.
+void UpdateClientScreenRect(void);
 
 }  // namespace mirel

@@ -5,20 +5,17 @@
 
 #include <cstring>
 
-#include "engine/core/code_page_text.h"
-#include "engine/core/window.h"
+#include "engine/core/engine_config.h"
+#include "engine/core/wide_text.h"
+#include "engine/core/window_state.h"
 #include "include/mirel.h"
 
 namespace mirel {
 
-namespace {
-
-char gTitle[MAX_WINDOW_TITLE_BYTES + 1] = "";
-
-}  // namespace
+static_assert(MAX_WINDOW_TITLE_BYTES < CONFIG_WINDOW_TITLE_BYTES, "a title the game may set fits whole");
 
 const char* MainWindowTitle(void) {
-  return gTitle[0] != 0 ? gTitle : MAIN_WINDOW_TITLE;
+  return Config().core.windowTitle[0] != 0 ? Config().core.windowTitle : MAIN_WINDOW_TITLE;
 }
 
 void ShowWindowTitle(void* window) {
@@ -37,7 +34,7 @@ int SetWindowTitle(const char* title) {
   if (title == nullptr || strlen(title) > static_cast<size_t>(MAX_WINDOW_TITLE_BYTES)) return -1;
   wchar_t check[MAX_WINDOW_TITLE_BYTES + 1];
   if (!EngineTextToWide(title, check, MAX_WINDOW_TITLE_BYTES + 1)) return -1;
-  strcpy(gTitle, title);
-  ShowWindowTitle(MainWindowHandle());
+  strcpy(Config().core.windowTitle, title);
+  ShowWindowTitle(MainWindow().mainWindow);
   return 0;
 }

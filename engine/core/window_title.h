@@ -4,6 +4,9 @@
 
 namespace mirel {
 
+// The caption while the game has set none (Config().core.windowTitle "").
+constexpr const char* MAIN_WINDOW_TITLE = "Mirel";
+
 // The caption the window is made with (narrow engine text).
 const char* MainWindowTitle(void);
 // Shows the caption on a window, through the wide call so that code page 932

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "engine/core/codepage.h"
+#include "engine/core/code_page_scheme.h"
 #include "engine/file/path_text.h"
 
 namespace mirel {

@@ -2,7 +2,8 @@
 
 #include <cstring>
 
-#include "engine/core/codepage.h"
+#include "engine/core/engine_config.h"
+#include "engine/core/code_page_scheme.h"
 #include "engine/core/log.h"
 #include "engine/core/memory.h"
 #include "engine/file/archive_probes.h"
@@ -39,11 +40,6 @@ struct ArchiveTable {
   int count;
 };
 
-struct ArchiveSettings {
-  char extension[ARCHIVE_EXTENSION_MAX];   // of archive files, no dot; default "MRA" (ARCHIVE_DEFAULT_EXTENSION)
-  char keyString[ARCHIVE_KEY_STRING_MAX];  // default empty: the key's fixed fill
-};
-
 // The archive found last by the folder walk: its path, the length of its
 // folder part and its index.
 struct LastArchive {
@@ -53,11 +49,10 @@ struct LastArchive {
 };
 
 ArchiveTable gArchives;
-ArchiveSettings gArchiveSettings = {.extension = "MRA", .keyString = ""};
 LastArchive gLastArchive;
 
 const char* KeyString() {
-  return gArchiveSettings.keyString[0] ? gArchiveSettings.keyString : nullptr;
+  return Config().file.archiveKey[0] ? Config().file.archiveKey : nullptr;
 }
 
 void ForgetLastArchive() {
@@ -152,19 +147,19 @@ int ArchiveLocate(const char* path, ArchiveLocation* location) {
     return index;
   }
 
-  size_t extension = strlen(gArchiveSettings.extension);
+  size_t extension = strlen(Config().file.archiveExtension);
   const char* p = full;
   if (IsPathSeparator(p[0]) && IsPathSeparator(p[1])) p += 2;
   for (;;) {
     const char* end = p;
-    while (*end != 0 && !IsPathSeparator(*end)) end += PathCharLength(end, CodePageScheme);
+    while (*end != 0 && !IsPathSeparator(*end)) end += PathCharLength(end, ActiveCodePageScheme());
     if (*end == 0 || end == p) return -1;
     size_t prefix = static_cast<size_t>(end - full);
     char candidate[FILE_PATH_MAX];
     if (prefix + 1 + extension + 1 > sizeof(candidate)) return -1;
     memcpy(candidate, full, prefix);
     candidate[prefix] = '.';
-    memcpy(candidate + prefix + 1, gArchiveSettings.extension, extension + 1);
+    memcpy(candidate + prefix + 1, Config().file.archiveExtension, extension + 1);
     int index = ArchiveProbeKnownMissing(candidate) ? -1 : ArchiveAcquire(-1, candidate);
     if (index >= 0) {
       strcpy(gLastArchive.path, candidate);
@@ -189,15 +184,15 @@ void ArchiveForgetLookups(void) {
 
 void ArchiveSetExtension(const char* extension) {
   std::lock_guard<std::mutex> lock(FileLayerLock());
-  CopyPathCut(gArchiveSettings.extension, sizeof(gArchiveSettings.extension),
-              extension ? extension : ARCHIVE_DEFAULT_EXTENSION, CodePageScheme);
+  CopyPathCut(Config().file.archiveExtension, sizeof(Config().file.archiveExtension),
+              extension ? extension : ARCHIVE_DEFAULT_EXTENSION, ActiveCodePageScheme());
   ArchiveForgetLookups();
 }
 
 void ArchiveSetKeyString(const char* keyString) {
   std::lock_guard<std::mutex> lock(FileLayerLock());
-  CopyPathCut(gArchiveSettings.keyString, sizeof(gArchiveSettings.keyString), keyString ? keyString : "",
-              CodePageScheme);
+  CopyPathCut(Config().file.archiveKey, sizeof(Config().file.archiveKey), keyString ? keyString : "",
+              ActiveCodePageScheme());
   ArchiveForgetLookups();
 }
 

@@ -11,19 +11,21 @@
 // falls to 0 stays open until ArchiveSweep (when the table is full, and at
 // file-layer start and end). All of this runs under the file-layer lock.
 //
-// Settings, with their defaults: extension "MRA" (ArchiveSetExtension, as
-// written, no dot), key string none (ArchiveSetKeyString). Changing either
+// Settings (Config().file, engine_config.h), with their defaults: extension
+// "MRA" (ArchiveSetExtension, as written, no dot), key string none
+// (ArchiveSetKeyString, SetArchiveKey). Changing either
 // forgets what the walks found (ArchiveForgetLookups).
 #pragma once
 
+#include "engine/core/engine_config.h"
 #include "engine/file/archive_reader.h"
 #include "engine/file/file_types.h"
 
 namespace mirel {
 
 constexpr int ARCHIVE_TABLE_MAX = 4096;
-constexpr int ARCHIVE_EXTENSION_MAX = 16;
-constexpr int ARCHIVE_KEY_STRING_MAX = 256;
+constexpr int ARCHIVE_EXTENSION_MAX = CONFIG_ARCHIVE_EXTENSION_BYTES;
+constexpr int ARCHIVE_KEY_STRING_MAX = CONFIG_ARCHIVE_KEY_BYTES;
 
 struct ArchiveTableEntry {
   int referenceCount;

@@ -6,7 +6,7 @@
 #include <set>
 
 #include "engine/file/block_compressor.h"
-#include "engine/core/codepage.h"
+#include "engine/core/code_page_scheme.h"
 #include "engine/file/path_text.h"
 
 namespace mirel {

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "engine/core/engine_config.h"
 #include "engine/core/clock.h"
 #include "engine/core/handles.h"
 #include "engine/core/log.h"
@@ -46,7 +47,6 @@ struct AsyncPool {
   CRITICAL_SECTION lock;
   bool lockReady;
   bool started;
-  bool enabled;
   volatile LONG ending;
   DWORD mainThreadId;
   int runningLimit;
@@ -120,8 +120,8 @@ bool MakeWorker() {
   w.threadFunction = WorkerMain;
   w.argument = reinterpret_cast<void*>(static_cast<intptr_t>(index));
   // Made suspended: it starts with its first work.
-  w.thread = CreateThread(nullptr, gAsyncLoadingSettings.workerStackBytes, w.threadFunction, w.argument,
-                          CREATE_SUSPENDED, &w.threadId);
+  w.thread = CreateThread(nullptr, Config().file.asyncWorkerStackBytes, w.threadFunction, w.argument, CREATE_SUSPENDED,
+                          &w.threadId);
   if (w.thread == nullptr) return false;
   SetThreadPriority(w.thread, THREAD_PRIORITY_LOWEST);
   w.suspended = 1;
@@ -237,8 +237,8 @@ DWORD WINAPI WorkerMain(void* argument) {
     // work, not at start: 32 threads setting it up at once slowed start-up.
     if (!comTried) {
       comTried = true;
-      com = gSystemLibraries.CoInitializeEx != nullptr &&
-            SUCCEEDED(gSystemLibraries.CoInitializeEx(nullptr, COINIT_MULTITHREADED));
+      com = SystemLibraries().CoInitializeEx != nullptr &&
+            SUCCEEDED(SystemLibraries().CoInitializeEx(nullptr, COINIT_MULTITHREADED));
     }
     RunRequests(self);
     // Nothing left to start: hand the processor to a worker that can go on
@@ -258,7 +258,7 @@ DWORD WINAPI WorkerMain(void* argument) {
     }
     SuspendThread(GetCurrentThread());
   }
-  if (com && gSystemLibraries.CoUninitialize) gSystemLibraries.CoUninitialize();
+  if (com && SystemLibraries().CoUninitialize) SystemLibraries().CoUninitialize();
   PoolLock lock;
   self.ended = 1;
   gPool.running -= 1;
@@ -281,7 +281,7 @@ void RunOneStep() {
 }  // namespace
 
 int AsyncLoadingEnabled(void) {
-  return gPool.enabled && gPool.started && !gPool.ending ? 1 : 0;
+  return Config().file.asyncLoading && gPool.started && !gPool.ending ? 1 : 0;
 }
 
 int AsyncRunningLimit(void) {
@@ -293,8 +293,6 @@ int AsyncWorkersMade(void) {
   PoolLock lock;
   return gPool.workerCount;
 }
-
-AsyncLoadingSettings gAsyncLoadingSettings = {.workerStackBytes = 0};
 
 int StartAsyncLoading(int processors) {
   EnsureLock();
@@ -470,7 +468,7 @@ void WakeWorker(int extra) {
 void InstallAsyncLoading(void) {
   EnsureLock();
   // Entries already set are kept: a program (or a test) may stand in its own pool.
-  EngineEvents& e = gEngineEvents;
+  EngineEvents& e = Events();
   if (e.runMainThreadCalls == nullptr && e.pendingAsyncCount == nullptr) {
     e.runMainThreadCalls = RunMainThreadCalls;
     e.pendingAsyncCount = PendingAsyncCount;
@@ -484,10 +482,10 @@ void InstallAsyncLoading(void) {
 using namespace mirel;
 
 int SetAsyncLoading(int on) {
-  gPool.enabled = on != 0;
+  Config().file.asyncLoading = on != 0;
   return 0;
 }
 
 int GetPendingAsyncCount(void) {
-  return engineStarted ? PendingAsyncCount() : -1;
+  return EngineStarted() ? PendingAsyncCount() : -1;
 }

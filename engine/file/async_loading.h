@@ -50,12 +50,9 @@ struct MainThreadCall {
 
 int AsyncLoadingEnabled(void);
 
-// Settings of the pool, read when it starts:
-//   workerStackBytes  0 (the system's default stack for each worker)
-struct AsyncLoadingSettings {
-  size_t workerStackBytes;
-};
-extern AsyncLoadingSettings gAsyncLoadingSettings;
+// Settings (Config().file, engine_config.h): asyncLoading, off by default, is
+// what SetAsyncLoading sets; asyncWorkerStackBytes, read when the pool
+// starts, 0 by default (the system's default stack for each worker).
 
 // Starts the pool with its first worker (a start-up step): 0, or -1 when the
 // thread cannot be made. Later workers that cannot be made are done without.

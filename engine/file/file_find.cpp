@@ -3,6 +3,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "engine/core/engine_config.h"
 #include "engine/core/memory.h"
 #include "engine/file/archive_search.h"
 #include "engine/file/archive_table.h"
@@ -55,7 +56,7 @@ FileSearchHandle FindFirst(const char* pattern, FileFindInfo* info, bool archive
 }  // namespace
 
 FileSearchHandle FileFindFirst(const char* pattern, FileFindInfo* info) {
-  return FindFirst(pattern, info, FileArchivesEnabled());
+  return FindFirst(pattern, info, Config().file.useArchives);
 }
 
 int FileFindNext(FileSearchHandle handle, FileFindInfo* info) {

@@ -8,7 +8,7 @@ namespace {
 
 int CloseHeldFile(HandleRecord* record) {
   auto* held = reinterpret_cast<FileHandleRecord*>(record);
-  if (held->file != 0) gFileFunctions.Close(held->file);
+  if (held->file != 0) FileFunctions().Close(held->file);
   held->file = 0;
   return 0;
 }

@@ -1,4 +1,4 @@
-// The file layer: every file the engine reads goes through gFileFunctions.
+// The file layer: every file the engine reads goes through FileFunctions().
 //
 // The table's twelve slots keep this order (it is copied whole). The
 // archive-aware table, installed at start-up, first looks for an archive that
@@ -8,9 +8,9 @@
 // archive that was found is not looked for on the disk. The plain table
 // (archives switched off) reads only the disk.
 //
-// Settings, with their defaults: archives on (FileSetUseArchives, takes effect
-// at the next FileLayerStart), archive first (FileSetDiskFirst(1) tries the
-// disk first). Archive extension and key string: archive_table.h.
+// Settings (Config().file, engine_config.h), with their defaults: archives on
+// (FileSetUseArchives, takes effect at the next FileLayerStart), archive
+// first (FileSetDiskFirst(1) tries the disk first). Archive extension and key string: archive_table.h.
 //
 // At most FILE_OPEN_MAX files are open at once. FileOpen starts the layer by
 // itself; start-up starts it and installs the table, shut-down ends it.
@@ -40,7 +40,7 @@ struct FileFunctionTable {
 };
 
 // The installed table; every engine read goes through it.
-extern FileFunctionTable gFileFunctions;
+FileFunctionTable& FileFunctions();
 extern const FileFunctionTable FileArchiveFunctions;
 extern const FileFunctionTable FileDiskFunctions;
 
@@ -55,8 +55,11 @@ int FileInstallDefaultFunctions(void);
 // End: back to the remembered directory, unused archives closed.
 int FileLayerEnd(void);
 
+// Write Config().file.diskFirst and useArchives.
 void FileSetDiskFirst(int diskFirst);
 void FileSetUseArchives(int useArchives);
+// Starts the file layer when nothing has started it yet.
+void FileLayerEnsureStarted(void);
 
 // The archive-aware operations (slots of FileArchiveFunctions). Handles whose
 // slot is empty, outside the table or without the handle tag give -1.

@@ -1,5 +1,6 @@
 // The file layer's lock: it guards the open-file table, the archive table
-// and the last-archive shortcut during opens, closes and searches.
+// and the last-archive shortcut during opens, closes and searches. It sits
+// below both tables, so that neither needs the other's header for it.
 #pragma once
 
 #include <mutex>
@@ -7,10 +8,5 @@
 namespace mirel {
 
 std::mutex& FileLayerLock(void);
-// Starts the file layer when nothing has started it yet.
-void FileLayerEnsureStarted(void);
-// Whether archives are looked for, and in which order.
-bool FileArchivesEnabled(void);
-bool FileDiskFirst(void);
 
 }  // namespace mirel

@@ -13,11 +13,11 @@ FileHandle AsFile(void* stream) {
 }
 
 int FileStreamGetPosition(void* stream) {
-  return gFileFunctions.GetPosition(AsFile(stream));
+  return FileFunctions().GetPosition(AsFile(stream));
 }
 
 int FileStreamSetPosition(void* stream, int offset, int origin) {
-  return gFileFunctions.SetPosition(AsFile(stream), offset, origin);
+  return FileFunctions().SetPosition(AsFile(stream), offset, origin);
 }
 
 size_t FileStreamReadBlocks(void* destination, size_t blockSize, size_t count, void* stream) {
@@ -25,21 +25,21 @@ size_t FileStreamReadBlocks(void* destination, size_t blockSize, size_t count, v
   // could be there anyway.
   if (blockSize == 0 || blockSize > UINT32_MAX) return 0;
   if (count > UINT32_MAX) count = UINT32_MAX;
-  int blocks = gFileFunctions.ReadBlocks(destination, static_cast<uint32_t>(blockSize), static_cast<uint32_t>(count),
-                                         AsFile(stream));
+  int blocks = FileFunctions().ReadBlocks(destination, static_cast<uint32_t>(blockSize), static_cast<uint32_t>(count),
+                                          AsFile(stream));
   return blocks < 0 ? 0 : static_cast<size_t>(blocks);
 }
 
 int FileStreamAtEnd(void* stream) {
-  return gFileFunctions.AtEnd(AsFile(stream));
+  return FileFunctions().AtEnd(AsFile(stream));
 }
 
 int FileStreamIsIdle(void* stream) {
-  return gFileFunctions.IsIdle(AsFile(stream));
+  return FileFunctions().IsIdle(AsFile(stream));
 }
 
 int FileStreamRelease(void* stream) {
-  return gFileFunctions.Close(AsFile(stream));
+  return FileFunctions().Close(AsFile(stream));
 }
 
 }  // namespace

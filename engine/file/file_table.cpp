@@ -2,6 +2,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "engine/core/engine_config.h"
 #include "engine/core/log.h"
 #include "engine/core/memory.h"
 #include "engine/file/archive_stream.h"
@@ -32,16 +33,21 @@ struct OpenFileTable {
   int lowestFree;  // no empty slot lies below it
 };
 
-OpenFileTable gOpenFiles;
-bool gFileLayerStarted = false;
-bool gUseArchives = true;
-bool gDiskFirst = false;
-char gStartDirectory[FILE_PATH_MAX] = "";
+// The file layer's state: the open files, whether the layer is started, the
+// directory to go back to at its end, and the installed function table.
+struct FileLayerState {
+  OpenFileTable openFiles;
+  bool started;
+  char startDirectory[FILE_PATH_MAX];
+  FileFunctionTable functions;
+};
+
+FileLayerState gLayer = {.openFiles = {}, .started = false, .startDirectory = "", .functions = FileArchiveFunctions};
 
 OpenFile* Lookup(FileHandle file) {
   if ((file & ~FILE_HANDLE_SLOT_MASK) != FILE_HANDLE_TAG) return nullptr;
   FileHandle slot = file & FILE_HANDLE_SLOT_MASK;
-  return slot < FILE_OPEN_MAX ? gOpenFiles.slots[slot] : nullptr;
+  return slot < FILE_OPEN_MAX ? gLayer.openFiles.slots[slot] : nullptr;
 }
 
 bool OpenInArchive(OpenFile* open, const char* path, int asynchronous, bool* archiveFound) {
@@ -69,12 +75,12 @@ FileHandle OpenWith(const char* path, int useCache, int asynchronous, bool archi
   if (ResolveOpenablePath(path, fullPath) != 0) return 0;
   FileLayerEnsureStarted();
   std::lock_guard<std::mutex> lock(FileLayerLock());
-  if (gOpenFiles.count >= FILE_OPEN_MAX) {
+  if (gLayer.openFiles.count >= FILE_OPEN_MAX) {
     LogWrite(kTooManyFiles);
     return 0;
   }
-  int slot = gOpenFiles.lowestFree;
-  while (gOpenFiles.slots[slot] != nullptr) ++slot;
+  int slot = gLayer.openFiles.lowestFree;
+  while (gLayer.openFiles.slots[slot] != nullptr) ++slot;
   auto* open = static_cast<OpenFile*>(MEM_ALLOC_ZERO(sizeof(OpenFile)));
   if (open == nullptr) {
     LogWrite(kRecordAllocFailed);
@@ -84,7 +90,7 @@ FileHandle OpenWith(const char* path, int useCache, int asynchronous, bool archi
   bool archiveFound = false;
   if (!archives) {
     opened = OpenOnDisk(open, path, useCache, asynchronous);
-  } else if (gDiskFirst) {
+  } else if (Config().file.diskFirst) {
     opened = OpenOnDisk(open, path, useCache, asynchronous) || OpenInArchive(open, path, asynchronous, &archiveFound);
   } else {
     // Archive first: a file missing from the archive that stands for its
@@ -96,61 +102,49 @@ FileHandle OpenWith(const char* path, int useCache, int asynchronous, bool archi
     MemFree(open);
     return 0;
   }
-  gOpenFiles.slots[slot] = open;
-  ++gOpenFiles.count;
-  gOpenFiles.lowestFree = slot + 1;
+  gLayer.openFiles.slots[slot] = open;
+  ++gLayer.openFiles.count;
+  gLayer.openFiles.lowestFree = slot + 1;
   return static_cast<FileHandle>(slot) | FILE_HANDLE_TAG;
 }
 
 }  // namespace
 
-std::mutex& FileLayerLock(void) {
-  static std::mutex lock;
-  return lock;
-}
-
-bool FileArchivesEnabled(void) {
-  return gUseArchives;
-}
-bool FileDiskFirst(void) {
-  return gDiskFirst;
-}
-
 void FileLayerEnsureStarted(void) {
-  if (!gFileLayerStarted) FileLayerStart();
+  if (!gLayer.started) FileLayerStart();
 }
 
 int FileLayerStart(void) {
   std::lock_guard<std::mutex> lock(FileLayerLock());
   ArchiveSweep();
-  gFileLayerStarted = true;
+  gLayer.started = true;
   return 0;
 }
 
 int FileInstallDefaultFunctions(void) {
-  FileInstallFunctions(gUseArchives ? &FileArchiveFunctions : &FileDiskFunctions);
-  if (gFileFunctions.GetDirectory(gStartDirectory) != 0) gStartDirectory[0] = 0;
+  FileInstallFunctions(Config().file.useArchives ? &FileArchiveFunctions : &FileDiskFunctions);
+  if (FileFunctions().GetDirectory(gLayer.startDirectory) != 0) gLayer.startDirectory[0] = 0;
   return 0;
 }
 
 int FileLayerEnd(void) {
-  if (gStartDirectory[0] != 0) gFileFunctions.SetDirectory(gStartDirectory);
+  if (gLayer.startDirectory[0] != 0) FileFunctions().SetDirectory(gLayer.startDirectory);
   std::lock_guard<std::mutex> lock(FileLayerLock());
   ArchiveSweep();
-  gFileLayerStarted = false;
+  gLayer.started = false;
   return 0;
 }
 
 void FileSetDiskFirst(int diskFirst) {
-  gDiskFirst = diskFirst != 0;
+  Config().file.diskFirst = diskFirst != 0;
 }
 void FileSetUseArchives(int useArchives) {
-  gUseArchives = useArchives != 0;
+  Config().file.useArchives = useArchives != 0;
 }
 
 int FileOpenCount(void) {
   std::lock_guard<std::mutex> lock(FileLayerLock());
-  return gOpenFiles.count;
+  return gLayer.openFiles.count;
 }
 
 FileHandle FileOpen(const char* path, int useCache, int, int asynchronous) {
@@ -174,9 +168,9 @@ int FileClose(FileHandle file) {
   }
   MemFree(open);
   int slot = static_cast<int>(file & FILE_HANDLE_SLOT_MASK);
-  gOpenFiles.slots[slot] = nullptr;
-  --gOpenFiles.count;
-  if (slot < gOpenFiles.lowestFree) gOpenFiles.lowestFree = slot;
+  gLayer.openFiles.slots[slot] = nullptr;
+  --gLayer.openFiles.count;
+  if (slot < gLayer.openFiles.lowestFree) gLayer.openFiles.lowestFree = slot;
   return 0;
 }
 
@@ -234,19 +228,41 @@ int FileFindNextPlain(FileSearchHandle search, FileFindInfo* info);
 int FileFindClosePlain(FileSearchHandle search);
 
 const FileFunctionTable FileArchiveFunctions = {
-    FileOpen,   FileClose,        FileGetPosition,  FileSetPosition, FileReadBlocks, FileAtEnd,
-    FileIsIdle, FileSetDirectory, FileGetDirectory, FileFindFirst,   FileFindNext,   FileFindClose,
+    .Open = FileOpen,
+    .Close = FileClose,
+    .GetPosition = FileGetPosition,
+    .SetPosition = FileSetPosition,
+    .ReadBlocks = FileReadBlocks,
+    .AtEnd = FileAtEnd,
+    .IsIdle = FileIsIdle,
+    .SetDirectory = FileSetDirectory,
+    .GetDirectory = FileGetDirectory,
+    .FindFirst = FileFindFirst,
+    .FindNext = FileFindNext,
+    .FindClose = FileFindClose,
 };
 
 const FileFunctionTable FileDiskFunctions = {
-    FileOpenPlain, FileClose,        FileGetPosition,  FileSetPosition,    FileReadBlocks,    FileAtEnd,
-    FileIsIdle,    FileSetDirectory, FileGetDirectory, FileFindFirstPlain, FileFindNextPlain, FileFindClosePlain,
+    .Open = FileOpenPlain,
+    .Close = FileClose,
+    .GetPosition = FileGetPosition,
+    .SetPosition = FileSetPosition,
+    .ReadBlocks = FileReadBlocks,
+    .AtEnd = FileAtEnd,
+    .IsIdle = FileIsIdle,
+    .SetDirectory = FileSetDirectory,
+    .GetDirectory = FileGetDirectory,
+    .FindFirst = FileFindFirstPlain,
+    .FindNext = FileFindNextPlain,
+    .FindClose = FileFindClosePlain,
 };
 
-FileFunctionTable gFileFunctions = FileArchiveFunctions;
+FileFunctionTable& FileFunctions() {
+  return gLayer.functions;
+}
 
 void FileInstallFunctions(const FileFunctionTable* table) {
-  if (table != nullptr) gFileFunctions = *table;
+  if (table != nullptr) FileFunctions() = *table;
 }
 
 }  // namespace mirel

@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "engine/core/code_page_text.h"
+#include "engine/core/wide_text.h"
 #include "engine/file/path_text.h"
 
 namespace mirel {
@@ -88,7 +88,7 @@ void FillFindInfo(const WIN32_FIND_DATAW& found, FileFindInfo* info) {
   if (info == nullptr) return;
   char name[FILE_PATH_MAX];
   EngineTextFromWide(found.cFileName, name, sizeof(name), false);
-  CopyPathCut(info->name, sizeof(info->name), name, CodePageScheme);
+  CopyPathCut(info->name, sizeof(info->name), name, ActiveCodePageScheme());
   info->isDirectory = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? 1 : 0;
   info->sizeLow = static_cast<int>(found.nFileSizeLow);
   info->sizeHigh = static_cast<int>(found.nFileSizeHigh);

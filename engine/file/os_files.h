@@ -1,5 +1,5 @@
 // The operating system's file calls on the engine's narrow paths. Every call
-// converts the path to UTF-16 (engine/core/code_page_text.h) and uses the
+// converts the path to UTF-16 (engine/core/wide_text.h) and uses the
 // wide-character API, so Japanese file names open under any Windows locale.
 // Results that carry names come back converted to the engine's code page.
 #pragma once

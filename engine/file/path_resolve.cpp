@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "engine/core/codepage.h"
+#include "engine/core/code_page_scheme.h"
 #include "engine/core/log.h"
 #include "engine/file/os_files.h"
 #include "engine/file/path_text.h"
@@ -114,7 +114,7 @@ int ResolvePathWithScheme(const char* path, char* out, int outSize, const char* 
 }
 
 int ResolveFullPath(const char* path, char* out, const char* currentDirectory, int outSize) {
-  return ResolvePathWithScheme(path, out, outSize, currentDirectory, CodePageScheme);
+  return ResolvePathWithScheme(path, out, outSize, currentDirectory, ActiveCodePageScheme());
 }
 
 int ResolveFullPathUpper(const char* path, char* out, int outSize) {
@@ -123,9 +123,9 @@ int ResolveFullPathUpper(const char* path, char* out, int outSize) {
   if (path == nullptr || strlen(path) >= sizeof(upperPath)) return -1;
   if (!OsGetCurrentDirectory(directory, sizeof(directory))) return -1;
   strcpy(upperPath, path);
-  UpperCasePath(directory, CodePageScheme);
-  UpperCasePath(upperPath, CodePageScheme);
-  return ResolvePathWithScheme(upperPath, out, outSize, directory, CodePageScheme);
+  UpperCasePath(directory, ActiveCodePageScheme());
+  UpperCasePath(upperPath, ActiveCodePageScheme());
+  return ResolvePathWithScheme(upperPath, out, outSize, directory, ActiveCodePageScheme());
 }
 
 int ResolveOpenablePath(const char* path, char* out) {

@@ -1,4 +1,4 @@
-// Turning relative paths into absolute ones, two-byte aware (CodePageScheme).
+// Turning relative paths into absolute ones, two-byte aware (ActiveCodePageScheme).
 //
 // The head of the path decides the start: "\\" a network path, one leading
 // separator the current drive, "d:" that drive, anything else the current

@@ -1,11 +1,11 @@
 // Byte-level helpers for narrow path text in a multi-byte code page: a lead
-// byte (by the scheme of engine/core/codepage.h) and the byte after it are one
+// byte (by the scheme of engine/core/code_page_scheme.h) and the byte after it are one
 // character, never split, never taken as a separator, never case-converted.
 #pragma once
 
 #include <cstddef>
 
-#include "engine/core/codepage.h"
+#include "engine/core/code_page_scheme.h"
 
 namespace mirel {
 

@@ -4,7 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/core/codepage.h"
+#include "engine/core/engine_config.h"
+#include "engine/core/code_page_scheme.h"
 #include "engine/core/log.h"
 #include "engine/core/memory.h"
 #include "engine/core/screen_mode.h"
@@ -20,11 +21,6 @@ namespace mirel {
 
 const BYTE kFontSystemCharsets[FONT_CHARSET_COUNT] = {DEFAULT_CHARSET, SHIFTJIS_CHARSET, HANGUL_CHARSET,
                                                       CHINESEBIG5_CHARSET, GB2312_CHARSET};
-GlyphCacheSettings gGlyphCacheSettings = {
-    .noTexture = 0,
-    .use16Bit = 0,
-    .glyphCount = 0,
-};
 
 namespace {
 
@@ -35,16 +31,15 @@ constexpr const char* TEXT_INIT_BEGIN = "フォントの初期化を行います
 constexpr const char* TEXT_INIT_END = "フォントの初期化は正常に終了しました\n";
 constexpr const char* TEXT_SIZE_REFUSED = "フォントのサイズ %d は使えません（-1 か 1～%d）";
 
-bool gKindReady = false;
-int gDefaultFont = -1;
-
-// The parameters the DefaultFont is made with (SetDefaultFontParams).
-struct DefaultFontParams {
-  char face[FONT_FACE_BYTES];
-  int fontType, size, thickness, charSet, edgeSize, italic;
+// The font subsystem's state: the handle kind is set up; the default font.
+struct FontState {
+  bool kindReady;
+  int defaultFont;  // -1 before start-up
 };
-DefaultFontParams gDefaultParams = {
-    "", FONT_TYPE_PLAIN, FONT_DEFAULT_SIZE, FONT_DEFAULT_THICKNESS, -1, FONT_DEFAULT_EDGE_SIZE, 0};
+
+FontState gFonts = {.kindReady = false, .defaultFont = -1};
+
+static_assert(CONFIG_FONT_FACE_BYTES == FONT_FACE_BYTES, "the default face fits a font's face");
 
 void CopyFace(char* out, const char* face) {
   out[0] = 0;
@@ -80,11 +75,16 @@ int CALLBACK MatchFace(const LOGFONTA* font, const TEXTMETRICA*, DWORD, LPARAM c
   return 1;
 }
 
+// The character-set index of the scheme in use; 0 (default) for one outside the table.
+int CharsetIndexOfScheme() {
+  const int scheme = ActiveCodePageScheme();
+  return scheme >= 0 && scheme < FONT_CHARSET_COUNT ? scheme : 0;
+}
+
 // Whether the system lists the face for the engine's character set.
 bool FaceInstalled(HDC dc, const char* face) {
   LOGFONTA query = {};
-  query.lfCharSet =
-      kFontSystemCharsets[CodePageScheme >= 0 && CodePageScheme < FONT_CHARSET_COUNT ? CodePageScheme : 0];
+  query.lfCharSet = kFontSystemCharsets[CharsetIndexOfScheme()];
   lstrcpynA(query.lfFaceName, face, LF_FACESIZE);
   FaceSearch search = {face, false};
   EnumFontFamiliesExA(dc, &query, MatchFace, reinterpret_cast<LPARAM>(&search), 0);
@@ -117,7 +117,7 @@ int CreateFontRecord(FontRecord* font, FontArguments a) {
   if (a.edgeSize < 0) a.edgeSize = FONT_DEFAULT_EDGE_SIZE;
   a.edgeSize = std::min(a.edgeSize, FONT_MAX_EDGE_SIZE);
   if (a.edgeSize > 1) a.fontType |= FONT_TYPE_EDGE;
-  if (!callerCharSet) a.charSet = CodePageScheme;
+  if (!callerCharSet) a.charSet = ActiveCodePageScheme();
   if (a.charSet < 0 || a.charSet >= FONT_CHARSET_COUNT) a.charSet = 0;
   a.italic = a.italic ? 1 : 0;
   if (GetColorBits() == 8) a.fontType = FontTypeWithoutAntialias(a.fontType);
@@ -126,8 +126,9 @@ int CreateFontRecord(FontRecord* font, FontArguments a) {
   if (requestHeight64 > 0x7FFFFF) return LogWrite(TEXT_FACE_FAILED);
   const int requestHeight = static_cast<int>(requestHeight64);
 
-  font->useTexture = DeviceHardwareActive() && !gGlyphCacheSettings.noTexture ? 1 : 0;
-  font->textureBits = FontTypeIsAntialiased(a.fontType) && font->useTexture && !gGlyphCacheSettings.use16Bit ? 32 : 16;
+  font->useTexture = DeviceHardwareActive() && !Config().font.glyphCache.noTexture ? 1 : 0;
+  font->textureBits =
+      FontTypeIsAntialiased(a.fontType) && font->useTexture && !Config().font.glyphCache.use16Bit ? 32 : 16;
 
   HDC dc = CreateCompatibleDC(nullptr);
   if (dc == nullptr) return LogWrite(TEXT_NO_DC);
@@ -209,7 +210,7 @@ void MakeFontsAgain(const DeviceRebuild&) {
 }
 
 int MakeDefaultFont(int handle) {
-  const DefaultFontParams& d = gDefaultParams;
+  const DefaultFontParams& d = Config().font.defaultFont;
   return CreateFontHandle(d.face, d.size, d.thickness, d.fontType, d.charSet, d.edgeSize, d.italic, handle);
 }
 
@@ -257,7 +258,7 @@ void RunFontCreation(AsyncRequest* request) {
 
 FontRecord* LookupFont(int handle) {
   HandleRecord* record = HandleLookupOfKind(handle, HANDLE_KIND_FONT);
-  if (!gKindReady) return nullptr;
+  if (!gFonts.kindReady) return nullptr;
   if (record == nullptr || HandleIsLoading(handle)) return nullptr;
   return reinterpret_cast<FontRecord*>(record);
 }
@@ -288,27 +289,27 @@ int SetGlyphSpacing(int spacing, int handle) {
 }
 
 int DefaultFont(void) {
-  return gDefaultFont;
+  return gFonts.defaultFont;
 }
 
 int SetDefaultFontParams(const char* face, int size, int thickness) {
-  DefaultFontParams& d = gDefaultParams;
+  DefaultFontParams& d = Config().font.defaultFont;
   CopyFace(d.face, face);
   d.size = size == -1 ? FONT_DEFAULT_SIZE : size;
   d.thickness = thickness == -1 ? FONT_DEFAULT_THICKNESS : thickness;
-  if (!gKindReady) return 0;
-  const FontRecord* font = LookupFont(gDefaultFont);
+  if (!gFonts.kindReady) return 0;
+  const FontRecord* font = LookupFont(gFonts.defaultFont);
   if (font != nullptr && std::strcmp(font->faceName, d.face) == 0 && font->size == d.size &&
       font->thickness == d.thickness && font->fontType == d.fontType && font->edgeSize == d.edgeSize &&
       font->italic == d.italic && (d.charSet == -1 || font->charSet == d.charSet))
     return 0;
-  gDefaultFont = MakeDefaultFont(font != nullptr ? gDefaultFont : -1);
-  return gDefaultFont == -1 ? -1 : 0;
+  gFonts.defaultFont = MakeDefaultFont(font != nullptr ? gFonts.defaultFont : -1);
+  return gFonts.defaultFont == -1 ? -1 : 0;
 }
 
 int RecreateAllFonts(void) {
-  if (!gKindReady) return 0;
-  HandleManager& kind = gHandleKinds[HANDLE_KIND_FONT];
+  if (!gFonts.kindReady) return 0;
+  HandleManager& kind = HandleKindManager(HANDLE_KIND_FONT);
   struct Saved {
     int handle;
     char face[FONT_FACE_BYTES];
@@ -344,7 +345,7 @@ int RecreateAllFonts(void) {
         CreateFontHandle(s.face, s.size, s.thickness, s.fontType, s.charSet, s.edgeSize, s.italic, s.handle);
     if (made == -1) {
       if (s.notify) *s.notify = -1;
-      if (s.handle == gDefaultFont) gDefaultFont = -1;
+      if (s.handle == gFonts.defaultFont) gFonts.defaultFont = -1;
       result = -1;
       continue;
     }
@@ -356,7 +357,7 @@ int RecreateAllFonts(void) {
 }
 
 int FontTextScheme(const FontRecord* font) {
-  return font->charSet > 0 && font->charSet < FONT_CHARSET_COUNT ? font->charSet : CodePageScheme;
+  return font->charSet > 0 && font->charSet < FONT_CHARSET_COUNT ? font->charSet : ActiveCodePageScheme();
 }
 
 unsigned FontTextCodePage(const FontRecord* font) {
@@ -364,13 +365,13 @@ unsigned FontTextCodePage(const FontRecord* font) {
 }
 
 int StartFonts(void) {
-  if (!gKindReady) {
+  if (!gFonts.kindReady) {
     if (HandleKindInitStandard(HANDLE_KIND_FONT, sizeof(FontRecord), OnCreateFont, OnDeleteFont) != 0) return -1;
-    gKindReady = true;
+    gFonts.kindReady = true;
   }
   LogWrite(TEXT_INIT_BEGIN);
   HandleReleaseAll(HANDLE_KIND_FONT, nullptr);
-  gDefaultFont = MakeDefaultFont(-1);
+  gFonts.defaultFont = MakeDefaultFont(-1);
   LogWrite(TEXT_INIT_END);
   SetDeviceResourceOwner(DEVICE_OWNER_FONT_GLYPHS,
                          {.releaseBeforeReset = nullptr, .makeAgainAfterReset = MakeFontsAgain});
@@ -378,14 +379,14 @@ int StartFonts(void) {
 }
 
 int EndFonts(void) {
-  if (!gKindReady) return 0;
+  if (!gFonts.kindReady) return 0;
   ClearDeviceResourceOwner(DEVICE_OWNER_FONT_GLYPHS);
   LogWrite(TEXT_INIT_BEGIN);
   HandleReleaseAll(HANDLE_KIND_FONT, nullptr);
   LogWrite(TEXT_INIT_END);
   HandleKindTerminate(HANDLE_KIND_FONT);
-  gKindReady = false;
-  gDefaultFont = -1;
+  gFonts.kindReady = false;
+  gFonts.defaultFont = -1;
   return 0;
 }
 
@@ -395,7 +396,7 @@ using namespace mirel;
 
 int CreateFontHandle(const char* face, int size, int thickness, int fontType, int charSet, int edgeSize, int italic,
                      int handle) {
-  if (!gKindReady || MainWindowDestroyed()) return -1;
+  if (!gFonts.kindReady || MainWindowDestroyed()) return -1;
   // Larger sizes find no room for their glyph cache; far larger ones are
   // quietly made one pixel high by the system.
   if (size != FONT_DEFAULT && (size < 1 || size > MAX_FONT_SIZE))
@@ -431,6 +432,6 @@ int CreateFontHandle(const char* face, int size, int thickness, int fontType, in
 
 int DeleteFontHandle(int handle) {
   // A font still being made may be deleted: its creation is withdrawn or waited for.
-  if (HandleLookupOfKind(handle, HANDLE_KIND_FONT) == nullptr || !gKindReady) return -1;
+  if (HandleLookupOfKind(handle, HANDLE_KIND_FONT) == nullptr || !gFonts.kindReady) return -1;
   return HandleRelease(handle);
 }

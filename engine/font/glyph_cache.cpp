@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/core/engine_config.h"
 #include "engine/core/log.h"
 #include "engine/core/memory.h"
 #include "engine/font/glyph_raster.h"
@@ -99,7 +100,7 @@ void TransferRect(FontRecord* font, int x, int y, int width, int height) {
 
 int CreateTextureCache(FontRecord* font) {
   GlyphTextureSize size;
-  if (!ChooseGlyphTextureSize(font->cellWidth, gGlyphCacheSettings.glyphCount, &size)) return -1;
+  if (!ChooseGlyphTextureSize(font->cellWidth, Config().font.glyphCache.glyphCount, &size)) return -1;
   font->textureWidth = size.width;
   font->textureHeight = size.height;
   font->cellsPerColumn = size.cellsPerColumn;
@@ -115,7 +116,7 @@ int CreateTextureCache(FontRecord* font) {
 }
 
 int CreateMemoryCache(FontRecord* font) {
-  const int count = MemoryGlyphCount(font->cellWidth, gGlyphCacheSettings.glyphCount);
+  const int count = MemoryGlyphCount(font->cellWidth, Config().font.glyphCache.glyphCount);
   font->cacheBits = font->fontType == FONT_TYPE_PLAIN ? 1 : 8;
   font->cachePitch = (font->cacheBits * font->cellWidth + 7) / 8;
   const int64_t bytes = static_cast<int64_t>(font->cachePitch) * font->cellWidth * count;

@@ -6,7 +6,7 @@
 // in the strip.
 #pragma once
 
-#include "engine/font/font_handle.h"
+#include "engine/font/font_record.h"
 
 namespace mirel {
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/core/engine_config.h"
 #include "engine/core/fatal_error.h"
 #include "engine/core/log.h"
 #include "engine/core/memory.h"
@@ -14,8 +15,15 @@
 
 namespace mirel {
 
-GlyphCallMode gGlyphCallMode = GLYPH_CALL_AUTO;
+namespace {
+
 GlyphRenderStats gGlyphRenderStats = {};
+
+}  // namespace
+
+GlyphRenderStats& GlyphStats() {
+  return gGlyphRenderStats;
+}
 
 namespace {
 
@@ -151,8 +159,8 @@ void RenderOne(FontRecord* font, HDC dc, int ascent, const TextChar& c, GlyphSlo
 }  // namespace
 
 bool GlyphCallIsWide(unsigned codePage) {
-  if (gGlyphCallMode == GLYPH_CALL_WIDE) return true;
-  if (gGlyphCallMode == GLYPH_CALL_NARROW) return false;
+  if (Config().font.glyphCall == GLYPH_CALL_WIDE) return true;
+  if (Config().font.glyphCall == GLYPH_CALL_NARROW) return false;
   return GetACP() != codePage;
 }
 
@@ -173,7 +181,7 @@ GlyphSlot* RenderGlyphs(FontRecord* font, int count, const TextChar* chars) {
   }
   TEXTMETRICA metrics = {};
   GetTextMetricsA(dc, &metrics);
-  gGlyphRenderStats.batches++;
+  GlyphStats().batches++;
 
   GlyphSlot* last = nullptr;
   bool flushed = false;
@@ -197,7 +205,7 @@ GlyphSlot* RenderGlyphs(FontRecord* font, int count, const TextChar* chars) {
     *entry = GlyphTableEntry{1, slot};
     slot->entry = entry;
     slot->inUse = 1;
-    gGlyphRenderStats.glyphs++;
+    GlyphStats().glyphs++;
     last = slot;
     if (++font->ringPosition >= font->capacity) font->ringPosition = 0;
   }

@@ -30,9 +30,8 @@ int PrepareGlyphs(int length, const char* text, int fontHandle, CharList* list);
 // slot, null when there is nothing to render into.
 GlyphSlot* RenderGlyphs(FontRecord* font, int count, const TextChar* chars);
 
-// Which glyph call is used (tests force one or the other).
-enum GlyphCallMode : int { GLYPH_CALL_AUTO = 0, GLYPH_CALL_NARROW = 1, GLYPH_CALL_WIDE = 2 };
-extern GlyphCallMode gGlyphCallMode;
+// Which glyph call is used is the setting Config().font.glyphCall
+// (engine_config.h); tests force one or the other.
 bool GlyphCallIsWide(unsigned codePage);
 
 // Counts of rendering work since start (read by tests and the benchmark).
@@ -40,6 +39,6 @@ struct GlyphRenderStats {
   int batches;  // RenderGlyphs calls
   int glyphs;   // characters rendered
 };
-extern GlyphRenderStats gGlyphRenderStats;
+GlyphRenderStats& GlyphStats();
 
 }  // namespace mirel

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdarg>
 
+#include "engine/core/pump.h"
 #include "engine/core/log.h"
 #include "engine/core/screen_mode.h"
 #include "engine/core/window.h"

@@ -2,6 +2,7 @@
 // DrawTextWithFont lays it, without drawing.
 #include <cstdarg>
 
+#include "engine/core/pump.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/window.h"
 #include "engine/font/font_handle.h"
@@ -14,7 +15,7 @@ namespace mirel {}  // namespace mirel
 using namespace mirel;
 
 int GetTextWidth(const char* text, int fontHandle) {
-  if (!engineStarted || text == nullptr) return -1;
+  if (!EngineStarted() || text == nullptr) return -1;
   if (MainWindowHandle() != nullptr) ActiveWait();
   if (LookupFont(fontHandle) == nullptr) return -1;
   return MeasureOrDrawText(0, 0, 0, 0, 1.0, 1.0, text, 0, nullptr, nullptr, fontHandle, 0, -1, 0, nullptr);

@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "engine/core/pump.h"
 #include "engine/core/window.h"
 #include "include/mirel.h"
 #include "engine/graphics/draw_state.h"

@@ -6,6 +6,7 @@
 
 #include "engine/core/engine_state.h"
 #include "engine/core/log.h"
+#include "engine/core/pump.h"
 #include "engine/core/screen_mode.h"
 #include "engine/core/window.h"
 #include "include/mirel.h"
@@ -509,13 +510,13 @@ int DrawWithSubtractEmulation(int left, int top, int right, int bottom, int (*dr
 using namespace mirel;
 
 int SetBlendMode(int mode, int param) {
-  if (!engineStarted || mode < BLEND_NONE || mode > BLEND_MULTIPLY) return -1;
+  if (!EngineStarted() || mode < BLEND_NONE || mode > BLEND_MULTIPLY) return -1;
   return SetEngineBlendMode(mode, param);
 }
 
 int SetDrawBrightness(int r, int g, int b) {
   DrawStateRecord& s = DrawState();
-  if (!engineStarted) return -1;
+  if (!EngineStarted()) return -1;
   r = Clamp255(r), g = Clamp255(g), b = Clamp255(b);
   if (r == s.brightnessRed && g == s.brightnessGreen && b == s.brightnessBlue) return 0;
   const bool wasWhite = BrightnessWhite();
@@ -526,19 +527,19 @@ int SetDrawBrightness(int r, int g, int b) {
 }
 
 int SetDrawArea(int left, int top, int right, int bottom) {
-  if (!engineStarted) return -1;
+  if (!EngineStarted()) return -1;
   return SetClipArea(left, top, right, bottom);
 }
 
 int ResetDrawArea(void) {
-  if (!engineStarted) return -1;
+  if (!EngineStarted()) return -1;
   int width, height;
   DrawTargetSize(&width, &height);
   return SetClipArea(0, 0, width, height);
 }
 
 int SetDrawFilter(int filter) {
-  if (!engineStarted || (filter != FILTER_NEAREST && filter != FILTER_BILINEAR)) return -1;
+  if (!EngineStarted() || (filter != FILTER_NEAREST && filter != FILTER_BILINEAR)) return -1;
   return SetSamplingFilter(filter);
 }
 

@@ -66,7 +66,7 @@ void RunDrawableImageReset(void) {
 using namespace mirel;
 
 int MakeDrawableImage(int width, int height, int withAlpha) {
-  if (!engineStarted || !DeviceReady() || width <= 0 || height <= 0) return -1;
+  if (!EngineStarted() || !DeviceReady() || width <= 0 || height <= 0) return -1;
   TextureFormatRequest request = {};
   request.hardware = 1;
   request.renderTarget = 1;

@@ -2,6 +2,7 @@
 // presentation does not wait for the display) and MakeColor (see frame_cycle.h).
 #include <windows.h>
 
+#include "engine/core/pump.h"
 #include "engine/core/log.h"
 #include "engine/core/screen_mode.h"
 #include "engine/core/window.h"

@@ -121,7 +121,7 @@ void ScreenModeSettled() {
 }
 
 void InstallEngineEvents() {
-  EngineEvents& h = gEngineEvents;
+  EngineEvents& h = Events();
   h.windowActivated = WindowActivated;
   h.displayChanged = DisplayChanged;
   h.drawingToBackBuffer = DrawingToBackBuffer;

@@ -277,7 +277,7 @@ namespace {
 template <typename Visit>
 void ForEachImage(Visit visit) {
   if (!Pictures().kindReady) return;
-  HandleManager& kind = gHandleKinds[HANDLE_KIND_IMAGE];
+  HandleManager& kind = HandleKindManager(HANDLE_KIND_IMAGE);
   for (int index = kind.lowestIndex; index <= kind.highestIndex && index < kind.maximum; ++index) {
     HandleRecord* record = kind.slots ? kind.slots[index] : nullptr;
     if (record) visit(reinterpret_cast<ImageHandleRecord*>(record));
@@ -340,7 +340,7 @@ int DeleteImageHandle(int handle) {
 }
 
 int GetImageSize(int handle, int* width, int* height) {
-  const ImageHandleRecord* image = engineStarted ? LookupImage(handle) : nullptr;
+  const ImageHandleRecord* image = EngineStarted() ? LookupImage(handle) : nullptr;
   if (image == nullptr) return -1;
   if (width) *width = image->width;
   if (height) *height = image->height;

@@ -27,9 +27,9 @@ constexpr const char* DIVIDED_LAYOUT_FORMAT =
 constexpr const char* DIVIDED_TOO_LARGE_FORMAT = "画像 %s (%d x %d) は %d x %d 個の %d x %d の分割に足りません";
 
 bool FileExists(const char* path) {
-  FileHandle file = gFileFunctions.Open ? gFileFunctions.Open(path, 0, 1, 0) : 0;
+  FileHandle file = FileFunctions().Open ? FileFunctions().Open(path, 0, 1, 0) : 0;
   if (file == 0) return false;
-  gFileFunctions.Close(file);
+  FileFunctions().Close(file);
   return true;
 }
 

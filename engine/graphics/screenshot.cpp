@@ -5,7 +5,8 @@
 
 #include <cstring>
 
-#include "engine/core/code_page_text.h"
+#include "engine/core/pump.h"
+#include "engine/core/wide_text.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/log.h"
 #include "engine/core/memory.h"
@@ -59,7 +60,7 @@ bool ReadDrawSurface(BgrxPicture* picture, void** memory) {
 using namespace mirel;
 
 int SaveScreenshot(const char* path) {
-  if (!engineStarted || !DeviceReady() || path == nullptr) return -1;
+  if (!EngineStarted() || !DeviceReady() || path == nullptr) return -1;
   const ShotFormat kind = FormatOfName(path);
   if (kind == ShotFormat::NONE) return -1;
   char fullPath[MAX_PATH];

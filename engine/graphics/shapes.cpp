@@ -5,6 +5,7 @@
 #include <climits>
 #include <cmath>
 
+#include "engine/core/pump.h"
 #include "engine/core/screen_mode.h"
 #include "engine/core/window.h"
 #include "include/mirel.h"

@@ -2,11 +2,10 @@
 
 #include <cstring>
 
+#include "engine/core/engine_config.h"
 #include "engine/image/convert_internal.h"
 
 namespace mirel {
-
-bool gConvertUseFastLoops = true;
 
 namespace {
 
@@ -294,7 +293,7 @@ int ConvertImageRect(uint8_t* destination, int destinationPitch, const ColorForm
   }
   bool alphaImage = alphaPixels != nullptr && alphaFormat != nullptr;
   if (SameMasks(d, s) && !o.keyToAlpha && !alphaImage && !o.colorOff && !o.redToAlpha) return CopySameLayout(job);
-  if (gConvertUseFastLoops && ConvertWithFastLoop(job)) return 0;
+  if (Config().image.convertFastLoops && ConvertWithFastLoop(job)) return 0;
   return ConvertGeneral(job);
 }
 

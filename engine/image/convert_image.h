@@ -19,25 +19,10 @@
 
 #include <cstdint>
 
+#include "engine/image/convert_types.h"
 #include "engine/image/image_buffer.h"
 
 namespace mirel {
-
-// Right and bottom are exclusive.
-struct ImageRect {
-  int left, top, right, bottom;
-};
-
-struct ConvertOptions {
-  int mirror;         // 1: the destination row is written right to left
-  int keyToAlpha;     // 1: pixels of the key colour get alpha 0, others full alpha
-  uint32_t keyColor;  // 0x00RRGGBB, compared as encoded into the source layout
-  int ditherMode;     // 0 none, 1 4 × 4 ordered, 2 discarded bits carried along the row
-  int colorOff;       // 1: red, green and blue become 0
-  int redToAlpha;     // 1: alpha takes the red value
-  int skipKey;        // 1: pixels of the key colour are not written
-  int paletteRemap;   // 1: palette sources map to the destination's nearest entries
-};
 
 // Converts `sourceRect` of the source to the destination at (destinationX,
 // destinationY). The alpha picture (may be null) is read at the source's
@@ -49,9 +34,9 @@ int ConvertImageRect(uint8_t* destination, int destinationPitch, const ColorForm
                      const uint8_t* alphaPixels, int alphaPitch, const ColorFormat* alphaFormat, int destinationX,
                      int destinationY, const ImageRect& sourceRect, const ConvertOptions& options);
 
-// Set to false to send every general-path conversion through the per-pixel
-// loop (tests and the benchmark compare the two).
-extern bool gConvertUseFastLoops;
+// Config().image.convertFastLoops (engine_config.h) set to false sends every
+// general-path conversion through the per-pixel loop (tests and the benchmark
+// compare the two).
 
 // Copies a width × height rectangle between buffers (DXT buffers are expanded
 // first), clipping it against both; negative coordinates on one side shrink

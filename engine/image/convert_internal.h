@@ -4,7 +4,8 @@
 
 #include <cstdint>
 
-#include "engine/image/convert_image.h"
+#include "engine/image/color_format.h"
+#include "engine/image/convert_types.h"
 
 namespace mirel {
 

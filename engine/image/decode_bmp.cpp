@@ -4,14 +4,13 @@
 // headers is checked against the data before use.
 #include <cstring>
 
+#include "engine/core/engine_config.h"
 #include "engine/core/memory.h"
 #include "engine/image/bmp_system_draw.h"
 #include "engine/image/image_decoders.h"
 #include "engine/image/image_stream.h"
 
 namespace mirel {
-
-bool gBmpZeroAlphaAsXrgb = false;
 
 namespace {
 
@@ -227,7 +226,7 @@ int DecodeBmp(const StreamOps* ops, void* stream, ImageBuffer* out) {
           }
         }
       }
-      if (gBmpZeroAlphaAsXrgb && allZero) {
+      if (Config().image.bmpZeroAlphaAsXrgb && allZero) {
         MakeXrgb8Format(&out->colorFormat);
       } else {
         MakeArgb8Format(&out->colorFormat);

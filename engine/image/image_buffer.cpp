@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/core/memory.h"
+#include "engine/image/s3tc.h"
 
 namespace mirel {
 
@@ -112,6 +113,23 @@ int MirrorImage(ImageBuffer* buffer) {
       }
     }
   }
+  return 0;
+}
+
+int DecompressS3tcImage(ImageBuffer* buffer) {
+  ColorFormat* format = &buffer->colorFormat;
+  if (!IsCompressedFormat(format)) return 0;
+  const int width = buffer->width, height = buffer->height;
+  if (buffer->pixels == nullptr || !ImageSizeAllowed(width, height, 4)) return -1;
+  uint8_t* out = static_cast<uint8_t*>(MEM_ALLOC(static_cast<size_t>(width) * 4 * height));
+  if (out == nullptr) return -1;
+  const size_t pitch = static_cast<size_t>(width) * 4;
+  ExpandS3tcBlocks(format->format, buffer->pixels, width, height, out, pitch);
+  MemFree(buffer->pixels);
+  buffer->pixels = out;
+  buffer->pitch = static_cast<int>(pitch);
+  buffer->mipCount = 0;
+  MakeArgb8Format(format);
   return 0;
 }
 

@@ -7,8 +7,9 @@
 // freed whatever it allocated. DecodeImageStream tries registered extra
 // decoders, then BMP, JPEG, PNG, raw "BGRA", TGA and DDS, in that order.
 //
-// Setting, with its default: gBmpZeroAlphaAsXrgb = false (32-bit BMP files
-// whose fourth bytes are all zero come out as XRGB8 instead of ARGB8).
+// Setting, with its default: Config().image.bmpZeroAlphaAsXrgb = false
+// (engine_config.h; when true, 32-bit BMP files whose fourth bytes are all
+// zero come out as XRGB8 instead of ARGB8).
 #pragma once
 
 #include "engine/file/streams.h"
@@ -33,7 +34,5 @@ int DecodeImageStream(const StreamOps* ops, void* stream, ImageBuffer* out);
 constexpr int IMAGE_EXTRA_DECODER_MAX = 16;
 int RegisterImageDecoder(ImageDecoder decoder);  // -1 when the list is full
 void ClearImageDecoders(void);
-
-extern bool gBmpZeroAlphaAsXrgb;
 
 }  // namespace mirel

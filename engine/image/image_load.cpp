@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "engine/core/codepage.h"
+#include "engine/core/code_page_scheme.h"
 #include "engine/file/file_layer.h"
 #include "engine/file/file_types.h"
 #include "engine/file/streams.h"
@@ -15,8 +15,13 @@ namespace {
 
 constexpr ImageDecoder BUILT_IN_DECODERS[] = {DecodeBmp, DecodeJpeg, DecodePng, DecodeBgraRaw, DecodeTga, DecodeDds};
 
-ImageDecoder gExtraDecoders[IMAGE_EXTRA_DECODER_MAX];
-int gExtraDecoderCount = 0;
+// Decoders registered beside the built-in chain, tried first.
+struct ExtraDecoders {
+  ImageDecoder list[IMAGE_EXTRA_DECODER_MAX];
+  int count;
+};
+
+ExtraDecoders gExtra = {.list = {}, .count = 0};
 
 int TryDecoder(ImageDecoder decoder, const StreamOps* ops, void* stream, ImageBuffer* out) {
   ops->SetPosition(stream, 0, FILE_SEEK_START);
@@ -27,18 +32,18 @@ int TryDecoder(ImageDecoder decoder, const StreamOps* ops, void* stream, ImageBu
 }  // namespace
 
 int RegisterImageDecoder(ImageDecoder decoder) {
-  if (decoder == nullptr || gExtraDecoderCount >= IMAGE_EXTRA_DECODER_MAX) return -1;
-  gExtraDecoders[gExtraDecoderCount++] = decoder;
+  if (decoder == nullptr || gExtra.count >= IMAGE_EXTRA_DECODER_MAX) return -1;
+  gExtra.list[gExtra.count++] = decoder;
   return 0;
 }
 
 void ClearImageDecoders(void) {
-  gExtraDecoderCount = 0;
+  gExtra.count = 0;
 }
 
 int DecodeImageStream(const StreamOps* ops, void* stream, ImageBuffer* out) {
-  for (int i = 0; i < gExtraDecoderCount; ++i) {
-    if (TryDecoder(gExtraDecoders[i], ops, stream, out) == 0) return 0;
+  for (int i = 0; i < gExtra.count; ++i) {
+    if (TryDecoder(gExtra.list[i], ops, stream, out) == 0) return 0;
   }
   for (ImageDecoder decoder : BUILT_IN_DECODERS) {
     if (TryDecoder(decoder, ops, stream, out) == 0) return 0;
@@ -58,7 +63,7 @@ int LoadImageBuffer(const char* path, const void* memoryImage, int memorySize, i
     stream = memory;
   } else {
     if (path == nullptr) return -1;
-    FileHandle file = gFileFunctions.Open(path, 0, 1, 0);
+    FileHandle file = FileFunctions().Open(path, 0, 1, 0);
     if (file == 0) return -1;
     ops = &FileStreamOps;
     stream = FileStreamValue(file);
@@ -83,7 +88,7 @@ int MakeAlphaImagePath(const char* path, char* out, size_t outSize) {
   size_t dot = length;
   for (size_t i = 0; i < length; ++i) {
     unsigned char c = static_cast<unsigned char>(path[i]);
-    if (IsLeadByte(c, CodePageScheme) && i + 1 < length) {
+    if (IsLeadByte(c, ActiveCodePageScheme()) && i + 1 < length) {
       ++i;
       continue;
     }

@@ -2,11 +2,10 @@
 // 5:6:5 end colours and 2-bit indices; DXT2/3 add explicit 4-bit alphas,
 // DXT4/5 two end alphas with 3-bit indices. Blocks at the right and bottom
 // edges of a picture whose sides are not multiples of 4 are cut.
-#include <cstring>
+#include "engine/image/s3tc.h"
 
 #include "engine/core/byte_order.h"
-#include "engine/core/memory.h"
-#include "engine/image/image_buffer.h"
+#include "engine/image/color_format.h"
 
 namespace mirel {
 
@@ -81,35 +80,26 @@ void DecodeBlock(int kind, const uint8_t* block, uint32_t out[16]) {
 
 }  // namespace
 
-int DecompressS3tcImage(ImageBuffer* buffer) {
-  ColorFormat* format = &buffer->colorFormat;
-  if (!IsCompressedFormat(format)) return 0;
-  int width = buffer->width, height = buffer->height;
-  if (buffer->pixels == nullptr || !ImageSizeAllowed(width, height, 4)) return -1;
-  uint8_t* out = static_cast<uint8_t*>(MEM_ALLOC(static_cast<size_t>(width) * 4 * height));
-  if (out == nullptr) return -1;
-  int kind = format->format;
-  int blockBytes = kind == COLOR_FORMAT_DXT1 ? 8 : 16;
-  int blocksAcross = (width + 3) / 4, blocksDown = (height + 3) / 4;
-  size_t pitch = static_cast<size_t>(width) * 4;
+void ExpandS3tcBlocks(int kind, const uint8_t* blocks, int width, int height, uint8_t* out, size_t pitch) {
+  const int blockBytes = kind == COLOR_FORMAT_DXT1 ? 8 : 16;
+  const int blocksAcross = (width + 3) / 4, blocksDown = (height + 3) / 4;
   for (int by = 0; by < blocksDown; ++by) {
     for (int bx = 0; bx < blocksAcross; ++bx) {
-      const uint8_t* block = buffer->pixels + (static_cast<size_t>(by) * blocksAcross + bx) * blockBytes;
+      const uint8_t* block = blocks + (static_cast<size_t>(by) * blocksAcross + bx) * blockBytes;
       uint32_t texels[16];
       DecodeBlock(kind, block, texels);
       for (int ty = 0; ty < 4 && by * 4 + ty < height; ++ty) {
         for (int tx = 0; tx < 4 && bx * 4 + tx < width; ++tx) {
-          StorePixelValue(out + (by * 4 + ty) * pitch + (bx * 4 + tx) * 4, 4, texels[ty * 4 + tx]);
+          uint8_t* p = out + (by * 4 + ty) * pitch + (bx * 4 + tx) * 4;
+          const uint32_t v = texels[ty * 4 + tx];
+          p[0] = static_cast<uint8_t>(v);
+          p[1] = static_cast<uint8_t>(v >> 8);
+          p[2] = static_cast<uint8_t>(v >> 16);
+          p[3] = static_cast<uint8_t>(v >> 24);
         }
       }
     }
   }
-  MemFree(buffer->pixels);
-  buffer->pixels = out;
-  buffer->pitch = static_cast<int>(pitch);
-  buffer->mipCount = 0;
-  MakeArgb8Format(format);
-  return 0;
 }
 
 }  // namespace mirel

@@ -26,8 +26,8 @@ HINSTANCE ProgramInstance() {
 
 HRESULT CreateComObject(REFCLSID classId, REFIID interfaceId, void** object) {
   *object = nullptr;
-  if (gSystemLibraries.CoCreateInstance == nullptr) return E_NOTIMPL;
-  return gSystemLibraries.CoCreateInstance(classId, nullptr, CLSCTX_INPROC_SERVER, interfaceId, object);
+  if (SystemLibraries().CoCreateInstance == nullptr) return E_NOTIMPL;
+  return SystemLibraries().CoCreateInstance(classId, nullptr, CLSCTX_INPROC_SERVER, interfaceId, object);
 }
 
 // DirectInput 7 first; the interface is kept only once Initialize accepted it.

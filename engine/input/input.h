@@ -11,7 +11,7 @@
 // operations of pad_operations.cpp, which hand each pad to the path that found
 // it and turn its record into a PadState (pad_mapping.h).
 //
-// Settings (InputSettings, read by StartInput), all off by default:
+// Settings (Config().input, engine_config.h, read by StartInput), all off by default:
 //   withoutDirectInput         false  read input without DirectInput
 //   directInputOnNewerWindows  false  DirectInput keyboard and mouse on Vista and later too
 //   noPadEffects               false  create no vibration effects
@@ -40,15 +40,5 @@ int ReacquireInputDevices(void);
 // Counts down pad vibrations of limited length and sends changed motor
 // states. Always 0.
 int ProcessPadVibration(void);
-
-// Off means: DirectInput is used when it can be had, but on Windows Vista and
-// later the keyboard and the mouse buttons are read through Win32. Fill by
-// field name, e.g. InputSettings{.directInputOnNewerWindows = true}.
-struct InputSettings {
-  bool withoutDirectInput = false;         // default false: read input without DirectInput
-  bool directInputOnNewerWindows = false;  // default false: DirectInput keyboard and mouse on Vista and later too
-  bool noPadEffects = false;               // default false: create no vibration effects
-};
-extern InputSettings gInputSettings;
 
 }  // namespace mirel

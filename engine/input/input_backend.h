@@ -24,15 +24,18 @@ struct KeyboardMouseBackend {
   void (*end)(void);
   // Takes the keyboard back after activation.
   void (*reacquire)(void);
-  // Refreshes gInput.keyStateTable; 1 when it was refreshed, else 0.
+  // Refreshes Input().keyStateTable; 1 when it was refreshed, else 0.
   int (*refreshKeys)(int pumpFirst);
   // The held mouse buttons, bit 0 left, bit 1 right, bit 2 middle (and more
   // where the path knows them).
   int (*readMouseButtons)(void);
+  // The buttons come from the key table's refresh (the Win32 path reads them
+  // with the keyboard): the caller refreshes the table first, with a pump.
+  bool buttonsAfterKeyRefresh;
 };
 
 struct PadBackend {
-  // Adds the pads this path serves to gInput.pads, logging each.
+  // Adds the pads this path serves to Input().pads, logging each.
   void (*findPads)(void);
   // Sends `power` to the pad's motors where it differs from what was sent.
   void (*setVibration)(PadRecord* pad, int power);

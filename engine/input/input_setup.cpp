@@ -3,6 +3,7 @@
 // re-acquire, and the restart around a screen-mode change or device rebuild).
 #include <cstring>
 
+#include "engine/core/engine_config.h"
 #include "engine/core/log.h"
 #include "engine/core/fatal_error.h"
 #include "engine/core/system_libraries.h"
@@ -13,13 +14,6 @@
 #include "engine/input/input_backend.h"
 
 namespace mirel {
-
-InputState gInput = {};
-InputSettings gInputSettings = {
-    .withoutDirectInput = false,
-    .directInputOnNewerWindows = false,
-    .noPadEffects = false,
-};
 
 namespace {
 
@@ -43,7 +37,7 @@ bool WindowsIsVistaOrLater() {
 // Everything DirectInput made, in the order shut-down releases it; the state
 // is left not set up.
 void ReleaseAllInput() {
-  InputState& s = gInput;
+  InputState& s = Input();
   ReleasePads();
   kDirectInputKeyboardMouse.end();
   ReleaseDirectInput();
@@ -56,23 +50,23 @@ void ReleaseAllInput() {
 void SetUpWithoutDirectInput() {
   LogIndent();
   kWinmmPads.findPads();
-  LogWriteFormat("パッドの数は %d 個です", gInput.padCount);
+  LogWriteFormat("パッドの数は %d 個です", Input().padCount);
   LogUnindent();
-  gInput.keyboardMouse = &kWin32KeyboardMouse;
-  gInput.setUp = INPUT_WITHOUT_DIRECTINPUT;
+  Input().keyboardMouse = &kWin32KeyboardMouse;
+  Input().setUp = INPUT_WITHOUT_DIRECTINPUT;
   LogWrite("入力関連の初期化をしました\n");
 }
 
 // The restart around a screen-mode change or a device rebuild: only input
 // that was running is started again.
 int EndInputForRestart() {
-  const bool running = gInput.setUp != INPUT_NOT_SET_UP && !gInput.settingUp;
+  const bool running = Input().setUp != INPUT_NOT_SET_UP && !Input().settingUp;
   EndInput();
   return running ? 1 : 0;
 }
 
 void InstallEngineEvents() {
-  EngineEvents& h = gEngineEvents;
+  EngineEvents& h = Events();
   h.reacquireInputDevices = ReacquireInputDevices;
   h.refreshKeyboardState = RefreshKeyboardState;
   h.processPadVibration = ProcessPadVibration;
@@ -86,18 +80,18 @@ void InstallEngineEvents() {
 }  // namespace
 
 DWORD InputTick(void) {
-  const auto timeGetTime = SystemFunction(gSystemLibraries.timeGetTime);
+  const auto timeGetTime = SystemFunction(SystemLibraries().timeGetTime);
   return timeGetTime != nullptr ? timeGetTime() : GetTickCount();
 }
 
 [[noreturn]] void InputDeviceFailure(const char* text) {
   ReleaseAllInput();
-  gInput.settingUp = false;
+  Input().settingUp = false;
   FatalError(text);
 }
 
 int StartInput(void) {
-  InputState& s = gInput;
+  InputState& s = Input();
   if (s.setUp != INPUT_NOT_SET_UP || s.settingUp) return 0;
 
   // The settings live apart from the state, so clearing it keeps them.
@@ -107,7 +101,7 @@ int StartInput(void) {
   s.newerWindows = WindowsIsVistaOrLater();
   InstallEngineEvents();
 
-  if (!gInputSettings.withoutDirectInput) {
+  if (!Config().input.withoutDirectInput) {
     LogWrite("DirectInput関係初期化処理\n");
     LogIndent();
     LoadXInput();
@@ -134,7 +128,7 @@ int StartInput(void) {
     LogWrite("DirectInput を使用しません。\n");
     LogUnindent();
     ReleaseDirectInput();
-    gInputSettings.withoutDirectInput = true;
+    Config().input.withoutDirectInput = true;
   }
 
   SetUpWithoutDirectInput();
@@ -143,7 +137,7 @@ int StartInput(void) {
 }
 
 int EndInput(void) {
-  InputState& s = gInput;
+  InputState& s = Input();
   // A set-up that pumps messages may be asked to end from inside the pump:
   // it finishes first.
   if (s.settingUp) return 0;
@@ -162,7 +156,7 @@ int EndInput(void) {
 }
 
 int ReacquireInputDevices(void) {
-  InputState& s = gInput;
+  InputState& s = Input();
   if (s.setUp != INPUT_WITH_DIRECTINPUT) return 0;
   ReacquirePads();
   if (s.keyboardMouse != nullptr && s.keyboardMouse->reacquire != nullptr) s.keyboardMouse->reacquire();

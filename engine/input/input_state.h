@@ -50,7 +50,7 @@ struct InputState {
   PadRecord pads[MAX_PADS];
 };
 
-extern InputState gInput;
+InputState& Input();
 
 // The multimedia timer that paces the refresh.
 DWORD InputTick(void);

@@ -2,6 +2,7 @@
 // through, and the game's readers of the table.
 #include <cstring>
 
+#include "engine/core/pump.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/window.h"
 #include "include/mirel.h"
@@ -15,7 +16,7 @@ void WaitForActiveWindow(void) {
 }
 
 int RefreshKeyboardState(int pumpFirst) {
-  InputState& s = gInput;
+  InputState& s = Input();
   if (s.refreshing) return 0;
   s.refreshing = true;
   const KeyboardMouseBackend& path = KeyboardThroughDirectInput() ? kDirectInputKeyboardMouse : kWin32KeyboardMouse;
@@ -26,10 +27,10 @@ int RefreshKeyboardState(int pumpFirst) {
 
 int CheckKey(int code) {
   WaitForActiveWindow();
-  if (gInput.setUp == INPUT_NOT_SET_UP) return MainWindowClosePosted() ? 0 : StartInput();
+  if (Input().setUp == INPUT_NOT_SET_UP) return MainWindowClosePosted() ? 0 : StartInput();
   RefreshKeyboardState(1);
   if (code < 0 || code >= KEY_STATE_COUNT) return 0;
-  return (gInput.keyStateTable[code] & KEY_HELD_BIT) ? 1 : 0;
+  return (Input().keyStateTable[code] & KEY_HELD_BIT) ? 1 : 0;
 }
 
 }  // namespace mirel
@@ -38,22 +39,22 @@ using namespace mirel;
 
 int ReadAllKeyStates(uint8_t out[256]) {
   // Before start-up there are no keys to read and no window to read them with.
-  if (!engineStarted) {
+  if (!EngineStarted()) {
     if (out != nullptr) memset(out, 0, KEY_STATE_COUNT);
     return -1;
   }
   WaitForActiveWindow();
-  if (gInput.setUp == INPUT_NOT_SET_UP) {
+  if (Input().setUp == INPUT_NOT_SET_UP) {
     if (!MainWindowClosePosted()) return StartInput();
   } else {
     RefreshKeyboardState(1);
   }
   if (out == nullptr) return -1;
-  for (int code = 0; code < KEY_STATE_COUNT; code++) out[code] = (gInput.keyStateTable[code] & KEY_HELD_BIT) ? 1 : 0;
+  for (int code = 0; code < KEY_STATE_COUNT; code++) out[code] = (Input().keyStateTable[code] & KEY_HELD_BIT) ? 1 : 0;
   return 0;
 }
 
 int IsKeyDown(int keyCode) {
-  if (!engineStarted || keyCode < 0 || keyCode >= KEY_STATE_COUNT) return -1;
+  if (!EngineStarted() || keyCode < 0 || keyCode >= KEY_STATE_COUNT) return -1;
   return CheckKey(keyCode) == 1 ? 1 : 0;
 }

@@ -1,12 +1,11 @@
 // The keyboard and the mouse read through DirectInput devices: the keyboard
 // device with its buffer and new-data event, the mouse device for the
 // buttons.
+#include "engine/core/engine_config.h"
 #include "engine/core/log.h"
 #include "engine/core/window.h"
 #include "include/mirel.h"
-#include "engine/input/input.h"
 #include "engine/input/input_backend.h"
-#include "engine/input/mouse.h"
 
 namespace mirel {
 
@@ -42,7 +41,7 @@ void SetUpMouse() {
   if (FAILED(d.mouse->SetCooperativeLevel(MainWindowHandle(), BACKGROUND_SHARED)))
     InputDeviceFailure("マウスデバイスの協調レベルの設定に失敗しました");
   LogWrite("初期化成功\n");
-  gInput.lastRefreshTick = InputTick();
+  Input().lastRefreshTick = InputTick();
 }
 
 // 0, or -1 when the keyboard's event cannot be set up.
@@ -77,7 +76,7 @@ int SetUpKeyboard() {
   if (FAILED(d.keyboard->Acquire()) && FAILED(d.keyboard->Acquire()))
     InputDeviceFailure("キーボードデバイスの取得に失敗しました");
   LogWrite("初期化成功\n");
-  gInput.lastRefreshTick = InputTick();
+  Input().lastRefreshTick = InputTick();
   return 0;
 }
 
@@ -108,7 +107,7 @@ bool PumpOnce() {
 }
 
 int RefreshKeys(int pumpFirst) {
-  InputState& s = gInput;
+  InputState& s = Input();
   const DWORD tick = InputTick();
   if (tick == s.lastRefreshTick && !EventSignalled(gDevices.keyboardEvent)) return 0;
   if (pumpFirst && !PumpOnce()) return 0;
@@ -150,18 +149,19 @@ const KeyboardMouseBackend kDirectInputKeyboardMouse = {
     .reacquire = Reacquire,
     .refreshKeys = RefreshKeys,
     .readMouseButtons = ReadButtons,
+    .buttonsAfterKeyRefresh = false,
 };
 
 // Windows Vista and later keep their own keyboard state current: there the
 // devices are held but read only when the program asked for it.
 bool KeyboardThroughDirectInput(void) {
-  if (gInputSettings.withoutDirectInput || gDevices.keyboard == nullptr) return false;
-  return gInputSettings.directInputOnNewerWindows || !gInput.newerWindows;
+  if (Config().input.withoutDirectInput || gDevices.keyboard == nullptr) return false;
+  return Config().input.directInputOnNewerWindows || !Input().newerWindows;
 }
 
 bool MouseThroughDirectInput(void) {
-  if (gInput.setUp != INPUT_WITH_DIRECTINPUT || gDevices.mouse == nullptr) return false;
-  return gInputSettings.directInputOnNewerWindows || !gInput.newerWindows;
+  if (Input().setUp != INPUT_WITH_DIRECTINPUT || gDevices.mouse == nullptr) return false;
+  return Config().input.directInputOnNewerWindows || !Input().newerWindows;
 }
 
 KeyboardMouseDevices CurrentKeyboardMouseDevices(void) {

@@ -3,9 +3,7 @@
 // buttons taken at each refresh.
 #include "engine/core/window.h"
 #include "include/mirel.h"
-#include "engine/input/input.h"
 #include "engine/input/input_backend.h"
-#include "engine/input/mouse.h"
 
 namespace mirel {
 
@@ -27,7 +25,7 @@ int ButtonBits(const BYTE* virtualKeys) {
 }
 
 int RefreshKeys(int pumpFirst) {
-  InputState& s = gInput;
+  InputState& s = Input();
   // GetKeyboardState answers for the calling thread's queue, which only the
   // window's thread keeps current.
   if (MainThreadId() == 0 || GetCurrentThreadId() != MainThreadId()) return 0;
@@ -48,7 +46,6 @@ int RefreshKeys(int pumpFirst) {
 }
 
 int ReadButtons() {
-  RefreshKeyboardState(1);
   const MouseSnapshot& m = gSnapshot;
   if (m.filled) {
     return (m.buttons[0] ? MOUSE_BUTTON_LEFT : 0) | (m.buttons[1] ? MOUSE_BUTTON_RIGHT : 0) |
@@ -68,6 +65,7 @@ const KeyboardMouseBackend kWin32KeyboardMouse = {
     .reacquire = nullptr,
     .refreshKeys = RefreshKeys,
     .readMouseButtons = ReadButtons,
+    .buttonsAfterKeyRefresh = true,
 };
 
 void ClearWin32MouseSnapshot(void) {

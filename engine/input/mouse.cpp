@@ -14,7 +14,15 @@
 
 namespace mirel {
 
+namespace {
+
 MouseRecords gMouseRecords = {};
+
+}  // namespace
+
+MouseRecords& Mouse() {
+  return gMouseRecords;
+}
 
 namespace {
 
@@ -44,7 +52,7 @@ void ScreenToDrawPosition(int screenX, int screenY, int clientLeft, int clientTo
 }
 
 void RecordMouseClick(int buttonBit) {
-  MouseRecords& r = gMouseRecords;
+  MouseRecords& r = Mouse();
   if (r.clickCount >= MOUSE_CLICK_LOG_SIZE) return;
   MouseClick& click = r.clicks[r.clickCount++];
   click.button = buttonBit;
@@ -52,7 +60,7 @@ void RecordMouseClick(int buttonBit) {
 }
 
 void AddMouseWheel(int delta, int horizontal) {
-  int& total = horizontal ? gMouseRecords.horizontalWheelTotal : gMouseRecords.wheelTotal;
+  int& total = horizontal ? Mouse().horizontalWheelTotal : Mouse().wheelTotal;
   // Wraps rather than overflowing after very long use.
   total = static_cast<int>(static_cast<uint32_t>(total) + static_cast<uint32_t>(delta));
 }
@@ -77,13 +85,14 @@ int ReadMousePosition(int* x, int* y) {
 
 int ReadMouseButtons(void) {
   const KeyboardMouseBackend& path = MouseThroughDirectInput() ? kDirectInputKeyboardMouse : kWin32KeyboardMouse;
+  if (path.buttonsAfterKeyRefresh) RefreshKeyboardState(1);
   return path.readMouseButtons();
 }
 
 int ReadMouseWheel(void) {
-  if (!engineStarted) return 0;
+  if (!EngineStarted()) return 0;
   WaitForActiveWindow();
-  MouseRecords& r = gMouseRecords;
+  MouseRecords& r = Mouse();
   // Unsigned, like the totals, so a wrapped total still gives the right turn.
   const int turned = static_cast<int>(static_cast<uint32_t>(r.wheelTotal) - static_cast<uint32_t>(r.wheelRead));
   const int notches = turned / WHEEL_DELTA;

@@ -31,6 +31,6 @@ struct MouseRecords {
   int horizontalWheelTotal;  // tilt wheel
 };
 
-extern MouseRecords gMouseRecords;
+MouseRecords& Mouse();
 
 }  // namespace mirel

@@ -15,8 +15,8 @@ namespace {
 // The pad numbered `pad`, or null for a number outside the list or before
 // start-up.
 PadRecord* FindPad(int pad) {
-  if (!engineStarted || pad < 0 || pad >= gInput.padCount) return nullptr;
-  PadRecord* record = &gInput.pads[pad];
+  if (!EngineStarted() || pad < 0 || pad >= Input().padCount) return nullptr;
+  PadRecord* record = &Input().pads[pad];
   return record->backend != nullptr ? record : nullptr;
 }
 
@@ -33,13 +33,25 @@ void SendVibration(PadRecord* record) {
 
 }  // namespace
 
+int ProcessPadVibration(void) {
+  InputState& s = Input();
+  const int now = NowMilliseconds();
+  for (int i = 0; i < s.padCount; i++) {
+    PadRecord& pad = s.pads[i];
+    if (now >= 0) StepPadVibration(&pad.vibration, now);
+    if (pad.backend != nullptr && pad.backend->setVibration != nullptr)
+      pad.backend->setVibration(&pad, WantedMotorPower(pad.vibration));
+  }
+  return 0;
+}
+
 }  // namespace mirel
 
 using namespace mirel;
 
 int GetPadCount(void) {
-  if (!engineStarted) return -1;
-  return gInput.padCount;
+  if (!EngineStarted()) return -1;
+  return Input().padCount;
 }
 
 int ReadPadState(int pad, PadState* out) {

@@ -1,9 +1,8 @@
 // The pad list every pad path adds to, and the steps run over all pads: the
-// vibration timers each frame, the re-acquire on activation and the release.
+// re-acquire on activation, the effects' refresh and the release. (The
+// vibration timers of each frame are stepped in pad_operations.cpp.)
 #include <cstring>
 
-#include "engine/core/clock.h"
-#include "engine/input/input.h"
 #include "engine/input/input_backend.h"
 
 namespace mirel {
@@ -15,7 +14,7 @@ const PadBackend* const PAD_PATHS[] = {&kXInputPads, &kDirectInputPads, &kWinmmP
 }  // namespace
 
 PadRecord* AddPad(const PadBackend* backend, int backendIndex) {
-  InputState& s = gInput;
+  InputState& s = Input();
   if (s.padCount >= MAX_PADS) return nullptr;
   PadRecord& pad = s.pads[s.padCount++];
   memset(&pad, 0, sizeof(pad));
@@ -26,7 +25,7 @@ PadRecord* AddPad(const PadBackend* backend, int backendIndex) {
 }
 
 void ReacquirePads(void) {
-  InputState& s = gInput;
+  InputState& s = Input();
   for (int i = 0; i < s.padCount; i++) {
     PadRecord& pad = s.pads[i];
     if (pad.backend != nullptr && pad.backend->reacquire != nullptr) pad.backend->reacquire(&pad);
@@ -36,14 +35,14 @@ void ReacquirePads(void) {
 void ReleasePads(void) {
   for (const PadBackend* path : PAD_PATHS)
     if (path->end != nullptr) path->end();
-  gInput.padCount = 0;
+  Input().padCount = 0;
 }
 
 // Effects of an exclusive device stop while the program is away: the next
 // step starts again whatever is found not playing. A pad without effects
 // has its motors sent again.
 void RefreshPadEffects(void) {
-  InputState& s = gInput;
+  InputState& s = Input();
   for (int i = 0; i < s.padCount; i++) {
     PadRecord& pad = s.pads[i];
     if (pad.backend != nullptr && pad.backend->refreshEffects != nullptr) {
@@ -52,18 +51,6 @@ void RefreshPadEffects(void) {
       for (int& sent : pad.vibration.motorSent) sent = PAD_MOTOR_UNKNOWN;
     }
   }
-}
-
-int ProcessPadVibration(void) {
-  InputState& s = gInput;
-  const int now = NowMilliseconds();
-  for (int i = 0; i < s.padCount; i++) {
-    PadRecord& pad = s.pads[i];
-    if (now >= 0) StepPadVibration(&pad.vibration, now);
-    if (pad.backend != nullptr && pad.backend->setVibration != nullptr)
-      pad.backend->setVibration(&pad, WantedMotorPower(pad.vibration));
-  }
-  return 0;
 }
 
 }  // namespace mirel

@@ -2,9 +2,9 @@
 // dead zones, event and vibration effects, kept in a slot of this file.
 #include <cstring>
 
+#include "engine/core/engine_config.h"
 #include "engine/core/log.h"
 #include "engine/core/window.h"
-#include "engine/input/input.h"
 #include "engine/input/input_backend.h"
 #include "engine/input/pad_mapping.h"
 
@@ -156,7 +156,7 @@ bool SetUpEnumeratedPad(IDirectInputDevice7A* device, const DIDEVICEINSTANCEA& i
   if (FAILED(device->SetCooperativeLevel(MainWindowHandle(), FOREGROUND_EXCLUSIVE)))
     LogWrite("ジョイパッドデバイスの協調レベルの設定に失敗しました\n");
   SetAxisRanges(device);
-  if (!gInputSettings.noPadEffects) CreatePadEffects(&pad);
+  if (!Config().input.noPadEffects) CreatePadEffects(&pad);
 
   pad.event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
   const HRESULT notification = pad.event != nullptr ? device->SetEventNotification(pad.event) : E_FAIL;
@@ -172,7 +172,7 @@ bool SetUpEnumeratedPad(IDirectInputDevice7A* device, const DIDEVICEINSTANCEA& i
 }
 
 BOOL CALLBACK AddEnumeratedPad(LPCDIDEVICEINSTANCEA instance, void*) {
-  if (gInput.padCount >= MAX_PADS) return DIENUM_STOP;
+  if (Input().padCount >= MAX_PADS) return DIENUM_STOP;
   IDirectInputDevice7A* device = nullptr;
   if (FAILED(CreateInputDevice(instance->guidInstance, &device)) || device == nullptr) {
     LogWrite("入力装置の取得に失敗しました\n");
@@ -189,11 +189,11 @@ BOOL CALLBACK AddEnumeratedPad(LPCDIDEVICEINSTANCEA instance, void*) {
   LogIndent();
   SetUpEnumeratedPad(device, info);
   LogUnindent();
-  return gInput.padCount >= MAX_PADS ? DIENUM_STOP : DIENUM_CONTINUE;
+  return Input().padCount >= MAX_PADS ? DIENUM_STOP : DIENUM_CONTINUE;
 }
 
 void FindPads() {
-  if (gInput.padCount < MAX_PADS) EnumGameControllers(AddEnumeratedPad);
+  if (Input().padCount < MAX_PADS) EnumGameControllers(AddEnumeratedPad);
 }
 
 void SetVibration(PadRecord* record, int power) {

@@ -9,22 +9,22 @@ namespace mirel {
 namespace {
 
 void FindPads() {
-  if (gSystemLibraries.joyGetDevCapsA == nullptr) return;
-  while (gInput.padCount < MAX_PADS) {
-    const int number = gInput.padCount;
+  if (SystemLibraries().joyGetDevCapsA == nullptr) return;
+  while (Input().padCount < MAX_PADS) {
+    const int number = Input().padCount;
     JOYCAPSA caps = {};
-    if (gSystemLibraries.joyGetDevCapsA(static_cast<UINT_PTR>(number), &caps, sizeof(caps)) != JOYERR_NOERROR) break;
+    if (SystemLibraries().joyGetDevCapsA(static_cast<UINT_PTR>(number), &caps, sizeof(caps)) != JOYERR_NOERROR) break;
     PadRecord* pad = AddPad(&kWinmmPads, number);
     pad->hasZAndR = (caps.wCaps & JOYCAPS_HASZ) && (caps.wCaps & JOYCAPS_HASR);
   }
 }
 
 int ReadState(PadRecord* pad, PadState* out) {
-  if (gSystemLibraries.joyGetPosEx == nullptr) return -1;
+  if (SystemLibraries().joyGetPosEx == nullptr) return -1;
   JOYINFOEX info = {};
   info.dwSize = sizeof(info);
   info.dwFlags = JOY_RETURNALL;
-  if (gSystemLibraries.joyGetPosEx(static_cast<UINT>(pad->backendIndex), &info) != JOYERR_NOERROR) return -1;
+  if (SystemLibraries().joyGetPosEx(static_cast<UINT>(pad->backendIndex), &info) != JOYERR_NOERROR) return -1;
   pad->lastState = DirectInputStateFromWinmm(info);
   *out = PadStateFromDirectInput(pad->lastState, pad->deadZone);
   return 0;

@@ -15,10 +15,10 @@ XInputLink gXInput = {};
 
 void FindPads() {
   if (gXInput.getState == nullptr) return;
-  for (DWORD user = 0; user < XINPUT_USERS && gInput.padCount < MAX_PADS; user++) {
+  for (DWORD user = 0; user < XINPUT_USERS && Input().padCount < MAX_PADS; user++) {
     XINPUT_STATE state = {};
     if (gXInput.getState(user, &state) != ERROR_SUCCESS) continue;
-    const int number = gInput.padCount;
+    const int number = Input().padCount;
     AddPad(&kXInputPads, static_cast<int>(user));
     LogWriteFormat("ジョイパッドナンバー %d は Xbox360 Controller です", number);
   }

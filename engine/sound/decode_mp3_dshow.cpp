@@ -39,7 +39,7 @@ constexpr size_t PCM_GROWTH_BYTES = 1 << 20;
 
 // COM objects through ole32 as loaded at start-up (or as linked, before it).
 HRESULT CreateComObject(const CLSID& clsid, const IID& iid, void** out) {
-  auto create = gSystemLibraries.CoCreateInstance ? gSystemLibraries.CoCreateInstance : CoCreateInstance;
+  auto create = SystemLibraries().CoCreateInstance ? SystemLibraries().CoCreateInstance : CoCreateInstance;
   return create(clsid, nullptr, CLSCTX_INPROC_SERVER, iid, out);
 }
 
@@ -823,7 +823,7 @@ int RunToCompletion(IGraphBuilder* graph, PcmSink* sink) {
         Fail("MP3変換の途中でエラーが発生しました");
         break;
       }
-      if (engineStarted && PumpMessages() != 0) {
+      if (EngineStarted() && PumpMessages() != 0) {
         Fail("MP3変換の途中でソフトが終了しました");
         break;
       }

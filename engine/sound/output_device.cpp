@@ -39,8 +39,8 @@ int AskSystem() {
 }  // namespace
 
 HRESULT SoundCreateInstance(REFCLSID classId, REFIID interfaceId, void** object) {
-  if (gSystemLibraries.CoCreateInstance != nullptr)
-    return gSystemLibraries.CoCreateInstance(classId, nullptr, CLASS_CONTEXT_ALL, interfaceId, object);
+  if (SystemLibraries().CoCreateInstance != nullptr)
+    return SystemLibraries().CoCreateInstance(classId, nullptr, CLASS_CONTEXT_ALL, interfaceId, object);
   return CoCreateInstance(classId, nullptr, CLASS_CONTEXT_ALL, interfaceId, object);
 }
 

@@ -4,6 +4,7 @@
 // volume as 0 .. 10000 and count positions in bytes.
 #include <cstdint>
 
+#include "engine/core/pump.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/window.h"
 #include "engine/sound/sound_handles.h"
@@ -22,7 +23,7 @@ int Clamp(int value, int low, int high) {
 // The record of a live sound of a running engine, after the wait for the
 // window to become active that every sound operation makes.
 SoundHandleRecord* StartedSound(int handle) {
-  if (!engineStarted) return nullptr;
+  if (!EngineStarted()) return nullptr;
   if (MainWindowHandle() != nullptr) ActiveWait();
   return SoundRecordOf(handle);
 }

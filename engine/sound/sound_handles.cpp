@@ -6,6 +6,7 @@
 #include <climits>
 #include <mutex>
 
+#include "engine/core/pump.h"
 #include "engine/core/log.h"
 #include "engine/core/memory.h"
 #include "engine/core/window.h"
@@ -201,7 +202,7 @@ int SetNextPlaySoundFrequency(int hz, int handle) {
 
 int PauseAllSounds(int pause) {
   if (!Sound().output.initialised) return -1;
-  HandleManager& kind = gHandleKinds[HANDLE_KIND_SOUND];
+  HandleManager& kind = HandleKindManager(HANDLE_KIND_SOUND);
   std::lock_guard<std::recursive_mutex> kindLock(kind.lock);
   StreamLockGuard lock;
   for (HandleListNode* node = kind.listHead.next; node != nullptr && node != &kind.listTail; node = node->next) {

@@ -40,7 +40,7 @@ constexpr DWORD MEMORY_BUFFER_FLAGS_REDUCED = DSBCAPS_CTRLVOLUME | DSBCAPS_CTRLP
 
 // The whole file through the file layer (so archives serve it too).
 uint8_t* ReadFileWhole(const char* path, int* size) {
-  FileHandle file = gFileFunctions.Open(path, 0, 1, 0);
+  FileHandle file = FileFunctions().Open(path, 0, 1, 0);
   if (file == 0) {
     LogWriteFormat(TEXT_OPEN_FAILED, path);
     return nullptr;

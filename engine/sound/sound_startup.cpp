@@ -72,12 +72,12 @@ int StartSoundOutput(void) {
     DeleteSoundLocks();
     return -1;
   }
-  gEngineEvents.pauseAllSounds = PauseAllSounds;
-  gEngineEvents.stepSoundStreams = StepSoundStreams;
+  Events().pauseAllSounds = PauseAllSounds;
+  Events().stepSoundStreams = StepSoundStreams;
   o.initialised = 1;
 
   // Silent streams are never filled: no thread is needed.
-  if (logicalProcessors > 1 && o.backend != SOUND_BACKEND_SILENT) StartSoundThread();
+  if (LogicalProcessorCount() > 1 && o.backend != SOUND_BACKEND_SILENT) StartSoundThread();
 
   if (o.backend == SOUND_BACKEND_DIRECTSOUND) {
     LogWrite(TEXT_DIRECTSOUND_DONE);

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "tests/archive/archive_test_support.h"
-#include "engine/core/codepage.h"
+#include "engine/core/code_page_scheme.h"
 #include "engine/file/archive_stream.h"
 
 using namespace mirel;

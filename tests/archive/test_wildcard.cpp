@@ -1,7 +1,7 @@
 // WildcardMatch: left to right, no backtracking, two-byte characters whole.
 #include <gtest/gtest.h>
 
-#include "engine/core/codepage.h"
+#include "engine/core/code_page_scheme.h"
 #include "engine/file/archive_search.h"
 
 using namespace mirel;

@@ -96,8 +96,8 @@ int RequestOf(int handle) {
 // The live allocations by address and serial number, each described by where it was made.
 std::map<std::pair<const AllocHeader*, int>, std::string> LiveBlocks() {
   std::map<std::pair<const AllocHeader*, int>, std::string> blocks;
-  const AllocHeader* h = gAllocTracker.newest;
-  for (int i = 0; i < gAllocTracker.blockCount && h != nullptr; ++i, h = h->next) {
+  const AllocHeader* h = Allocations().newest;
+  for (int i = 0; i < Allocations().blockCount && h != nullptr; ++i, h = h->next) {
     std::string file;
     for (char c : h->file)
       if (c != 0 && static_cast<unsigned char>(c) != 0xA5) file += c;
@@ -132,7 +132,8 @@ class AsyncLoading : public pixels::PixelTest {
   void TearDown() override {
     SetAsyncLoading(0);
     EXPECT_TRUE(WaitUntilLoaded({}));
-    if (AsyncRunningLimit() != std::max(1, logicalProcessors - 1)) RestartPool(logicalProcessors);
+    if (AsyncRunningLimit() != std::max(1, Engine().system.logicalProcessors - 1))
+      RestartPool(Engine().system.logicalProcessors);
   }
   static void RestartPool(int processors) {
     StopAsyncLoading();
@@ -176,9 +177,9 @@ TEST_F(AsyncLoading, PendingCountShowsLoadsNotYetFinished) {
   EXPECT_EQ(GetPendingAsyncCount(), 0);
   QueueGate();
   EXPECT_EQ(GetPendingAsyncCount(), 1);
-  engineStarted = false;
+  Engine().started = false;
   EXPECT_EQ(GetPendingAsyncCount(), -1);
-  engineStarted = true;
+  Engine().started = true;
   OpenGate();
   EXPECT_EQ(GetPendingAsyncCount(), 0);
 }
@@ -308,7 +309,7 @@ TEST_F(AsyncLoading, DeletingWhileLoadingLeavesNothingBehind) {
   std::vector<int> warm;
   loadAll(&warm);
   deleteAll(warm);
-  const int blocks = gAllocTracker.blockCount;
+  const int blocks = Allocations().blockCount;
   const auto blocksBefore = LiveBlocks();
 
   SetAsyncLoading(1);
@@ -338,7 +339,7 @@ TEST_F(AsyncLoading, DeletingWhileLoadingLeavesNothingBehind) {
   }
   SetAsyncLoading(0);
   ASSERT_TRUE(WaitUntilLoaded({}));
-  EXPECT_EQ(gAllocTracker.blockCount, blocks) << NewBlocks(blocksBefore, LiveBlocks());
+  EXPECT_EQ(Allocations().blockCount, blocks) << NewBlocks(blocksBefore, LiveBlocks());
 }
 
 namespace {
@@ -453,7 +454,7 @@ TEST(AsyncLoadingFatal, AFullRequestTableEndsTheProgramWithItsLine) {
 // Loads queued and deleted at random while frames are drawn: every handle
 // that is kept ends usable, none is lost, nothing leaks.
 TEST_F(AsyncLoading, StressOfLoadsAndDeletesWhileFramesRun) {
-  const int blocks = gAllocTracker.blockCount;
+  const int blocks = Allocations().blockCount;
   SetAsyncLoading(1);
   uint32_t seed = 2026;
   auto next = [&seed](uint32_t n) {
@@ -502,7 +503,7 @@ TEST_F(AsyncLoading, StressOfLoadsAndDeletesWhileFramesRun) {
   }
   std::printf("stress: %d frames, %d loads, %d deleted while alive\n", frames, made, deleted);
   EXPECT_EQ(frames, 150);
-  EXPECT_EQ(gAllocTracker.blockCount, blocks);
+  EXPECT_EQ(Allocations().blockCount, blocks);
 }
 
 // One request wakes one worker: on an eight-processor machine (seven may

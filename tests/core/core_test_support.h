@@ -16,7 +16,7 @@ using namespace mirel;
 namespace coretest {
 
 inline void UseRealClock() {
-  gSystemLibraries.timeGetTime = timeGetTime;
+  SystemLibraries().timeGetTime = timeGetTime;
 }
 
 inline std::string ReadFileBytes(const std::string& path) {

@@ -22,9 +22,9 @@ constexpr int UNUSED_KIND = 10;  // a kind the engine leaves unused
 TEST(HandleReuse, ADeletedValueStaysRefusedOverAMillionCreations) {
   const struct { int kind, maximum; } cases[] = {{HANDLE_KIND_FONT, 40}, {HANDLE_KIND_IMAGE, 32768}, {UNUSED_KIND, 1}};
   constexpr int CREATIONS = (1 << 20) + 4096;
-  const int blocksBefore = gAllocTracker.blockCount;
+  const int blocksBefore = Allocations().blockCount;
   for (const auto& c : cases) {
-    ASSERT_FALSE(gHandleKinds[c.kind].initialised);
+    ASSERT_FALSE(HandleKindManager(c.kind).initialised);
     ASSERT_EQ(HandleKindInit(c.kind, sizeof(Record), c.maximum, nullptr, nullptr, "test"), 0);
     const int stale = HandleCreate(c.kind, -1);
     ASSERT_GE(stale, 0);
@@ -40,7 +40,7 @@ TEST(HandleReuse, ADeletedValueStaysRefusedOverAMillionCreations) {
     EXPECT_EQ(HandleLookup(stale), nullptr);
     ASSERT_EQ(HandleKindTerminate(c.kind), 0);
   }
-  EXPECT_EQ(gAllocTracker.blockCount, blocksBefore);
+  EXPECT_EQ(Allocations().blockCount, blocksBefore);
 }
 
 }  // namespace

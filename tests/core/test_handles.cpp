@@ -39,7 +39,7 @@ int OnDelete(HandleRecord* record) {
 // Walks the kind's list from head to tail and returns the handles in it.
 std::vector<int> ListedHandles(int kind) {
   std::vector<int> handles;
-  const HandleManager& m = gHandleKinds[kind];
+  const HandleManager& m = HandleKindManager(kind);
   for (const HandleListNode* node = m.listHead.next; node != &m.listTail; node = node->next) {
     EXPECT_EQ(node->next->prev, node);
     EXPECT_EQ(node->record->handle, node->handle);
@@ -52,7 +52,7 @@ class HandleTest : public ::testing::Test {
  protected:
   void SetUp() override {
     logPath_ = coretest::OpenLogIn("handle_test");
-    blocksBefore_ = gAllocTracker.blockCount;
+    blocksBefore_ = Allocations().blockCount;
     created.clear();
     deletedHandles.clear();
     keepOnDelete = 0;
@@ -60,20 +60,20 @@ class HandleTest : public ::testing::Test {
   void TearDown() override {
     keepOnDelete = 0;
     for (int kind = 0; kind < HANDLE_KIND_COUNT; ++kind) {
-      if (gHandleKinds[kind].initialised) HandleKindTerminate(kind);
+      if (HandleKindManager(kind).initialised) HandleKindTerminate(kind);
     }
-    gEngineEvents.cancelAsyncRequest = nullptr;
-    gEngineEvents.runOneAsyncStep = nullptr;
+    Events().cancelAsyncRequest = nullptr;
+    Events().runOneAsyncStep = nullptr;
     // Terminating a kind frees its records and its slot array.
-    EXPECT_EQ(gAllocTracker.blockCount, blocksBefore_);
+    EXPECT_EQ(Allocations().blockCount, blocksBefore_);
   }
   // A kind set up as if for the first time in the process.
   static void InitFresh(int kind, int maximum, const char* name = "テスト") {
-    gHandleKinds[kind].checkCounter = 0;
+    HandleKindManager(kind).checkCounter = 0;
     ASSERT_EQ(HandleKindInit(kind, sizeof(TestRecord), maximum, OnCreate, OnDelete, name), 0);
   }
   static void Fill(int kind, std::vector<int>* handles) {
-    for (int i = 0; i < gHandleKinds[kind].maximum; ++i) {
+    for (int i = 0; i < HandleKindManager(kind).maximum; ++i) {
       int handle = HandleCreate(kind, -1);
       ASSERT_NE(handle, -1);
       handles->push_back(handle);
@@ -84,9 +84,9 @@ class HandleTest : public ::testing::Test {
 };
 
 TEST_F(HandleTest, FirstHandlesOfTheImageKind) {
-  gHandleKinds[HANDLE_KIND_IMAGE].checkCounter = 0;
+  HandleKindManager(HANDLE_KIND_IMAGE).checkCounter = 0;
   ASSERT_EQ(HandleKindInitStandard(HANDLE_KIND_IMAGE, sizeof(TestRecord), nullptr, nullptr), 0);
-  EXPECT_EQ(gHandleKinds[HANDLE_KIND_IMAGE].maximum, 32768);
+  EXPECT_EQ(HandleKindManager(HANDLE_KIND_IMAGE).maximum, 32768);
   // 15 index bits, check number 1 above them.
   EXPECT_EQ(HandleCreate(HANDLE_KIND_IMAGE, -1), 0x04008000);
   EXPECT_EQ(HandleCreate(HANDLE_KIND_IMAGE, -1), 0x04008001);
@@ -159,11 +159,11 @@ TEST_F(HandleTest, DeletingTheOnlyHandleResetsBoundsAndRefusesTheOldValue) {
   int first = HandleCreate(SMALL_KIND, -1);
   int second = HandleCreate(SMALL_KIND, -1);
   EXPECT_EQ(HandleRelease(first), 0);
-  EXPECT_EQ(gHandleKinds[SMALL_KIND].lowestIndex, 1);
+  EXPECT_EQ(HandleKindManager(SMALL_KIND).lowestIndex, 1);
   EXPECT_EQ(HandleRelease(second), 0);
-  EXPECT_EQ(gHandleKinds[SMALL_KIND].count, 0);
-  EXPECT_EQ(gHandleKinds[SMALL_KIND].lowestIndex, 0);
-  EXPECT_EQ(gHandleKinds[SMALL_KIND].highestIndex, 0);
+  EXPECT_EQ(HandleKindManager(SMALL_KIND).count, 0);
+  EXPECT_EQ(HandleKindManager(SMALL_KIND).lowestIndex, 0);
+  EXPECT_EQ(HandleKindManager(SMALL_KIND).highestIndex, 0);
 
   // The next slot in turn, not the freed slot 0 again.
   int again = HandleCreate(SMALL_KIND, -1);
@@ -181,12 +181,12 @@ TEST_F(HandleTest, BoundsFollowReleases) {
   for (int i = 0; i < 5; ++i) h.push_back(HandleCreate(SMALL_KIND, -1));
   HandleRelease(h[3]);
   HandleRelease(h[4]);  // the highest: lowered past the empty slot 3
-  EXPECT_EQ(gHandleKinds[SMALL_KIND].highestIndex, 2);
+  EXPECT_EQ(HandleKindManager(SMALL_KIND).highestIndex, 2);
   HandleRelease(h[0]);
-  EXPECT_EQ(gHandleKinds[SMALL_KIND].lowestIndex, 1);
+  EXPECT_EQ(HandleKindManager(SMALL_KIND).lowestIndex, 1);
   HandleRelease(h[2]);
-  EXPECT_EQ(gHandleKinds[SMALL_KIND].lowestIndex, 1);
-  EXPECT_EQ(gHandleKinds[SMALL_KIND].highestIndex, 1);
+  EXPECT_EQ(HandleKindManager(SMALL_KIND).lowestIndex, 1);
+  EXPECT_EQ(HandleKindManager(SMALL_KIND).highestIndex, 1);
   EXPECT_EQ(ListedHandles(SMALL_KIND), std::vector<int>{h[1]});
 }
 
@@ -209,7 +209,7 @@ TEST_P(SlotChoice, NewHandlesTakeTheseSlots) {
     ASSERT_NE(handle, -1);
     EXPECT_EQ(HandleSlotIndex(handle), expected);
   }
-  EXPECT_EQ(static_cast<int>(ListedHandles(SMALL_KIND).size()), gHandleKinds[SMALL_KIND].count);
+  EXPECT_EQ(static_cast<int>(ListedHandles(SMALL_KIND).size()), HandleKindManager(SMALL_KIND).count);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SlotChoice,
@@ -228,7 +228,7 @@ TEST_F(HandleTest, FullFontKindLogsItsNameAndMaximum) {
   EXPECT_EQ(HandleCreate(HANDLE_KIND_FONT, -1), -1);
   EXPECT_EQ(coretest::LogLinesWithoutStamps(coretest::ReadFileBytes(logPath_)),
             std::vector<std::string>{"フォントハンドルの数が限界数( 40 )に達していて新たなハンドルを作成できません"});
-  EXPECT_EQ(gHandleKinds[HANDLE_KIND_FONT].count, 40);
+  EXPECT_EQ(HandleKindManager(HANDLE_KIND_FONT).count, 40);
 }
 
 TEST_F(HandleTest, DeleteNotificationAlsoWhenTheHandleIsKept) {
@@ -254,7 +254,7 @@ TEST_F(HandleTest, DeleteNotificationAlsoWhenTheHandleIsKept) {
 TEST_F(HandleTest, CheckNumbersGoUpByRoundAndWrapToZero) {
   constexpr int LAST_CHECK = (1 << 22) - 1;
   InitFresh(SMALL_KIND, SMALL_MAXIMUM);
-  gHandleKinds[SMALL_KIND].checkCounter = LAST_CHECK - 1;
+  HandleKindManager(SMALL_KIND).checkCounter = LAST_CHECK - 1;
   std::vector<int> checks;
   for (int round = 0; round < 3; ++round) {
     for (int i = 0; i < SMALL_MAXIMUM; ++i) {
@@ -285,7 +285,7 @@ TEST_F(HandleTest, RequestedHandleIsRecreatedUnderItsOldValue) {
   for (int i = 0; i < 4; ++i) h.push_back(HandleCreate(SMALL_KIND, -1));
   HandleRelease(h[1]);
   EXPECT_EQ(HandleCreate(SMALL_KIND, h[1]), h[1]);
-  EXPECT_EQ(gHandleKinds[SMALL_KIND].nextIndex, 4);  // the turn of slots goes on after the last new one
+  EXPECT_EQ(HandleKindManager(SMALL_KIND).nextIndex, 4);  // the turn of slots goes on after the last new one
 
   // The requested slot is taken: the next slot in turn, never the stale check.
   int other = HandleCreate(SMALL_KIND, h[2]);
@@ -324,7 +324,7 @@ TEST_F(HandleTest, InvalidHandlesAreRefusedByEveryOperation) {
   }
   EXPECT_EQ(notify, 123);
   EXPECT_NE(HandleLookup(live), nullptr);
-  EXPECT_EQ(gHandleKinds[SMALL_KIND].count, 1);
+  EXPECT_EQ(HandleKindManager(SMALL_KIND).count, 1);
   EXPECT_EQ(coretest::ReadFileBytes(logPath_), "");
 }
 
@@ -343,7 +343,7 @@ TEST_F(HandleTest, KindSetUpAndTearDown) {
   for (int i = 0; i < 6; ++i) handles.push_back(HandleCreate(SMALL_KIND, -1));
   EXPECT_EQ(HandleKindTerminate(SMALL_KIND), 0);
   EXPECT_EQ(deletedHandles, handles);
-  EXPECT_FALSE(gHandleKinds[SMALL_KIND].initialised);
+  EXPECT_FALSE(HandleKindManager(SMALL_KIND).initialised);
   for (int handle : handles) EXPECT_EQ(HandleLookup(handle), nullptr);
 }
 
@@ -366,7 +366,7 @@ TEST_F(HandleTest, ReleaseAllKeepsWhatTheFilterKeeps) {
   EXPECT_EQ(HandleReleaseAll(SMALL_KIND, keepOdd), 0);
   EXPECT_EQ(ListedHandles(SMALL_KIND), (std::vector<int>{h[1], h[3], h[5], h[7]}));
   EXPECT_EQ(HandleReleaseAll(SMALL_KIND, nullptr), 0);
-  EXPECT_EQ(gHandleKinds[SMALL_KIND].count, 0);
+  EXPECT_EQ(HandleKindManager(SMALL_KIND).count, 0);
   EXPECT_TRUE(ListedHandles(SMALL_KIND).empty());
 }
 
@@ -418,8 +418,8 @@ int AcceptCancel(int) {
 TEST_F(HandleTest, ReleaseWaitsForARunningLoad) {
   InitFresh(SMALL_KIND, SMALL_MAXIMUM);
   cancelCalls = stepCalls = 0;
-  gEngineEvents.cancelAsyncRequest = RefuseCancel;
-  gEngineEvents.runOneAsyncStep = FinishOneStep;
+  Events().cancelAsyncRequest = RefuseCancel;
+  Events().runOneAsyncStep = FinishOneStep;
   runningHandle = HandleCreate(SMALL_KIND, -1);
   HandleAsyncBegin(runningHandle, 5);
   EXPECT_EQ(HandleRelease(runningHandle), 0);
@@ -431,8 +431,8 @@ TEST_F(HandleTest, ReleaseWaitsForARunningLoad) {
 TEST_F(HandleTest, ReleaseCancelsAQueuedLoad) {
   InitFresh(SMALL_KIND, SMALL_MAXIMUM);
   cancelCalls = stepCalls = 0;
-  gEngineEvents.cancelAsyncRequest = AcceptCancel;
-  gEngineEvents.runOneAsyncStep = FinishOneStep;
+  Events().cancelAsyncRequest = AcceptCancel;
+  Events().runOneAsyncStep = FinishOneStep;
   int handle = HandleCreate(SMALL_KIND, -1);
   HandleAsyncBegin(handle, 6);
   EXPECT_EQ(HandleReleaseAll(SMALL_KIND, nullptr), 0);

@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "engine/core/engine_config.h"
 #include "engine/core/failure_texts.h"
 #include "engine/core/handles.h"
 #include "engine/core/last_error.h"
@@ -119,10 +120,10 @@ TEST(LastError, ASuccessDoesNotClearIt) {
 
 TEST(LastError, AFailureBeforeTheLogIsOpenIsStillRecorded) {
   OnFreshThread([] {
-    const char saved = gLog.logDirectory[0];
-    gLog.logDirectory[0] = '\0';
+    const char saved = Config().log.directory[0];
+    Config().log.directory[0] = '\0';
     LogWrite("ファイルのオープンに失敗しました\n");
-    gLog.logDirectory[0] = saved;
+    Config().log.directory[0] = saved;
     EXPECT_STREQ(GetLastErrorText(1), "could not open the file");
   });
 }

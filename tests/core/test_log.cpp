@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "tests/core/core_test_support.h"
+#include "engine/core/engine_config.h"
 #include "engine/core/log.h"
 #include "engine/core/memory.h"
 #include "engine/core/system_libraries.h"
@@ -41,7 +42,7 @@ class LogTest : public ::testing::Test {
  protected:
   void SetUp() override { path_ = coretest::OpenLogIn("log_test"); }
   void TearDown() override {
-    while (gLog.logIndent > 0) LogUnindent();
+    while (LogRecord().logIndent > 0) LogUnindent();
     coretest::UseRealClock();
   }
   std::string File() const { return coretest::ReadFileBytes(path_); }
@@ -54,8 +55,8 @@ TEST_F(LogTest, OpenCreatesAnEmptyFileAndEmptiesAnOldOne) {
   EXPECT_NE(File(), "");
   EXPECT_EQ(LogOpen(), 0);
   EXPECT_EQ(File(), "");
-  EXPECT_EQ(gLog.logIndent, 0);
-  EXPECT_FALSE(gLog.logMidLine);
+  EXPECT_EQ(LogRecord().logIndent, 0);
+  EXPECT_FALSE(LogRecord().logMidLine);
 }
 
 TEST_F(LogTest, WritersReturnMinusOneAndIndentersZero) {
@@ -118,11 +119,11 @@ TEST_F(LogTest, IndentPutsTabsAfterStampOfNewLinesOnly) {
 
 TEST_F(LogTest, UnindentAtZeroStaysZero) {
   LogUnindent();
-  EXPECT_EQ(gLog.logIndent, 0);
+  EXPECT_EQ(LogRecord().logIndent, 0);
   LogIndent();
   LogUnindent();
   LogUnindent();
-  EXPECT_EQ(gLog.logIndent, 0);
+  EXPECT_EQ(LogRecord().logIndent, 0);
   LogWrite("flat\n");
   EXPECT_EQ(StampsAsT(File()), "T:flat\r\n");
 }
@@ -133,8 +134,18 @@ TEST_F(LogTest, DeepIndentWritesEveryTab) {
   EXPECT_EQ(StampsAsT(File()), "T:" + std::string(70, '\t') + "deep\r\n");
 }
 
+int gTrackedLogBuffers = 0;
+
 TEST_F(LogTest, TextsOf255And256CharactersAreWrittenAlike) {
-  int blocksBefore = gAllocTracker.blockCount;
+  // As start-up does: the long texts' work buffers come from the allocator.
+  LogUseBufferFunctions({.take =
+                             [](size_t bytes) {
+                               ++gTrackedLogBuffers;
+                               return MemAlloc(bytes, nullptr, -1);
+                             },
+                         .give = [](void* block) { MemFree(block); }});
+  gTrackedLogBuffers = 0;
+  int blocksBefore = Allocations().blockCount;
   for (size_t length : {255u, 256u, 1000u}) {
     LogOpen();
     std::string text(length - 1, 'x');
@@ -143,7 +154,8 @@ TEST_F(LogTest, TextsOf255And256CharactersAreWrittenAlike) {
     EXPECT_EQ(StampsAsT(File()), "T:" + std::string(length - 1, 'x') + "\r\n") << length;
   }
   // The long texts' work buffers went back to the allocator.
-  EXPECT_EQ(gAllocTracker.blockCount, blocksBefore);
+  EXPECT_EQ(gTrackedLogBuffers, 2);
+  EXPECT_EQ(Allocations().blockCount, blocksBefore);
 }
 
 TEST_F(LogTest, LongTextOfLineFeedsDoublesWithoutOverflow) {
@@ -157,7 +169,7 @@ TEST_F(LogTest, LongTextOfLineFeedsDoublesWithoutOverflow) {
 }
 
 TEST_F(LogTest, NothingIsWrittenWithoutTheClock) {
-  gSystemLibraries.timeGetTime = nullptr;
+  SystemLibraries().timeGetTime = nullptr;
   EXPECT_EQ(LogWrite("lost\n"), -1);
   coretest::UseRealClock();
   LogWrite("kept\n");
@@ -165,7 +177,7 @@ TEST_F(LogTest, NothingIsWrittenWithoutTheClock) {
 }
 
 TEST_F(LogTest, UnwritableFolderWritesNothingAndGoesOn) {
-  std::string kept = gLog.logDirectory;
+  std::string kept = Config().log.directory;
   LogSetDirectory("Z:\\no\\such\\folder\\anywhere");
   EXPECT_EQ(LogWrite("lost\n"), -1);
   EXPECT_EQ(LogWriteFormat("lost %d", 1), -1);
@@ -177,7 +189,7 @@ TEST_F(LogTest, UnwritableFolderWritesNothingAndGoesOn) {
 }
 
 TEST_F(LogTest, DirectoryWithTrailingBackslashNeedsNoSeparator) {
-  std::string folder = gLog.logDirectory;
+  std::string folder = Config().log.directory;
   LogSetDirectory((folder + "\\").c_str());
   LogWrite("one\n");
   EXPECT_EQ(StampsAsT(File()), "T:one\r\n");

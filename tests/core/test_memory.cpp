@@ -9,6 +9,7 @@
 
 #include "tests/core/core_test_support.h"
 #include "engine/core/log.h"
+#include "engine/core/engine_config.h"
 #include "engine/core/memory.h"
 
 using namespace mirel;
@@ -18,15 +19,10 @@ namespace {
 class MemoryTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    saved_ = gAllocTracker;
+    saved_ = Config().memory;
     path_ = coretest::OpenLogIn("memory_test");
   }
-  void TearDown() override {
-    gAllocTracker.watchSize = saved_.watchSize;
-    gAllocTracker.logAll = saved_.logAll;
-    gAllocTracker.logTotals = saved_.logTotals;
-    gAllocTracker.checkAll = saved_.checkAll;
-  }
+  void TearDown() override { Config().memory = saved_; }
   std::vector<std::string> Lines() const { return coretest::LogLinesWithoutStamps(coretest::ReadFileBytes(path_)); }
   std::string File() const { return coretest::ReadFileBytes(path_); }
 
@@ -40,7 +36,7 @@ class MemoryTest : public ::testing::Test {
     return line;
   }
 
-  AllocTracker saved_;
+  MemoryConfig saved_;
   std::string path_;
 };
 
@@ -56,26 +52,26 @@ TEST_F(MemoryTest, HeaderAndGuardsKeepHeapAlignment) {
 }
 
 TEST_F(MemoryTest, FreeOfNullReturnsZeroAndLogsNothing) {
-  gAllocTracker.logAll = true;
-  gAllocTracker.logTotals = true;
+  Config().memory.logAll = true;
+  Config().memory.logTotals = true;
   EXPECT_EQ(MemFree(nullptr), 0);
   EXPECT_EQ(File(), "");
 }
 
 TEST_F(MemoryTest, TotalsFollowAllocReallocAndFree) {
-  uint32_t size = gAllocTracker.totalSize;
-  int count = gAllocTracker.blockCount;
+  uint32_t size = Allocations().totalSize;
+  int count = Allocations().blockCount;
   void* a = MemAlloc(100, "", 0);
   void* b = MemAlloc(28, "", 0);
-  EXPECT_EQ(gAllocTracker.totalSize, size + 128);
-  EXPECT_EQ(gAllocTracker.blockCount, count + 2);
+  EXPECT_EQ(Allocations().totalSize, size + 128);
+  EXPECT_EQ(Allocations().blockCount, count + 2);
   a = MemRealloc(a, 300, "", 0);
-  EXPECT_EQ(gAllocTracker.totalSize, size + 328);
-  EXPECT_EQ(gAllocTracker.blockCount, count + 2);
+  EXPECT_EQ(Allocations().totalSize, size + 328);
+  EXPECT_EQ(Allocations().blockCount, count + 2);
   MemFree(a);
   MemFree(b);
-  EXPECT_EQ(gAllocTracker.totalSize, size);
-  EXPECT_EQ(gAllocTracker.blockCount, count);
+  EXPECT_EQ(Allocations().totalSize, size);
+  EXPECT_EQ(Allocations().blockCount, count);
 }
 
 TEST_F(MemoryTest, DefaultWatchLogsOnlyZeroSizedBlocks) {
@@ -91,7 +87,7 @@ TEST_F(MemoryTest, DefaultWatchLogsOnlyZeroSizedBlocks) {
 }
 
 TEST_F(MemoryTest, ReportShowsBytesAsCharactersAndHex) {
-  gAllocTracker.watchSize = 3;
+  Config().memory.watchSize = 3;
   auto* block = static_cast<unsigned char*>(MemAlloc(3, "", 0));
   block[0] = 0x41;
   block[1] = 0x0A;
@@ -105,7 +101,7 @@ TEST_F(MemoryTest, ReportShowsBytesAsCharactersAndHex) {
 TEST_F(MemoryTest, ReportShowsAtMostSixteenBytes) {
   for (int size : {16, 100}) {
     LogOpen();
-    gAllocTracker.watchSize = size;
+    Config().memory.watchSize = size;
     auto* block = static_cast<unsigned char*>(MemAlloc(static_cast<size_t>(size), "", 0));
     for (int i = 0; i < size; ++i) block[i] = static_cast<unsigned char>(0x61 + i % 26);
     MemFree(block);
@@ -118,7 +114,7 @@ TEST_F(MemoryTest, ReportShowsAtMostSixteenBytes) {
 }
 
 TEST_F(MemoryTest, ControlAndHighBytesShowAsDots) {
-  gAllocTracker.watchSize = 5;
+  Config().memory.watchSize = 5;
   const unsigned char bytes[5] = {0x1F, 0x20, 0x7E, 0x7F, 0x80};
   void* block = MemAlloc(5, "", 0);
   memcpy(block, bytes, 5);
@@ -170,7 +166,7 @@ TEST_F(MemoryTest, PlaceMacrosRecordTheCallersFileAndLine) {
 }
 
 TEST_F(MemoryTest, SerialNumbersWrapFrom65535ToZero) {
-  gAllocTracker.nextId = 65534;
+  Allocations().nextId = 65534;
   void* a = MemAlloc(1, "", 0);
   void* b = MemAlloc(1, "", 0);
   void* c = MemAlloc(1, "", 0);
@@ -201,7 +197,7 @@ TEST_F(MemoryTest, AllocZeroFillsAndReallocZeroFillsGrowth) {
 }
 
 TEST_F(MemoryTest, ReallocOfNullAllocates) {
-  gAllocTracker.watchSize = 77;
+  Config().memory.watchSize = 77;
   void* block = MemRealloc(nullptr, 77, "", 0);
   ASSERT_NE(block, nullptr);
   EXPECT_EQ(MemHeaderOf(block)->size, 77u);
@@ -215,7 +211,7 @@ TEST_F(MemoryTest, ReallocKeepsTheBlockInPlaceInTheList) {
   void* newest = MemAlloc(33, "", 0);
   for (size_t size : {5000u, 100000u, 44u}) middle = MemRealloc(middle, size, "", 0);
   newest = MemRealloc(newest, 66, "", 0);
-  EXPECT_EQ(gAllocTracker.newest, MemHeaderOf(newest));
+  EXPECT_EQ(Allocations().newest, MemHeaderOf(newest));
   EXPECT_EQ(MemHeaderOf(newest)->next, MemHeaderOf(middle));
   EXPECT_EQ(MemHeaderOf(middle)->prev, MemHeaderOf(newest));
   EXPECT_EQ(MemHeaderOf(middle)->next, MemHeaderOf(oldest));
@@ -228,11 +224,11 @@ TEST_F(MemoryTest, ReallocKeepsTheBlockInPlaceInTheList) {
 }
 
 TEST_F(MemoryTest, ReallocLogsUnderTheWatch) {
-  gAllocTracker.watchSize = 9;
+  Config().memory.watchSize = 9;
   void* block = MemAlloc(4, "", 0);
   block = MemRealloc(block, 9, "", 0);
   std::string report = ReportStart(block);
-  gAllocTracker.watchSize = 0;
+  Config().memory.watchSize = 0;
   MemFree(block);
   std::vector<std::string> lines = Lines();
   ASSERT_EQ(lines.size(), 1u);
@@ -251,11 +247,11 @@ TEST_F(MemoryTest, SizesThatCannotCarryTheirHeadersAreRefused) {
 }
 
 TEST_F(MemoryTest, TotalsLineAndDump) {
-  uint32_t size = gAllocTracker.totalSize;
-  int count = gAllocTracker.blockCount;
-  gAllocTracker.logTotals = true;
+  uint32_t size = Allocations().totalSize;
+  int count = Allocations().blockCount;
+  Config().memory.logTotals = true;
   void* block = MemAlloc(2048, "", 0);
-  gAllocTracker.logTotals = false;
+  Config().memory.logTotals = false;
   memcpy(block, "dump", 4);
   char totals[128];
   snprintf(totals, sizeof(totals), "\tTotal size:%d(%.3fkb)  Alloc num:%d", static_cast<int>(size + 2048),
@@ -275,10 +271,10 @@ TEST_F(MemoryTest, TotalsLineAndDump) {
 }
 
 TEST_F(MemoryTest, FullChecksPassOnHealthyBlocks) {
-  const int count = gAllocTracker.blockCount;
-  const uint32_t size = gAllocTracker.totalSize;
-  gAllocTracker.checkAll = true;
-  gAllocTracker.watchSize = 1 << 30;  // no block here is watched: the log holds only diagnostics
+  const int count = Allocations().blockCount;
+  const uint32_t size = Allocations().totalSize;
+  Config().memory.checkAll = true;
+  Config().memory.watchSize = 1 << 30;  // no block here is watched: the log holds only diagnostics
   std::vector<void*> blocks;
   for (int i = 0; i < 50; ++i) {
     blocks.push_back(MemAlloc(static_cast<size_t>(i * 7), "", 0));
@@ -292,17 +288,17 @@ TEST_F(MemoryTest, FullChecksPassOnHealthyBlocks) {
     const auto* bytes = static_cast<const uint8_t*>(blocks[i]);
     for (int b = 0; b < i * 13 + 1; ++b) ASSERT_EQ(bytes[b], b < i * 7 ? i : 0) << "block " << i << " byte " << b;
   }
-  EXPECT_EQ(gAllocTracker.blockCount, count + 50);
+  EXPECT_EQ(Allocations().blockCount, count + 50);
   for (void* block : blocks) EXPECT_EQ(MemFree(block), 0);
   // Every check passed: no diagnostic was logged and the totals are back.
   EXPECT_EQ(File(), "");
-  EXPECT_EQ(gAllocTracker.blockCount, count);
-  EXPECT_EQ(gAllocTracker.totalSize, size);
+  EXPECT_EQ(Allocations().blockCount, count);
+  EXPECT_EQ(Allocations().totalSize, size);
 }
 
 TEST_F(MemoryTest, ThreadsShareTheAllocator) {
-  uint32_t size = gAllocTracker.totalSize;
-  int count = gAllocTracker.blockCount;
+  uint32_t size = Allocations().totalSize;
+  int count = Allocations().blockCount;
   std::vector<std::thread> threads;
   for (int t = 0; t < 4; ++t) {
     threads.emplace_back([t] {
@@ -318,8 +314,8 @@ TEST_F(MemoryTest, ThreadsShareTheAllocator) {
     });
   }
   for (std::thread& thread : threads) thread.join();
-  EXPECT_EQ(gAllocTracker.totalSize, size);
-  EXPECT_EQ(gAllocTracker.blockCount, count);
+  EXPECT_EQ(Allocations().totalSize, size);
+  EXPECT_EQ(Allocations().blockCount, count);
   MemCheckAll();
 }
 

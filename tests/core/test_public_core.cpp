@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "engine/core/engine_config.h"
 #include "engine/core/clock.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/random.h"
@@ -22,10 +23,10 @@ namespace {
 // Runs the body with the engine marked as started, then as it was.
 template <typename Body>
 void AsStarted(Body body) {
-  const bool was = engineStarted;
-  engineStarted = true;
+  const bool was = Engine().started;
+  Engine().started = true;
   body();
-  engineStarted = was;
+  Engine().started = was;
 }
 
 TEST(PublicCore, ScreenSettingsAreStoredBeforeStartUpAndBadOnesRefused) {
@@ -53,17 +54,17 @@ TEST(PublicCore, ScreenSettingsAreStoredBeforeStartUpAndBadOnesRefused) {
 }
 
 TEST(PublicCore, WindowedModeReadsTheStoredChoice) {
-  const bool saved = gMainWindow.windowed;
+  const bool saved = Config().core.windowed;
   for (int windowed : {1, 0}) {
-    gMainWindow.windowed = windowed != 0;
+    Config().core.windowed = windowed != 0;
     EXPECT_EQ(GetWindowedMode(), windowed);
   }
-  gMainWindow.windowed = saved;
+  Config().core.windowed = saved;
 }
 
 TEST(PublicCore, ClocksAndLogRefuseBeforeStartUp) {
   coretest::UseRealClock();
-  ASSERT_FALSE(engineStarted);
+  ASSERT_FALSE(Engine().started);
   EXPECT_EQ(GetTimeMilliseconds(), -1);
   EXPECT_EQ(GetTimeMicroseconds(), -1);
   EXPECT_EQ(WriteLogLine("early"), -1);
@@ -133,7 +134,7 @@ TEST(PublicCore, TheCaptionIsStoredAndShownOnTheWindow) {
                                 windowClass.hInstance, nullptr);
   ASSERT_NE(window, nullptr);
   for (HWND shownOn : {HWND(nullptr), window}) {
-    gMainWindow.mainWindow = shownOn;
+    MainWindow().mainWindow = shownOn;
     for (const Case& c : cases) {
       EXPECT_EQ(SetWindowTitle(c.title), c.result) << (c.title ? c.title : "null");
       EXPECT_STREQ(MainWindowTitle(), c.shown);
@@ -144,7 +145,7 @@ TEST(PublicCore, TheCaptionIsStoredAndShownOnTheWindow) {
       EXPECT_STREQ(text, expected);
     }
   }
-  gMainWindow.mainWindow = nullptr;
+  MainWindow().mainWindow = nullptr;
   DestroyWindow(window);
   UnregisterClassA(windowClass.lpszClassName, windowClass.hInstance);
 }

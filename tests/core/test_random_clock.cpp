@@ -40,8 +40,8 @@ void ExpectReferenceSequence() {
 }
 
 void ForgetSeed() {
-  gRandom.seeded = false;
-  gRandom.index = RANDOM_STATE_WORDS;
+  RandomGenerator().seeded = false;
+  RandomGenerator().index = RANDOM_STATE_WORDS;
 }
 
 TEST(Random, Seed4357GivesTheReferenceSequence) {
@@ -151,15 +151,15 @@ DWORD WINAPI FakeTimeGetTime() {
 class ClockTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    savedHighRes_ = useHighResCounter;
+    savedHighRes_ = Engine().system.highResCounter;
     fakeTime = 0;
     fakeTimeStep = 0;
     pumpCalls = 0;
     pumpResult = 0;
   }
   void TearDown() override {
-    useHighResCounter = savedHighRes_;
-    gEngineEvents.pumpMessages = nullptr;
+    Engine().system.highResCounter = savedHighRes_;
+    Events().pumpMessages = nullptr;
     coretest::UseRealClock();
   }
   static int CountingPump() {
@@ -177,7 +177,7 @@ TEST_F(ClockTest, MillisecondsAreNeverNegative) {
   coretest::UseRealClock();
   EXPECT_GE(NowMilliseconds(), 0);
 
-  gSystemLibraries.timeGetTime = FakeTimeGetTime;
+  SystemLibraries().timeGetTime = FakeTimeGetTime;
   const struct {
     DWORD raw;
     int expected;
@@ -189,22 +189,22 @@ TEST_F(ClockTest, MillisecondsAreNeverNegative) {
 }
 
 TEST_F(ClockTest, WithoutWinmmTheClocksSayMinusOne) {
-  gSystemLibraries.timeGetTime = nullptr;
-  useHighResCounter = false;
+  SystemLibraries().timeGetTime = nullptr;
+  Engine().system.highResCounter = false;
   EXPECT_EQ(NowMilliseconds(), -1);
   EXPECT_EQ(NowMicroseconds(), -1);
   // The performance counter needs no winmm.
-  useHighResCounter = true;
+  Engine().system.highResCounter = true;
   EXPECT_GE(NowMicroseconds(), 0);
 }
 
 TEST_F(ClockTest, MicrosecondsFollowTheChosenSource) {
-  gSystemLibraries.timeGetTime = FakeTimeGetTime;
-  useHighResCounter = false;
+  SystemLibraries().timeGetTime = FakeTimeGetTime;
+  Engine().system.highResCounter = false;
   fakeTime = 0xFFFFFFFFu;
   EXPECT_EQ(NowMicroseconds(), 0xFFFFFFFFll * 1000);
 
-  useHighResCounter = true;
+  Engine().system.highResCounter = true;
   int64_t first = NowMicroseconds();
   int64_t second = NowMicroseconds();
   EXPECT_GE(first, 0);
@@ -214,10 +214,10 @@ TEST_F(ClockTest, MicrosecondsFollowTheChosenSource) {
 }
 
 TEST_F(ClockTest, ZeroAndNegativeWaitsReturnAtOnce) {
-  gEngineEvents.pumpMessages = CountingPump;
+  Events().pumpMessages = CountingPump;
   fakeTimeStep = 1;
-  gSystemLibraries.timeGetTime = FakeTimeGetTime;
-  useHighResCounter = false;
+  SystemLibraries().timeGetTime = FakeTimeGetTime;
+  Engine().system.highResCounter = false;
   for (int ms : {0, -1, -1000, INT_MIN}) {
     DWORD before = fakeTime;
     EXPECT_EQ(WaitMilliseconds(ms), 0);
@@ -227,9 +227,9 @@ TEST_F(ClockTest, ZeroAndNegativeWaitsReturnAtOnce) {
 }
 
 TEST_F(ClockTest, WaitOfFourMillisecondsOnlyPolls) {
-  gEngineEvents.pumpMessages = CountingPump;
+  Events().pumpMessages = CountingPump;
   for (bool highRes : {true, false}) {
-    useHighResCounter = highRes;
+    Engine().system.highResCounter = highRes;
     int64_t before = NowMicroseconds();
     EXPECT_EQ(WaitMilliseconds(4), 0);
     EXPECT_GE(NowMicroseconds() - before, 4000);
@@ -238,8 +238,8 @@ TEST_F(ClockTest, WaitOfFourMillisecondsOnlyPolls) {
 }
 
 TEST_F(ClockTest, WaitOfFiveMillisecondsPumps) {
-  gEngineEvents.pumpMessages = CountingPump;
-  useHighResCounter = true;
+  Events().pumpMessages = CountingPump;
+  Engine().system.highResCounter = true;
   int64_t before = NowMicroseconds();
   WaitMilliseconds(5);
   EXPECT_GE(NowMicroseconds() - before, 5000);
@@ -247,8 +247,8 @@ TEST_F(ClockTest, WaitOfFiveMillisecondsPumps) {
 }
 
 TEST_F(ClockTest, WaitKeepsPumpingUntilTheLastFourMilliseconds) {
-  gEngineEvents.pumpMessages = CountingPump;
-  useHighResCounter = true;
+  Events().pumpMessages = CountingPump;
+  Engine().system.highResCounter = true;
   int64_t before = NowMicroseconds();
   WaitMilliseconds(60);
   EXPECT_GE(NowMicroseconds() - before, 60000);
@@ -256,9 +256,9 @@ TEST_F(ClockTest, WaitKeepsPumpingUntilTheLastFourMilliseconds) {
 }
 
 TEST_F(ClockTest, PumpAskingToEndStopsPumpingButNotTheWait) {
-  gEngineEvents.pumpMessages = CountingPump;
+  Events().pumpMessages = CountingPump;
   pumpResult = -1;
-  useHighResCounter = true;
+  Engine().system.highResCounter = true;
   int64_t before = NowMicroseconds();
   WaitMilliseconds(30);
   EXPECT_GE(NowMicroseconds() - before, 30000);
@@ -266,8 +266,8 @@ TEST_F(ClockTest, PumpAskingToEndStopsPumpingButNotTheWait) {
 }
 
 TEST_F(ClockTest, WaitMeasuresWithTheMultimediaClockToo) {
-  gSystemLibraries.timeGetTime = FakeTimeGetTime;
-  useHighResCounter = false;
+  SystemLibraries().timeGetTime = FakeTimeGetTime;
+  Engine().system.highResCounter = false;
   fakeTime = 1000;
   fakeTimeStep = 1;  // every reading advances the fake clock by 1 ms
   EXPECT_EQ(WaitMilliseconds(20), 0);
@@ -276,16 +276,16 @@ TEST_F(ClockTest, WaitMeasuresWithTheMultimediaClockToo) {
 }
 
 TEST_F(ClockTest, ClockRunningBackwardsEndsTheWait) {
-  gSystemLibraries.timeGetTime = FakeTimeGetTime;
-  useHighResCounter = false;
+  SystemLibraries().timeGetTime = FakeTimeGetTime;
+  Engine().system.highResCounter = false;
   fakeTime = 5000;
   fakeTimeStep = -1;
   EXPECT_EQ(WaitMilliseconds(50), 0);  // returns instead of waiting for a wrap
 }
 
 TEST_F(ClockTest, WaitWithoutAnyClockStillReturns) {
-  gSystemLibraries.timeGetTime = nullptr;
-  useHighResCounter = false;
+  SystemLibraries().timeGetTime = nullptr;
+  Engine().system.highResCounter = false;
   EXPECT_EQ(WaitMilliseconds(3), 0);
   EXPECT_EQ(WaitMilliseconds(10), 0);
 }

@@ -15,7 +15,7 @@ HMODULE gWinmm = nullptr;
 std::map<HMODULE, bool> gClearedWhenFreed;
 
 BOOL WINAPI RecordingFree(HMODULE module) {
-  const SystemLibraryTable& t = gSystemLibraries;
+  const SystemLibraryTable& t = SystemLibraries();
   if (module == gWinmm) {
     gClearedWhenFreed[module] = t.timeGetTime == nullptr && t.timeBeginPeriod == nullptr && t.joyGetPosEx == nullptr;
   } else {
@@ -26,16 +26,16 @@ BOOL WINAPI RecordingFree(HMODULE module) {
 
 TEST(SystemLibraries, FunctionPointersAreClearedBeforeTheirLibraryIsFreed) {
   LoadSystemLibraries();
-  const HMODULE winmm = gSystemLibraries.winmm;
+  const HMODULE winmm = SystemLibraries().winmm;
   ASSERT_NE(winmm, nullptr);
-  ASSERT_NE(gSystemLibraries.timeGetTime, nullptr);
+  ASSERT_NE(SystemLibraries().timeGetTime, nullptr);
   gWinmm = winmm;
   gClearedWhenFreed.clear();
   gClearedWhenFreed[winmm] = false;
   FreeSystemLibrariesWith(RecordingFree);
   EXPECT_TRUE(gClearedWhenFreed[winmm]) << "winmm freed while timeGetTime still pointed into it";
-  EXPECT_EQ(gSystemLibraries.winmm, nullptr);
-  EXPECT_EQ(gSystemLibraries.timeGetTime, nullptr);
+  EXPECT_EQ(SystemLibraries().winmm, nullptr);
+  EXPECT_EQ(SystemLibraries().timeGetTime, nullptr);
   LoadSystemLibraries();
   coretest::UseRealClock();
 }

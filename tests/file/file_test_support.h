@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "engine/file/file_layer.h"
-#include "engine/core/code_page_text.h"
+#include "engine/core/wide_text.h"
 #include "engine/file/os_files.h"
 
 using namespace mirel;

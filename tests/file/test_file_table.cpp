@@ -71,17 +71,17 @@ TEST_F(FileTableTest, EmptyForeignAndUntaggedHandlesAreRefused) {
 }
 
 TEST_F(FileTableTest, InstalledTablesCopyAllTwelveSlots) {
-  FileFunctionTable saved = gFileFunctions;
+  FileFunctionTable saved = FileFunctions();
   FileInstallFunctions(&FileDiskFunctions);
-  const void* const* installed = reinterpret_cast<const void* const*>(&gFileFunctions);
+  const void* const* installed = reinterpret_cast<const void* const*>(&FileFunctions());
   const void* const* plain = reinterpret_cast<const void* const*>(&FileDiskFunctions);
   static_assert(sizeof(FileFunctionTable) == 12 * sizeof(void*), "twelve slots");
   for (int i = 0; i < 12; ++i) EXPECT_EQ(installed[i], plain[i]) << i;
-  FileHandle file = gFileFunctions.Open(path_.c_str(), 0, 1, 0);
+  FileHandle file = FileFunctions().Open(path_.c_str(), 0, 1, 0);
   EXPECT_NE(file, 0u);
-  EXPECT_EQ(gFileFunctions.Close(file), 0);
+  EXPECT_EQ(FileFunctions().Close(file), 0);
   FileInstallFunctions(&saved);
-  EXPECT_EQ(gFileFunctions.Open, &FileOpen);
+  EXPECT_EQ(FileFunctions().Open, &FileOpen);
 }
 
 TEST_F(FileTableTest, DeletingAFileKindHandleClosesItsFile) {

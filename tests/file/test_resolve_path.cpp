@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "engine/core/codepage.h"
+#include "engine/core/code_page_scheme.h"
 #include "tests/file/file_test_support.h"
 #include "engine/file/path_resolve.h"
 

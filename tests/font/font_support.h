@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/codepage.h"
+#include "engine/core/code_page_scheme.h"
 #include "engine/font/font_handle.h"
 #include "engine/font/glyph_render.h"
 #include "tests/graphics/pixel_support.h"

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "include/mirel.h"
+#include "engine/core/engine_config.h"
 #include "engine/font/glyph_cache.h"
 #include "engine/font/text_draw.h"
 #include "tests/font/font_support.h"
@@ -33,7 +34,7 @@ TEST(FontHandles, TheGameFaceIsTheBrushFontWithItsCell) {
   ASSERT_NE(f, nullptr);
   EXPECT_TRUE(IsBrushFamily(FamilyOf(f)));
   // The face is listed for the engine's character set, so that one is kept.
-  EXPECT_EQ(f->charSet, CodePageScheme);
+  EXPECT_EQ(f->charSet, ActiveCodePageScheme());
   EXPECT_STREQ(f->faceName, GAME_FACE);
   EXPECT_EQ(f->fontType, 3);
   EXPECT_EQ(f->edgeSize, 1);
@@ -71,7 +72,7 @@ TEST(FontHandles, DefaultsAndTheDefaultGothicFace) {
   EXPECT_EQ(f->thickness, 6);
   EXPECT_EQ(f->fontType, 0);
   EXPECT_EQ(f->edgeSize, 1);
-  EXPECT_EQ(f->charSet, CodePageScheme);
+  EXPECT_EQ(f->charSet, ActiveCodePageScheme());
   EXPECT_EQ(f->textureBits, 16);
   EXPECT_EQ(f->edgeImage, -1);
   // The gothic face has a leading pixel: the font was made one pixel higher.
@@ -147,12 +148,12 @@ TEST(FontHandles, ADeletedHandleIsRefusedWithALogLine) {
 
 TEST(FontHandles, EmptyTextDrawsNothing) {
   ScopedFont font(CreateFontHandle(GAME_FACE, 20, -1, 3, -1, -1, 0, -1));
-  const GlyphRenderStats before = gGlyphRenderStats;
+  const GlyphRenderStats before = GlyphStats();
   EXPECT_EQ(DrawTextWithFont(10, 10, "", MakeColor(255, 255, 255), font.handle, 0, 0), 0);
   // Null text and a bad handle are refused (test_text_width.cpp), drawing nothing either.
   EXPECT_EQ(DrawTextWithFont(10, 10, nullptr, MakeColor(255, 255, 255), font.handle, 0, 0), -1);
   EXPECT_EQ(DrawTextWithFont(10, 10, "", MakeColor(255, 255, 255), -1, 0, 0), -1);
-  EXPECT_EQ(gGlyphRenderStats.batches, before.batches);
+  EXPECT_EQ(GlyphStats().batches, before.batches);
 }
 
 TEST(FontHandles, GlyphSpacingWidensTheText) {
@@ -231,7 +232,7 @@ TEST(FontHandles, SizesOutsideTheRangeAreRefusedWithALogLine) {
     EXPECT_EQ(CreateFontHandle(GAME_FACE, size, -1, 3, -1, -1, 0, kept), -1) << size;
     EXPECT_EQ(FontSizeOf(kept), 20) << size;
   }
-  EXPECT_EQ(gHandleKinds[HANDLE_KIND_FONT].count, 2);
+  EXPECT_EQ(HandleKindManager(HANDLE_KIND_FONT).count, 2);
   DeleteFontHandle(kept);
   ScopedFont standard(CreateFontHandle(GAME_FACE, FONT_DEFAULT, -1, 3, -1, -1, 0, -1));
   EXPECT_EQ(FontSizeOf(standard.handle), 16);
@@ -242,19 +243,19 @@ TEST(FontHandles, SizesOutsideTheRangeAreRefusedWithALogLine) {
 TEST(FontHandles, OversizedCachesFailCleanly) {
   // Caches asked to hold as many glyphs as they can: a staging picture
   // beyond the limit, and without textures a memory strip beyond it.
-  gGlyphCacheSettings.glyphCount = GLYPH_CACHE_MAX_CELLS;
+  Config().font.glyphCache.glyphCount = GLYPH_CACHE_MAX_CELLS;
   size_t before = pixels::LogText().size();
   EXPECT_EQ(CreateFontHandle(GAME_FACE, 1000, -1, 3, -1, -1, 0, -1), -1);
   std::string log = pixels::LogText().substr(before);
   EXPECT_NE(log.find("文字キャッシュ基本イメージ用のメモリの確保に失敗しました"), std::string::npos);
-  gGlyphCacheSettings.noTexture = 1;
+  Config().font.glyphCache.noTexture = 1;
   before = pixels::LogText().size();
   EXPECT_EQ(CreateFontHandle(GAME_FACE, 1000, -1, 3, -1, -1, 0, -1), -1);
   log = pixels::LogText().substr(before);
   EXPECT_NE(log.find("フォントのキャッシュ用メモリの確保に失敗しました in CreateFontHandle"), std::string::npos);
-  gGlyphCacheSettings = GlyphCacheSettings{};
+  Config().font.glyphCache = GlyphCacheConfig{};
   // Neither left a handle behind; an absurd edge is cut to what the kernels allow.
-  EXPECT_EQ(gHandleKinds[HANDLE_KIND_FONT].count, 1);
+  EXPECT_EQ(HandleKindManager(HANDLE_KIND_FONT).count, 1);
   ScopedFont edged(CreateFontHandle(GAME_FACE, 12, -1, 1, -1, 1000, 0, -1));
   ASSERT_NE(edged.handle, -1);
   EXPECT_EQ(edged.record()->edgeSize, FONT_MAX_EDGE_SIZE);
@@ -262,11 +263,11 @@ TEST(FontHandles, OversizedCachesFailCleanly) {
 }
 
 TEST(FontHandles, TheMemoryStripStandsInWithoutTextures) {
-  gGlyphCacheSettings.noTexture = 1;
-  gGlyphCacheSettings.glyphCount = 16;
+  Config().font.glyphCache.noTexture = 1;
+  Config().font.glyphCache.glyphCount = 16;
   ScopedFont plain(CreateFontHandle(GAME_FACE, 20, -1, 0, -1, -1, 0, -1));
   ScopedFont edged(CreateFontHandle(GAME_FACE, 20, -1, 3, -1, -1, 0, -1));
-  gGlyphCacheSettings = GlyphCacheSettings{};
+  Config().font.glyphCache = GlyphCacheConfig{};
   ASSERT_NE(plain.handle, -1);
   ASSERT_NE(edged.handle, -1);
   const FontRecord* p = plain.record();

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "include/mirel.h"
+#include "engine/core/engine_config.h"
 #include "engine/font/glyph_cache.h"
 #include "engine/font/text_draw.h"
 #include "tests/font/font_support.h"
@@ -35,16 +36,16 @@ long BodyInk(const FontRecord* f, const GlyphSlot* slot) {
 
 TEST(GlyphCache, TheSameTextTwiceRendersItsGlyphsOnce) {
   ScopedFont font(CreateFontHandle(GAME_FACE, 50, 3, 3, -1, -1, 0, -1));
-  const GlyphRenderStats before = gGlyphRenderStats;
+  const GlyphRenderStats before = GlyphStats();
   EXPECT_EQ(DrawTextWithFont(10, 10, "くるみっこ", MakeColor(255, 255, 255), font.handle, 0, 0), 0);
-  EXPECT_EQ(gGlyphRenderStats.batches - before.batches, 1);
-  EXPECT_EQ(gGlyphRenderStats.glyphs - before.glyphs, 5);
+  EXPECT_EQ(GlyphStats().batches - before.batches, 1);
+  EXPECT_EQ(GlyphStats().glyphs - before.glyphs, 5);
   EXPECT_EQ(DrawTextWithFont(10, 100, "くるみっこ", MakeColor(255, 255, 255), font.handle, 0, 0), 0);
-  EXPECT_EQ(gGlyphRenderStats.batches - before.batches, 1);
-  EXPECT_EQ(gGlyphRenderStats.glyphs - before.glyphs, 5);
+  EXPECT_EQ(GlyphStats().batches - before.batches, 1);
+  EXPECT_EQ(GlyphStats().glyphs - before.glyphs, 5);
   // A repeated character is rendered once within a text, too.
   EXPECT_EQ(DrawTextWithFont(10, 200, "点点点", MakeColor(255, 255, 255), font.handle, 0, 0), 0);
-  EXPECT_EQ(gGlyphRenderStats.glyphs - before.glyphs, 6);
+  EXPECT_EQ(GlyphStats().glyphs - before.glyphs, 6);
   PresentFrame();
 }
 
@@ -54,11 +55,11 @@ TEST(GlyphCache, TwentyCharactersInSixteenCellsOverwriteTheOldest) {
   ASSERT_EQ(f->capacity, 16);
   const std::vector<TextChar> chars = CharsOf(TWENTY);
   ASSERT_EQ(chars.size(), 20u);
-  const GlyphRenderStats before = gGlyphRenderStats;
+  const GlyphRenderStats before = GlyphStats();
   EXPECT_EQ(DrawTextWithFont(0, 0, TWENTY, MakeColor(255, 255, 255), font.handle, 0, 0), 0);
   // 16 in the batch, then the last 4 one by one.
-  EXPECT_EQ(gGlyphRenderStats.batches - before.batches, 5);
-  EXPECT_EQ(gGlyphRenderStats.glyphs - before.glyphs, 20);
+  EXPECT_EQ(GlyphStats().batches - before.batches, 5);
+  EXPECT_EQ(GlyphStats().glyphs - before.glyphs, 20);
   for (int i = 0; i < 4; ++i) EXPECT_EQ(SlotOf(f, chars[i]), nullptr) << i;
   for (int i = 4; i < 20; ++i) ASSERT_NE(SlotOf(f, chars[i]), nullptr) << i;
   // The late ones took the oldest cells, 0 to 3.
@@ -164,11 +165,11 @@ TEST(GlyphCache, TheWideGlyphCallGivesTheSameGlyphs) {
   const char* const text = "その思い成就させるべく、男は「ちょこれいと」を求めた！0点";
   ScopedFont narrow(CreateFontHandle(GAME_FACE, 20, 2, 3, -1, -1, 0, -1));
   ScopedFont wide(CreateFontHandle(GAME_FACE, 20, 2, 3, -1, -1, 0, -1));
-  gGlyphCallMode = GLYPH_CALL_NARROW;
+  Config().font.glyphCall = GLYPH_CALL_NARROW;
   Measure(narrow.handle, text);
-  gGlyphCallMode = GLYPH_CALL_WIDE;
+  Config().font.glyphCall = GLYPH_CALL_WIDE;
   Measure(wide.handle, text);
-  gGlyphCallMode = GLYPH_CALL_AUTO;
+  Config().font.glyphCall = GLYPH_CALL_AUTO;
   EXPECT_FALSE(GlyphCallIsWide(932));  // the tests run with code page 932
   const FontRecord* a = narrow.record();
   const FontRecord* b = wide.record();

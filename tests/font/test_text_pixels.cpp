@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "include/mirel.h"
+#include "engine/core/engine_config.h"
 #include "engine/font/glyph_cache.h"
 #include "engine/font/text_draw.h"
 #include "tests/font/font_support.h"
@@ -102,7 +103,7 @@ class TextPixels : public pixels::PixelTest {
   }
   void TearDown() override {
     SetDrawBrightness(255, 255, 255);
-    gGlyphCacheSettings = GlyphCacheSettings{};
+    Config().font.glyphCache = GlyphCacheConfig{};
   }
 };
 
@@ -155,10 +156,10 @@ TEST_F(TextPixels, TheDrawBrightnessTintsTheText) {
 
 TEST_F(TextPixels, FormattedTextAdvancesGlyphByGlyph) {
   ScopedFont font(CreateFontHandle(GAME_FACE, 50, 3, 3, -1, -1, 0, -1));
-  const GlyphRenderStats before = gGlyphRenderStats;
+  const GlyphRenderStats before = GlyphStats();
   ASSERT_EQ(DrawFormattedTextWithFont(450, 20, MakeColor(255, 0, 0), font.handle, "回数%d", 7), 0);
-  EXPECT_EQ(gGlyphRenderStats.batches - before.batches, 1);
-  EXPECT_EQ(gGlyphRenderStats.glyphs - before.glyphs, 3);
+  EXPECT_EQ(GlyphStats().batches - before.batches, 1);
+  EXPECT_EQ(GlyphStats().glyphs - before.glyphs, 3);
   const Screen s = pixels::PresentAndRead();
   Expected e(BLUE);
   ExpectText(e, font.record(), "回数7", 450, 20, 0xFF0000, BLACK);
@@ -180,7 +181,7 @@ TEST_F(TextPixels, OneBitGlyphsInAColourKeyedTexture) {
 }
 
 TEST_F(TextPixels, SixteenBitAntialiasedTexture) {
-  gGlyphCacheSettings.use16Bit = 1;
+  Config().font.glyphCache.use16Bit = 1;
   ScopedFont font(CreateFontHandle(GAME_FACE, 50, 3, 3, -1, -1, 0, -1));
   const FontRecord* f = font.record();
   ASSERT_EQ(f->textureBits, 16);

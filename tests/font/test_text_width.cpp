@@ -48,10 +48,10 @@ TEST(TextWidth, BadHandlesNullTextAndAnEngineNotStartedAreRefused) {
   }
   EXPECT_EQ(GetTextWidth(nullptr, font.handle), -1);
   EXPECT_EQ(GetFormattedTextWidth(font.handle, nullptr), -1);
-  engineStarted = false;
+  Engine().started = false;
   EXPECT_EQ(GetTextWidth("A", font.handle), -1);
   EXPECT_EQ(GetFormattedTextWidth(font.handle, "A"), -1);
-  engineStarted = true;
+  Engine().started = true;
   EXPECT_GT(GetTextWidth("A", font.handle), 0);
 }
 

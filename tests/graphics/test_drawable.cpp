@@ -114,9 +114,9 @@ TEST_F(DrawableTest, RefusesBadSizesOtherPicturesAndDrawingAPictureIntoItself) {
   EXPECT_EQ(DrawImage(0, 0, plain, 0), 0);
   ASSERT_EQ(SelectDrawTarget(DRAW_TARGET_BACK), 0);
   // Refused before start-up.
-  engineStarted = false;
+  Engine().started = false;
   EXPECT_EQ(MakeDrawableImage(8, 8, 0), -1);
-  engineStarted = true;
+  Engine().started = true;
   DeleteImageHandle(picture);
   DeleteImageHandle(plain);
 }

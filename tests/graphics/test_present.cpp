@@ -26,7 +26,7 @@ LRESULT CALLBACK CountingPaints(HWND window, UINT message, WPARAM wParam, LPARAM
 // format there and back, with a repaint and dozens of server calls each time,
 // and the game fell from 60 to about 10 frames per second on a busy machine.
 TEST_F(PixelTest, PresentingCausesNoRepaints) {
-  HWND window = gMainWindow.mainWindow;
+  HWND window = MainWindow().mainWindow;
   ASSERT_NE(window, nullptr);
   for (int frame = 0; frame < 3; ++frame) {
     ASSERT_EQ(PresentFrame(), 0);

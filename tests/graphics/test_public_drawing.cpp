@@ -48,7 +48,7 @@ TEST_F(PixelTest, BeforeStartUpTheOperationsAreRefused) {
       [] { return SaveScreenshot("early.bmp"); },
   };
   // What StartEngine sets, taken away for a moment.
-  engineStarted = false;
+  Engine().started = false;
   Backend().initialised = false;
   int index = 0;
   for (const auto& call : calls) EXPECT_EQ(call(), -1) << "call " << index++;
@@ -57,7 +57,7 @@ TEST_F(PixelTest, BeforeStartUpTheOperationsAreRefused) {
   EXPECT_TRUE(DeviceSettings().noVerticalSyncWait);
   EXPECT_EQ(SetWaitVerticalSync(1), 0);
   EXPECT_FALSE(DeviceSettings().noVerticalSyncWait);
-  engineStarted = true;
+  Engine().started = true;
   Backend().initialised = true;
   EXPECT_EQ(DrawState().blendMode, BLEND_NONE);
   EXPECT_EQ(DrawState().brightnessRed, 255);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/engine_config.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/log.h"
 #include "engine/core/window.h"
@@ -25,7 +26,7 @@ using namespace mirel;
 namespace {
 
 std::vector<std::string> LogLines() {
-  return coretest::LogLinesWithoutStamps(coretest::ReadFileBytes(std::string(gLog.logDirectory) + "\\Log.txt"));
+  return coretest::LogLinesWithoutStamps(coretest::ReadFileBytes(std::string(Config().log.directory) + "\\Log.txt"));
 }
 
 // Index of the first line that holds `text`, or -1.
@@ -48,7 +49,7 @@ TEST(GraphicsStartup, DeviceThatCannotBeMadeFailsTheStartAndANormalStartFollows)
   EXPECT_EQ(result, -1);
 
   // The failed start was undone.
-  EXPECT_FALSE(engineStarted);
+  EXPECT_FALSE(Engine().started);
   EXPECT_EQ(FindWindowA(MAIN_WINDOW_CLASS, nullptr), nullptr);
   EXPECT_EQ(Backend().library, nullptr);
   EXPECT_EQ(Backend().direct3d, nullptr);

@@ -76,7 +76,7 @@ class GeometryTest : public ::testing::Test {
   // The public draw-state setters refuse to work before start-up; these
   // tests drive the draw state without a device, as a started engine would.
   void SetUp() override {
-    engineStarted = true;
+    Engine().started = true;
     StateCacheReset();
     InitDrawState();
     TestHooks().vertexObserver = BatchRecorder::Observe;
@@ -85,7 +85,7 @@ class GeometryTest : public ::testing::Test {
   void TearDown() override {
     FlushVertexBatch();
     TestHooks().vertexObserver = nullptr;
-    engineStarted = false;
+    Engine().started = false;
   }
   // The pending vertices, flushed to the recorder.
   void Flush() { FlushVertexBatch(); }

@@ -108,15 +108,15 @@ TEST(FrameWait, MarginFollowsRecentLatenessWithinItsBounds) {
 }
 
 TEST(FrameWait, ReturnsAtTheDeadlineNotBefore) {
-  const bool saved = useHighResCounter;
-  useHighResCounter = true;
+  const bool saved = Engine().system.highResCounter;
+  Engine().system.highResCounter = true;
   for (int64_t wait : {0, 500, 3000, 12000}) {
     const int64_t until = NowMicroseconds() + wait;
     SleepUntil(until);
     EXPECT_GE(NowMicroseconds(), until) << wait;
   }
   EndDeadlineSleeps();
-  useHighResCounter = saved;
+  Engine().system.highResCounter = saved;
 }
 
 TEST(MakeColorTest, ScreenFormatOfTheColourDepth) {

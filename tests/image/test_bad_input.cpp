@@ -383,12 +383,12 @@ std::vector<BadCase> BrokenPictures() {
 TEST(BadInput, BrokenPicturesFailCleanly) {
   QuietStandardError quiet;
   for (const BadCase& c : BrokenPictures()) {
-    int before = gAllocTracker.blockCount;
+    int before = Allocations().blockCount;
     ImageBuffer b;
     EXPECT_EQ(DecodeChain(c.bytes, &b), -1) << c.name;
     EXPECT_EQ(b.pixels, nullptr) << c.name;
     EXPECT_EQ(LoadImageBuffer(nullptr, c.bytes.data(), static_cast<int>(c.bytes.size()), 1, 0, &b), -1) << c.name;
-    EXPECT_EQ(gAllocTracker.blockCount, before) << c.name;
+    EXPECT_EQ(Allocations().blockCount, before) << c.name;
   }
 }
 
@@ -506,7 +506,7 @@ TEST(BadInput, MutatedPicturesOfEveryFormat) {
         }
       }
       FixPngCheckSums(b);
-      int before = gAllocTracker.blockCount;
+      int before = Allocations().blockCount;
       ImageBuffer out;
       if (DecodeChain(b, &out) == 0) {
         ++accepted;
@@ -515,7 +515,7 @@ TEST(BadInput, MutatedPicturesOfEveryFormat) {
       } else {
         EXPECT_EQ(out.pixels, nullptr);
       }
-      ASSERT_EQ(gAllocTracker.blockCount, before) << seed.name << " round " << round;
+      ASSERT_EQ(Allocations().blockCount, before) << seed.name << " round " << round;
     }
     RecordProperty(seed.name, accepted);
   }

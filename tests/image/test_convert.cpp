@@ -6,6 +6,7 @@
 #include <random>
 #include <string>
 
+#include "engine/core/engine_config.h"
 #include "engine/image/convert_image.h"
 #include "tests/image/image_test_support.h"
 
@@ -336,7 +337,7 @@ int RunConvert(const ConvertCase& c, ImageBuffer* destination, ImageBuffer* sour
 
 TEST(ConvertImageRect, PathsTable) {
   for (bool fast : {true, false}) {
-    gConvertUseFastLoops = fast;
+    Config().image.convertFastLoops = fast;
     for (const ConvertCase& c : Cases()) {
       SCOPED_TRACE(c.name + (fast ? " (fast loops on)" : " (fast loops off)"));
       ImageBuffer source = MakeImage(c.source.format, c.source.width, c.source.height, c.source.pixels);
@@ -354,7 +355,7 @@ TEST(ConvertImageRect, PathsTable) {
       for (size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i], c.expected[i]) << "pixel " << i;
     }
   }
-  gConvertUseFastLoops = true;
+  Config().image.convertFastLoops = true;
 }
 
 TEST(ConvertImageRect, RefusesWhatItCannotConvert) {
@@ -408,13 +409,13 @@ TEST(ConvertImageRect, FastLoopsMatchTheGeneralPath) {
         ImageBuffer withLoops = MakeImage(d, width, height, Repeat(0x5A5A5A5A, width * height));
         ImageBuffer general = MakeImage(d, width, height, Repeat(0x5A5A5A5A, width * height));
         BufferGuard g1{&withLoops}, g2{&general};
-        gConvertUseFastLoops = true;
+        Config().image.convertFastLoops = true;
         ConvertImageRect(withLoops.pixels, withLoops.pitch, &d, source.pixels, source.pitch, &s, nullptr, 0, nullptr, 2,
                          0, rect, o);
-        gConvertUseFastLoops = false;
+        Config().image.convertFastLoops = false;
         ConvertImageRect(general.pixels, general.pitch, &d, source.pixels, source.pitch, &s, nullptr, 0, nullptr, 2, 0,
                          rect, o);
-        gConvertUseFastLoops = true;
+        Config().image.convertFastLoops = true;
         ASSERT_EQ(AllPixels(withLoops), AllPixels(general))
             << "source bytes " << int(s.pixelBytes) << " alpha " << s.alphaMask << ", destination bytes "
             << int(d.pixelBytes) << ", flags " << flags;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/image/decoder_test_support.h"
+#include "engine/core/engine_config.h"
 
 using namespace imagetest;
 using picture::BmpSpec;
@@ -144,10 +145,10 @@ TEST(DecodeBmp, ZeroAlphaSettingGivesXrgb8) {
   s.height = 1;
   s.bits = 32;
   s.data = {0x03, 0x02, 0x01, 0x00};
-  gBmpZeroAlphaAsXrgb = true;
+  Config().image.bmpZeroAlphaAsXrgb = true;
   ImageBuffer b;
   int result = DecodeBytes(DecodeBmp, picture::Bmp(s), &b);
-  gBmpZeroAlphaAsXrgb = false;
+  Config().image.bmpZeroAlphaAsXrgb = false;
   ASSERT_EQ(result, 0);
   BufferGuard g{&b};
   EXPECT_EQ(b.colorFormat.alphaMask, 0u);

@@ -115,7 +115,7 @@ TEST(LoadImageBuffer, FromMemoryAndMirrored) {
 int BlockCountAfterFileLayerStart() {
   ImageBuffer b;
   LoadImageBuffer("no such folder\\none.png", nullptr, 0, 0, 0, &b);
-  return gAllocTracker.blockCount;
+  return Allocations().blockCount;
 }
 
 TEST(LoadImageBuffer, FailuresAllocateNothing) {
@@ -125,7 +125,7 @@ TEST(LoadImageBuffer, FailuresAllocateNothing) {
   EXPECT_EQ(LoadImageBuffer(nullptr, junk.data(), static_cast<int>(junk.size()), 1, 0, &b), -1);
   EXPECT_EQ(LoadImageBuffer(nullptr, nullptr, -1, 1, 0, &b), -1);
   EXPECT_EQ(LoadImageBuffer("no such folder\\none.png", nullptr, 0, 0, 0, &b), -1);
-  EXPECT_EQ(gAllocTracker.blockCount, before);
+  EXPECT_EQ(Allocations().blockCount, before);
 }
 
 struct AlphaPathCase {
@@ -199,7 +199,7 @@ TEST(LoadImageWithAlpha, CompanionFileMemoryAndNone) {
 
   // A missing colour picture fails.
   EXPECT_EQ(LoadImageWithAlpha((folder + "\\none.png").c_str(), nullptr, 0, 0, nullptr, 0, 0, &colour, &alpha, 0), -1);
-  EXPECT_EQ(gAllocTracker.blockCount, before);
+  EXPECT_EQ(Allocations().blockCount, before);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 
 #include "tests/core/core_test_support.h"
 #include "include/mirel.h"
+#include "engine/core/engine_config.h"
 #include "engine/core/log.h"
 #include "engine/core/screen_mode.h"
 #include "engine/core/window_state.h"
@@ -89,11 +90,11 @@ inline CoCreateInstanceFn gRealCoCreateInstance = nullptr;
 // put back when the guard goes.
 class FakeClock {
  public:
-  explicit FakeClock(DWORD start) : saved_(gSystemLibraries.timeGetTime) {
+  explicit FakeClock(DWORD start) : saved_(SystemLibraries().timeGetTime) {
     tick_ = start;
-    gSystemLibraries.timeGetTime = Now;
+    SystemLibraries().timeGetTime = Now;
   }
-  ~FakeClock() { gSystemLibraries.timeGetTime = saved_; }
+  ~FakeClock() { SystemLibraries().timeGetTime = saved_; }
   void Set(DWORD tick) { tick_ = tick; }
   void Advance(DWORD ms = 1) { tick_ += ms; }
 
@@ -110,7 +111,7 @@ class InputEngineTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     saverBefore_ = ScreenSaverActive();
-    gInputSettings = {};
+    Config().input = {};
     const std::string folder = coretest::MakeFolder("input_engine");
     LogSetDirectory(folder.c_str());
     SetWindowedMode(1);
@@ -121,39 +122,39 @@ class InputEngineTest : public ::testing::Test {
 
   static void TearDownTestSuite() {
     ShutdownEngine();
-    gInputSettings = {};
+    Config().input = {};
     SystemParametersInfoA(SPI_SETSCREENSAVEACTIVE, saverBefore_ ? TRUE : FALSE, nullptr, 0);
   }
 
   void SetUp() override {
     ASSERT_EQ(startResult_, 0) << "the engine did not start";
-    ASSERT_NE(gMainWindow.mainWindow, nullptr);
-    SetForegroundWindow(gMainWindow.mainWindow);
-    ASSERT_TRUE(gMainWindow.active) << "readers would wait for the window";
+    ASSERT_NE(MainWindow().mainWindow, nullptr);
+    SetForegroundWindow(MainWindow().mainWindow);
+    ASSERT_TRUE(MainWindow().active) << "readers would wait for the window";
     CenterCursor();
     PumpMessages();
   }
 
   void TearDown() override {
     SetWindowSizeRatio(1.0, 1.0);
-    if (gRealCoCreateInstance != nullptr) gSystemLibraries.CoCreateInstance = gRealCoCreateInstance;
+    if (gRealCoCreateInstance != nullptr) SystemLibraries().CoCreateInstance = gRealCoCreateInstance;
     gRealCoCreateInstance = nullptr;
     // Back to the defaults for the next test.
-    if (gInputSettings.withoutDirectInput || gInputSettings.directInputOnNewerWindows || gInputSettings.noPadEffects ||
-        gInput.setUp != INPUT_WITH_DIRECTINPUT) {
+    if (Config().input.withoutDirectInput || Config().input.directInputOnNewerWindows || Config().input.noPadEffects ||
+        Input().setUp != INPUT_WITH_DIRECTINPUT) {
       Reinit({});
     }
   }
 
   // Input set up again with other settings, as a screen-mode change does it.
-  static int Reinit(const InputSettings& settings) {
+  static int Reinit(const InputConfig& settings) {
     EndInput();
-    gInputSettings = settings;
+    Config().input = settings;
     return StartInput();
   }
 
   static void CenterCursor() {
-    const MainWindowState& w = gMainWindow;
+    const MainWindowState& w = MainWindow();
     SetCursorPos(w.clientTopLeft.x + 320, w.clientTopLeft.y + 240);
   }
 
@@ -173,8 +174,8 @@ class InputEngineTest : public ::testing::Test {
 
   // Stands in for COM's object creation until the test ends.
   static void ReplaceCoCreateInstance(CoCreateInstanceFn fake) {
-    if (gRealCoCreateInstance == nullptr) gRealCoCreateInstance = gSystemLibraries.CoCreateInstance;
-    gSystemLibraries.CoCreateInstance = fake;
+    if (gRealCoCreateInstance == nullptr) gRealCoCreateInstance = SystemLibraries().CoCreateInstance;
+    SystemLibraries().CoCreateInstance = fake;
   }
 
   static inline int startResult_ = -1;

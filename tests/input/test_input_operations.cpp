@@ -14,7 +14,7 @@ using inputtest::HoldVirtualKeys;
 using inputtest::WaitUntil;
 
 TEST(InputOperationsBeforeStartUp, RefuseEverything) {
-  ASSERT_FALSE(engineStarted);
+  ASSERT_FALSE(Engine().started);
   PadState state = {7, 7, 7, 7, 7, 7, 7};
   struct Case {
     const char* name;
@@ -48,8 +48,8 @@ class InputOperationsTest : public inputtest::InputEngineTest {
     return count - 1;
   }
   static void TurnWheel(int delta) {
-    const POINT p = gMainWindow.clientTopLeft;
-    SendMessageA(gMainWindow.mainWindow, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(delta)),
+    const POINT p = MainWindow().clientTopLeft;
+    SendMessageA(MainWindow().mainWindow, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(delta)),
                  MAKELPARAM(p.x + 10, p.y + 10));
   }
 };
@@ -117,14 +117,14 @@ class FakePadTest : public InputOperationsTest {
     InputOperationsTest::SetUp();
     saved_ = CurrentXInputLink();
     UseXInputLink({.library = nullptr, .getState = FakeGetState, .setState = FakeSetState});
-    padsBefore_ = gInput.padCount;
+    padsBefore_ = Input().padCount;
     ASSERT_NE(AddPad(&kXInputPads, 3), nullptr);
     gFakePad = {};
     gFakeResult = ERROR_SUCCESS;
     gMotorSpeeds.clear();
   }
   void TearDown() override {
-    gInput.padCount = padsBefore_;
+    Input().padCount = padsBefore_;
     UseXInputLink(saved_);
     InputOperationsTest::TearDown();
   }

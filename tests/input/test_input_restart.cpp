@@ -35,7 +35,7 @@ class InputRestartTest : public inputtest::InputEngineTest {
 
   // The keyboard and the mouse read as they did before the restart.
   static void ExpectKeyboardAndMouseRead() {
-    ASSERT_EQ(gInput.setUp, INPUT_WITH_DIRECTINPUT);
+    ASSERT_EQ(Input().setUp, INPUT_WITH_DIRECTINPUT);
     const KeyboardMouseDevices devices = CurrentKeyboardMouseDevices();
     ASSERT_NE(devices.keyboard, nullptr);
     ASSERT_NE(devices.mouse, nullptr);
@@ -43,7 +43,7 @@ class InputRestartTest : public inputtest::InputEngineTest {
     EXPECT_EQ(devices.keyboard->GetDeviceState(sizeof(state), state), DI_OK) << "the keyboard is acquired";
 
     // The right Shift reads as 0x36 on both paths (taken from Windows' state).
-    FakeClock clock(gInput.lastRefreshTick + 100);
+    FakeClock clock(Input().lastRefreshTick + 100);
     HoldVirtualKeys({VK_RSHIFT});
     clock.Advance();
     ASSERT_EQ(RefreshKeyboardState(0), 1);
@@ -90,12 +90,12 @@ class InputRestartTest : public inputtest::InputEngineTest {
 };
 
 TEST_F(InputRestartTest, AModeChangeAndADeviceRebuildFindTheDevicesAgain) {
-  ASSERT_NE(gEngineEvents.endInput, nullptr);
-  ASSERT_NE(gEngineEvents.startInput, nullptr);
-  ASSERT_NE(gEngineEvents.windowActivated, nullptr);
+  ASSERT_NE(Events().endInput, nullptr);
+  ASSERT_NE(Events().startInput, nullptr);
+  ASSERT_NE(Events().windowActivated, nullptr);
   struct Case {
     const char* name;
-    InputSettings settings;
+    InputConfig settings;
     bool throughDirectInput;
   } cases[] = {
       {"Win32 reads", {}, false},
@@ -114,7 +114,7 @@ TEST_F(InputRestartTest, AModeChangeAndADeviceRebuildFindTheDevicesAgain) {
 
     // A lost device is rebuilt the way a full screen's activation does it.
     before = LogSize();
-    ASSERT_EQ(gEngineEvents.windowActivated(0), 0);
+    ASSERT_EQ(Events().windowActivated(0), 0);
     ExpectRestartLogged(LogSince(before), "Direct3DDevice9 の解放 2", "グラフィックを復帰します");
     EXPECT_EQ(KeyboardThroughDirectInput(), c.throughDirectInput);
     ExpectKeyboardAndMouseRead();
@@ -125,7 +125,7 @@ TEST_F(InputRestartTest, InputThatWasNotRunningIsNotStartedByAModeChange) {
   EndInput();
   const size_t before = LogSize();
   ASSERT_EQ(ChangeScreenMode(-1, -1, -1, -1, 1), 0);
-  EXPECT_EQ(gInput.setUp, INPUT_NOT_SET_UP);
+  EXPECT_EQ(Input().setUp, INPUT_NOT_SET_UP);
   EXPECT_EQ(FindLine(LogSince(before), "DirectInput関係初期化処理"), -1);
 }
 

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "tests/input/input_test_support.h"
+#include "engine/core/engine_config.h"
 #include "engine/core/engine_state.h"
 
 using namespace mirel;
@@ -78,14 +79,14 @@ TEST_F(InputSetUpTest, StartUpSetsInputUpAfterTheWindowWithItsLinesInOrder) {
   EXPECT_EQ(rest, kDevicesAndEnd);
   EXPECT_GT(FindExactLine(lines, "文字コードバッファの初期化を行います... 完了しました", first), first);
 
-  EXPECT_EQ(gInput.setUp, INPUT_WITH_DIRECTINPUT);
+  EXPECT_EQ(Input().setUp, INPUT_WITH_DIRECTINPUT);
   EXPECT_EQ(DirectInputVersion(), 7);
   const KeyboardMouseDevices devices = CurrentKeyboardMouseDevices();
   EXPECT_NE(devices.mouse, nullptr);
   EXPECT_NE(devices.keyboard, nullptr);
   EXPECT_NE(devices.keyboardEvent, nullptr);
-  EXPECT_EQ(gInput.keyboardMouse, &kDirectInputKeyboardMouse);
-  EXPECT_EQ(gInput.padCount, 0);
+  EXPECT_EQ(Input().keyboardMouse, &kDirectInputKeyboardMouse);
+  EXPECT_EQ(Input().padCount, 0);
 }
 
 TEST_F(InputSetUpTest, TerminateReleasesEverythingAndInitSetsItUpAgain) {
@@ -93,7 +94,7 @@ TEST_F(InputSetUpTest, TerminateReleasesEverythingAndInitSetsItUpAgain) {
   size_t before = LogSize();
   EXPECT_EQ(EndInput(), 0);
   EXPECT_EQ(LogSince(before), std::vector<std::string>{"DirectInput 関連の終了処理... 完了"});
-  EXPECT_EQ(gInput.setUp, INPUT_NOT_SET_UP);
+  EXPECT_EQ(Input().setUp, INPUT_NOT_SET_UP);
   EXPECT_EQ(DirectInputVersion(), 0);
   const KeyboardMouseDevices devices = CurrentKeyboardMouseDevices();
   EXPECT_EQ(devices.mouse, nullptr);
@@ -130,23 +131,23 @@ TEST_F(InputSetUpTest, ReadersSetInputUpWithoutTouchingTheCallersArray) {
   memset(keys, 0xAA, sizeof(keys));
   EXPECT_EQ(ReadAllKeyStates(keys), 0);
   for (uint8_t key : keys) ASSERT_EQ(key, 0xAA);
-  EXPECT_EQ(gInput.setUp, INPUT_WITH_DIRECTINPUT);
+  EXPECT_EQ(Input().setUp, INPUT_WITH_DIRECTINPUT);
 
   EndInput();
   EXPECT_EQ(CheckKey(0x02), 0);
-  EXPECT_EQ(gInput.setUp, INPUT_WITH_DIRECTINPUT);
+  EXPECT_EQ(Input().setUp, INPUT_WITH_DIRECTINPUT);
 }
 
 TEST_F(InputSetUpTest, WhileClosingReadersDoNotSetInputUp) {
   EndInput();
-  gMainWindow.closePosted = true;
+  MainWindow().closePosted = true;
   uint8_t keys[256];
   memset(keys, 0xAA, sizeof(keys));
   EXPECT_EQ(ReadAllKeyStates(keys), 0);
   for (uint8_t key : keys) EXPECT_LE(key, 1);  // the table as it is
   EXPECT_EQ(CheckKey(0x02), 0);
-  EXPECT_EQ(gInput.setUp, INPUT_NOT_SET_UP);
-  gMainWindow.closePosted = false;
+  EXPECT_EQ(Input().setUp, INPUT_NOT_SET_UP);
+  MainWindow().closePosted = false;
 }
 
 TEST_F(InputSetUpTest, DirectInput8IsTakenWhenDirectInput7CannotBeHad) {
@@ -172,7 +173,7 @@ TEST_F(InputSetUpTest, DirectInput8IsTakenWhenDirectInput7CannotBeHad) {
   ASSERT_TRUE(KeyboardThroughDirectInput());
   uint8_t state[256];
   EXPECT_EQ(CurrentKeyboardMouseDevices().keyboard->GetDeviceState(sizeof(state), state), DI_OK);
-  inputtest::FakeClock clock(gInput.lastRefreshTick + 100);
+  inputtest::FakeClock clock(Input().lastRefreshTick + 100);
   inputtest::HoldVirtualKeys({VK_RSHIFT});
   EXPECT_EQ(RefreshKeyboardState(0), 1);
   EXPECT_EQ(inputtest::HeldCodes(), std::vector<int>{0x36});
@@ -183,8 +184,8 @@ TEST_F(InputSetUpTest, WithoutDirectInputPadsAreCountedThroughWinmm) {
   gRefuseDirectInput7 = true;
   gRefuseDirectInput8 = true;
   ReplaceCoCreateInstance(PickyCoCreateInstance);
-  auto* const realJoyCaps = gSystemLibraries.joyGetDevCapsA;
-  gSystemLibraries.joyGetDevCapsA = FakeJoyGetDevCaps;
+  auto* const realJoyCaps = SystemLibraries().joyGetDevCapsA;
+  SystemLibraries().joyGetDevCapsA = FakeJoyGetDevCaps;
   gJoysticks = 2;
 
   EndInput();
@@ -199,14 +200,14 @@ TEST_F(InputSetUpTest, WithoutDirectInputPadsAreCountedThroughWinmm) {
                                       "\tDirectInput7 の取得中... 取得に失敗。", "\tエラーコード 0x80040154",
                                       "\tDirectInput8 の取得を試みます...取得に失敗。DirectInput を使用しません。",
                                       "\tパッドの数は 2 個です", "入力関連の初期化をしました"}));
-  EXPECT_EQ(gInput.setUp, INPUT_WITHOUT_DIRECTINPUT);
-  EXPECT_TRUE(gInputSettings.withoutDirectInput) << "later set-ups go without DirectInput at once";
-  EXPECT_EQ(gInput.padCount, 2);
-  EXPECT_TRUE(gInput.pads[0].hasZAndR);
-  EXPECT_FALSE(gInput.pads[1].hasZAndR);
-  EXPECT_EQ(gInput.pads[1].deadZone, 22937);
-  EXPECT_EQ(gInput.pads[1].backend, &kWinmmPads) << "no device of its own";
-  EXPECT_EQ(gInput.pads[1].backendIndex, 1);
+  EXPECT_EQ(Input().setUp, INPUT_WITHOUT_DIRECTINPUT);
+  EXPECT_TRUE(Config().input.withoutDirectInput) << "later set-ups go without DirectInput at once";
+  EXPECT_EQ(Input().padCount, 2);
+  EXPECT_TRUE(Input().pads[0].hasZAndR);
+  EXPECT_FALSE(Input().pads[1].hasZAndR);
+  EXPECT_EQ(Input().pads[1].deadZone, 22937);
+  EXPECT_EQ(Input().pads[1].backend, &kWinmmPads) << "no device of its own";
+  EXPECT_EQ(Input().pads[1].backendIndex, 1);
   EXPECT_FALSE(KeyboardThroughDirectInput());
   EXPECT_FALSE(MouseThroughDirectInput());
 
@@ -221,7 +222,7 @@ TEST_F(InputSetUpTest, WithoutDirectInputPadsAreCountedThroughWinmm) {
   before = LogSize();
   EXPECT_EQ(EndInput(), 0);
   EXPECT_EQ(LogSince(before), std::vector<std::string>{"入力関連の終了処理... 完了"});
-  EXPECT_EQ(gInput.setUp, INPUT_NOT_SET_UP);
+  EXPECT_EQ(Input().setUp, INPUT_NOT_SET_UP);
   EXPECT_EQ(CurrentXInputLink().library, nullptr);
 
   // At most 16 pads, and winmm is not asked about a 17th.
@@ -231,10 +232,10 @@ TEST_F(InputSetUpTest, WithoutDirectInputPadsAreCountedThroughWinmm) {
   ASSERT_EQ(StartInput(), 0);
   lines = LogSince(before);
   EXPECT_EQ(lines, (std::vector<std::string>{"\tパッドの数は 16 個です", "入力関連の初期化をしました"}));
-  EXPECT_EQ(gInput.padCount, MAX_PADS);
+  EXPECT_EQ(Input().padCount, MAX_PADS);
   EXPECT_EQ(gHighestJoystickAsked, 15u);
 
-  gSystemLibraries.joyGetDevCapsA = realJoyCaps;
+  SystemLibraries().joyGetDevCapsA = realJoyCaps;
 }
 
 // ---- Fatal failures: the program ends, in a child process ----
@@ -246,10 +247,10 @@ TEST(InputFatal, AMouseThatCannotBeSetUpEndsTheProgramWithItsLine) {
       {
         coretest::OpenLogIn(folder);
         LoadSystemLibraries();
-        gSystemLibraries.CoInitializeEx(nullptr, 0);
+        SystemLibraries().CoInitializeEx(nullptr, 0);
         // No window answers to this handle, so no device accepts it.
-        gMainWindow.mainWindow = reinterpret_cast<HWND>(static_cast<uintptr_t>(0x7FFF0F0F));
-        gMainWindow.active = true;
+        MainWindow().mainWindow = reinterpret_cast<HWND>(static_cast<uintptr_t>(0x7FFF0F0F));
+        MainWindow().active = true;
         StartInput();
         fprintf(stderr, "survived\n");
         exit(0);
@@ -268,14 +269,14 @@ namespace {
 // Before start-up (and after shut-down) there are no keys: the reader says
 // so, gives zeros, and brings nothing up.
 TEST(InputBeforeStart, ReadAllKeyStatesRefusesWithZerosAndStartsNothing) {
-  ASSERT_FALSE(engineStarted);
-  ASSERT_EQ(gInput.setUp, INPUT_NOT_SET_UP);
+  ASSERT_FALSE(Engine().started);
+  ASSERT_EQ(Input().setUp, INPUT_NOT_SET_UP);
   uint8_t keys[256];
   memset(keys, 0xAA, sizeof(keys));
   EXPECT_EQ(ReadAllKeyStates(keys), -1);
   for (uint8_t key : keys) ASSERT_EQ(key, 0);
   EXPECT_EQ(ReadAllKeyStates(nullptr), -1);
-  EXPECT_EQ(gInput.setUp, INPUT_NOT_SET_UP);
+  EXPECT_EQ(Input().setUp, INPUT_NOT_SET_UP);
 }
 
 }  // namespace

@@ -24,9 +24,9 @@ class KeyboardTest : public inputtest::InputEngineTest {
 };
 
 TEST_F(KeyboardTest, DefaultsReadTheKeyboardThroughWin32OnThisWindows) {
-  EXPECT_EQ(gInput.setUp, INPUT_WITH_DIRECTINPUT);
+  EXPECT_EQ(Input().setUp, INPUT_WITH_DIRECTINPUT);
   EXPECT_NE(CurrentKeyboardMouseDevices().keyboard, nullptr);
-  EXPECT_TRUE(gInput.newerWindows);
+  EXPECT_TRUE(Input().newerWindows);
   EXPECT_FALSE(KeyboardThroughDirectInput());
   EXPECT_FALSE(MouseThroughDirectInput());
 }
@@ -50,7 +50,7 @@ TEST_F(KeyboardTest, Win32PathReportsDirectInputKeyCodes) {
       {VK_KANA, {}},              // no row: never read on this path
       {VK_NONCONVERT, {}},
   };
-  FakeClock clock(gInput.lastRefreshTick + 100);
+  FakeClock clock(Input().lastRefreshTick + 100);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.virtualKey);
     HoldVirtualKeys({c.virtualKey});
@@ -69,11 +69,11 @@ TEST_F(KeyboardTest, ReadersRefreshThroughThePumpAndWriteOnlyZeroOrOne) {
   HoldVirtualKeys({'Z', VK_DOWN});
   // A new tick: the readers pump and refresh themselves.
   EXPECT_TRUE(WaitUntil([] { return CheckKey(0x2C) == 1; }));
-  gInput.keyStateTable[0x2C] |= 0x01;  // bits other than bit 7 mean nothing to readers
-  gInput.keyStateTable[0x10] = 0x7F;
+  Input().keyStateTable[0x2C] |= 0x01;  // bits other than bit 7 mean nothing to readers
+  Input().keyStateTable[0x10] = 0x7F;
   uint8_t keys[256];
   memset(keys, 0xCC, sizeof(keys));
-  FakeClock clock(gInput.lastRefreshTick);  // no refresh in between
+  FakeClock clock(Input().lastRefreshTick);  // no refresh in between
   EXPECT_EQ(ReadAllKeyStates(keys), 0);
   for (int code = 0; code < 256; code++) EXPECT_EQ(keys[code], code == 0x2C || code == 0xD0 ? 1 : 0) << code;
   EXPECT_EQ(ReadAllKeyStates(nullptr), -1);
@@ -88,7 +88,7 @@ TEST_F(KeyboardTest, CheckKeyAnswersZeroForCodesOutsideTheTable) {
 }
 
 TEST_F(KeyboardTest, TwoReadsWithinOneTickSeeTheSameTable) {
-  FakeClock clock(gInput.lastRefreshTick + 1000);
+  FakeClock clock(Input().lastRefreshTick + 1000);
   EXPECT_EQ(RefreshKeyboardState(0), 1);
   EXPECT_EQ(RefreshKeyboardState(0), 0);
   EXPECT_EQ(RefreshKeyboardState(1), 0);
@@ -106,20 +106,20 @@ TEST_F(KeyboardTest, TwoReadsWithinOneTickSeeTheSameTable) {
 }
 
 TEST_F(KeyboardTest, ThePumpRefreshesTheTableAtItsEnd) {
-  EXPECT_EQ(gEngineEvents.refreshKeyboardState, RefreshKeyboardState);
-  EXPECT_EQ(gEngineEvents.processPadVibration, ProcessPadVibration);
-  EXPECT_EQ(gEngineEvents.reacquireInputDevices, ReacquireInputDevices);
-  const DWORD tick = gInput.lastRefreshTick + 500;
+  EXPECT_EQ(Events().refreshKeyboardState, RefreshKeyboardState);
+  EXPECT_EQ(Events().processPadVibration, ProcessPadVibration);
+  EXPECT_EQ(Events().reacquireInputDevices, ReacquireInputDevices);
+  const DWORD tick = Input().lastRefreshTick + 500;
   FakeClock clock(tick);
   HoldVirtualKeys({'9'});
   PumpMessages();
-  EXPECT_EQ(gInput.lastRefreshTick, tick);
-  EXPECT_EQ(gInput.keyStateTable[0x0A], 0x80);
+  EXPECT_EQ(Input().lastRefreshTick, tick);
+  EXPECT_EQ(Input().keyStateTable[0x0A], 0x80);
   EXPECT_EQ(RefreshKeyboardState(0), 0) << "the pump refreshed in this tick already";
 }
 
 TEST_F(KeyboardTest, OtherThreadsAreRefusedOnTheWin32Path) {
-  FakeClock clock(gInput.lastRefreshTick + 2000);
+  FakeClock clock(Input().lastRefreshTick + 2000);
   int result = -1;
   std::thread other([&] { result = RefreshKeyboardState(0); });
   other.join();
@@ -128,7 +128,7 @@ TEST_F(KeyboardTest, OtherThreadsAreRefusedOnTheWin32Path) {
 }
 
 TEST_F(KeyboardTest, MouseButtonsComeFromTheRefreshSnapshot) {
-  FakeClock clock(gInput.lastRefreshTick + 3000);
+  FakeClock clock(Input().lastRefreshTick + 3000);
   struct Case {
     std::initializer_list<int> virtualKeys;
     int bits;
@@ -147,7 +147,7 @@ TEST_F(KeyboardTest, MouseButtonsComeFromTheRefreshSnapshot) {
 }
 
 TEST_F(KeyboardTest, WithoutASnapshotButtonsAreReadFromWindowsAtOnce) {
-  FakeClock clock(gInput.lastRefreshTick);  // the refresh is refused in this tick
+  FakeClock clock(Input().lastRefreshTick);  // the refresh is refused in this tick
   ClearWin32MouseSnapshot();
   HoldVirtualKeys({VK_RBUTTON});
   EXPECT_EQ(ReadMouseButtons(), 2);
@@ -156,8 +156,8 @@ TEST_F(KeyboardTest, WithoutASnapshotButtonsAreReadFromWindowsAtOnce) {
 }
 
 TEST_F(KeyboardTest, PressedButtonsReachTheReadsAndTheClickLog) {
-  gMouseRecords = {};
-  const POINT origin = gMainWindow.clientTopLeft;
+  Mouse() = {};
+  const POINT origin = MainWindow().clientTopLeft;
   SetCursorPos(origin.x + 70, origin.y + 90);
   for (int bit : {1, 4, 2}) {
     SCOPED_TRACE(bit);
@@ -166,25 +166,25 @@ TEST_F(KeyboardTest, PressedButtonsReachTheReadsAndTheClickLog) {
     SendMouseButton(bit, false);
     EXPECT_TRUE(WaitUntil([] { return ReadMouseButtons() == 0; }));
   }
-  ASSERT_EQ(gMouseRecords.clickCount, 3);
+  ASSERT_EQ(Mouse().clickCount, 3);
   const int order[] = {1, 4, 2};
   for (int i = 0; i < 3; i++) {
-    EXPECT_EQ(gMouseRecords.clicks[i].button, order[i]);
-    EXPECT_EQ(gMouseRecords.clicks[i].x, 70);
-    EXPECT_EQ(gMouseRecords.clicks[i].y, 90);
+    EXPECT_EQ(Mouse().clicks[i].button, order[i]);
+    EXPECT_EQ(Mouse().clicks[i].x, 70);
+    EXPECT_EQ(Mouse().clicks[i].y, 90);
   }
   // The log keeps the first presses only.
-  gMouseRecords.clickCount = MOUSE_CLICK_LOG_SIZE - 1;
+  Mouse().clickCount = MOUSE_CLICK_LOG_SIZE - 1;
   RecordMouseClick(1);
   RecordMouseClick(2);
-  EXPECT_EQ(gMouseRecords.clickCount, MOUSE_CLICK_LOG_SIZE);
-  EXPECT_EQ(gMouseRecords.clicks[MOUSE_CLICK_LOG_SIZE - 1].button, 1);
+  EXPECT_EQ(Mouse().clickCount, MOUSE_CLICK_LOG_SIZE);
+  EXPECT_EQ(Mouse().clicks[MOUSE_CLICK_LOG_SIZE - 1].button, 1);
   AddMouseWheel(120, 0);
   AddMouseWheel(-240, 0);
   AddMouseWheel(120, 1);
-  EXPECT_EQ(gMouseRecords.wheelTotal, -120);
-  EXPECT_EQ(gMouseRecords.horizontalWheelTotal, 120);
-  gMouseRecords = {};
+  EXPECT_EQ(Mouse().wheelTotal, -120);
+  EXPECT_EQ(Mouse().horizontalWheelTotal, 120);
+  Mouse() = {};
 }
 
 // ---- The DirectInput path, as with the newer-Windows setting on ----
@@ -200,8 +200,8 @@ class DirectInputKeyboardTest : public KeyboardTest {
 };
 
 TEST_F(DirectInputKeyboardTest, TheDeviceStateFillsTheTableWithRightShiftFromWindows) {
-  FakeClock clock(gInput.lastRefreshTick + 100);
-  memset(gInput.keyStateTable, 0x80, sizeof(gInput.keyStateTable));
+  FakeClock clock(Input().lastRefreshTick + 100);
+  memset(Input().keyStateTable, 0x80, sizeof(Input().keyStateTable));
   HoldVirtualKeys({VK_RSHIFT, 'Q'});
   ASSERT_EQ(RefreshKeyboardState(0), 1);
   // Nothing is pressed on the device; only the right Shift comes from Windows.
@@ -209,7 +209,7 @@ TEST_F(DirectInputKeyboardTest, TheDeviceStateFillsTheTableWithRightShiftFromWin
 }
 
 TEST_F(DirectInputKeyboardTest, NewDataFromTheKeyboardRefreshesWithinTheSameTick) {
-  FakeClock clock(gInput.lastRefreshTick + 100);
+  FakeClock clock(Input().lastRefreshTick + 100);
   ASSERT_EQ(RefreshKeyboardState(0), 1);
   EXPECT_EQ(RefreshKeyboardState(0), 0);
   SetEvent(CurrentKeyboardMouseDevices().keyboardEvent);
@@ -220,7 +220,7 @@ TEST_F(DirectInputKeyboardTest, NewDataFromTheKeyboardRefreshesWithinTheSameTick
 }
 
 TEST_F(DirectInputKeyboardTest, ALostKeyboardIsTakenBackOnTheNextRead) {
-  FakeClock clock(gInput.lastRefreshTick + 100);
+  FakeClock clock(Input().lastRefreshTick + 100);
   uint8_t state[256];
   CurrentKeyboardMouseDevices().keyboard->Unacquire();
   ASSERT_NE(CurrentKeyboardMouseDevices().keyboard->GetDeviceState(sizeof(state), state), DI_OK);
@@ -238,7 +238,7 @@ TEST_F(DirectInputKeyboardTest, ActivationTakesTheKeyboardBack) {
   CurrentKeyboardMouseDevices().keyboard->Unacquire();
   HandleActivation(WA_INACTIVE, false);
   HandleActivation(WA_ACTIVE, false);
-  EXPECT_TRUE(gMainWindow.active);
+  EXPECT_TRUE(MainWindow().active);
   EXPECT_EQ(CurrentKeyboardMouseDevices().keyboard->GetDeviceState(sizeof(state), state), DI_OK);
 }
 

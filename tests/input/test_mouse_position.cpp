@@ -44,9 +44,9 @@ TEST(ScreenToDrawPosition, ANullPointerLeavesOnlyThatValueOut) {
 using MousePositionTest = inputtest::InputEngineTest;
 
 TEST_F(MousePositionTest, ReadsTheCursorInClientCoordinatesScaledByTheWindowSizeRatio) {
-  const POINT origin = gMainWindow.clientTopLeft;
+  const POINT origin = MainWindow().clientTopLeft;
   POINT check = {0, 0};
-  ClientToScreen(gMainWindow.mainWindow, &check);
+  ClientToScreen(MainWindow().mainWindow, &check);
   ASSERT_EQ(origin.x, check.x);
   ASSERT_EQ(origin.y, check.y);
 

@@ -58,20 +58,20 @@ DWORD WINAPI RecordingXInputSetState(DWORD user, XINPUT_VIBRATION* vibration) {
 class PadVibrationTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    memset(&gInput, 0, sizeof(gInput));
-    gInput.padCount = 1;
-    gInput.pads[0].backend = &kXInputPads;
-    gInput.pads[0].backendIndex = 2;
+    memset(&Input(), 0, sizeof(Input()));
+    Input().padCount = 1;
+    Input().pads[0].backend = &kXInputPads;
+    Input().pads[0].backendIndex = 2;
     UseXInputLink({.library = nullptr, .getState = nullptr, .setState = RecordingXInputSetState});
     gSent.clear();
     gSetStateResult = ERROR_SUCCESS;
   }
   void TearDown() override {
-    memset(&gInput, 0, sizeof(gInput));
+    memset(&Input(), 0, sizeof(Input()));
     UseXInputLink({});
   }
 
-  PadVibration& Vibration() { return gInput.pads[0].vibration; }
+  PadVibration& Vibration() { return Input().pads[0].vibration; }
   FakeClock clock_{1000};
 };
 

@@ -22,14 +22,14 @@ int main(int argc, char** argv) {
     fprintf(stderr, "msacm32.dll could not be loaded\n");
     return 1;
   }
-  logicalProcessors = 1;
+  Engine().system.logicalProcessors = 1;
   int result = RUN_ALL_TESTS();
   EndSoundOutput();
   EndSoundDecoders();
   CoUninitialize();
   // Deleting the handles and closing the output frees everything they made.
-  if (gAllocTracker.blockCount != 0) {
-    fprintf(stderr, "%d blocks are still allocated\n", gAllocTracker.blockCount);
+  if (Allocations().blockCount != 0) {
+    fprintf(stderr, "%d blocks are still allocated\n", Allocations().blockCount);
     MemDumpAll();
     return 1;
   }

@@ -14,6 +14,7 @@
 
 #include "tests/core/core_test_support.h"
 #include "include/mirel.h"
+#include "engine/core/engine_config.h"
 #include "engine/core/handles.h"
 #include "engine/core/log.h"
 #include "engine/file/streams.h"
@@ -94,7 +95,7 @@ inline std::string WriteFile(const std::string& name, const std::vector<uint8_t>
 }
 
 inline std::vector<std::string> LogLines() {
-  return coretest::LogLinesWithoutStamps(coretest::ReadFileBytes(std::string(gLog.logDirectory) + "\\Log.txt"));
+  return coretest::LogLinesWithoutStamps(coretest::ReadFileBytes(std::string(Config().log.directory) + "\\Log.txt"));
 }
 
 inline int CountLines(const std::string& text) {

@@ -18,7 +18,7 @@ class SoundOutput : public SoundTest {
   void TearDown() override {
     SoundTest::TearDown();
     // Every other test expects XAudio2 without the thread.
-    logicalProcessors = 1;
+    Engine().system.logicalProcessors = 1;
     if (Sound().output.initialised &&
         (Sound().output.backend != SOUND_BACKEND_XAUDIO2 || Sound().output.soundThread != nullptr))
       EndSoundOutput();
@@ -138,7 +138,7 @@ TEST_F(SoundOutput, XAudio2BuffersShareTheirSamplesAndLockWrapsAroundTheEnd) {
 
 TEST_F(SoundOutput, TheSoundThreadKeepsALoopingStreamGoingAndStopsAtShutdown) {
   ASSERT_EQ(EndSoundOutput(), 0);
-  logicalProcessors = 2;
+  Engine().system.logicalProcessors = 2;
   ASSERT_EQ(StartSoundOutput(), 0);
   ASSERT_NE(Sound().output.soundThread, nullptr);
 

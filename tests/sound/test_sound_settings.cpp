@@ -16,11 +16,11 @@ class SoundSettings : public SoundTest {
  protected:
   void SetUp() override {
     SoundTest::SetUp();
-    wasStarted = engineStarted;
-    engineStarted = true;
+    wasStarted = Engine().started;
+    Engine().started = true;
   }
   void TearDown() override {
-    engineStarted = wasStarted;
+    Engine().started = wasStarted;
     SoundTest::TearDown();
   }
   // One second of 16-bit mono at 44.1 kHz.
@@ -113,9 +113,9 @@ TEST_F(SoundSettings, BadHandlesAndAnEngineNotStartedAreRefused) {
   }
   EXPECT_EQ(DeleteSoundHandle(stale), -1);
   EXPECT_EQ(DeleteSoundHandle(otherKind), -1);
-  engineStarted = false;
+  Engine().started = false;
   allRefused(live);
-  engineStarted = true;
+  Engine().started = true;
   EXPECT_EQ(GetSoundLength(live), 1000);  // untouched by the refusals
 }
 

@@ -21,8 +21,8 @@ int NoDevice() {
 class SilentOutput : public SoundTest {
  protected:
   void SetUp() override {
-    wasStarted = engineStarted;
-    engineStarted = true;
+    wasStarted = Engine().started;
+    Engine().started = true;
     if (Sound().output.initialised) {
       ASSERT_EQ(EndSoundOutput(), 0);
     }
@@ -35,9 +35,9 @@ class SilentOutput : public SoundTest {
     EndSoundOutput();
     SetSoundOutputDeviceProbe(nullptr);
     SetSoundUseXAudio2(1);
-    logicalProcessors = 1;
+    Engine().system.logicalProcessors = 1;
     StartSoundOutput();
-    engineStarted = wasStarted;
+    Engine().started = wasStarted;
   }
   std::vector<std::string> LinesSinceStart() const {
     std::vector<std::string> lines = LogLines();
@@ -66,7 +66,7 @@ TEST_F(SilentOutput, StartsWithoutTouchingXAudio2OrDirectSoundAndSaysSo) {
   ASSERT_EQ(EndSoundOutput(), 0);
   EXPECT_TRUE(Contains(LogLines(), "無音のサウンド出力を終了しました"));
   SetSoundUseXAudio2(0);
-  logicalProcessors = 2;
+  Engine().system.logicalProcessors = 2;
   startLine = LogLines().size();
   ASSERT_EQ(StartSoundOutput(), 0);
   lines = LinesSinceStart();

@@ -10,7 +10,7 @@ using namespace mirel;
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
-  gSystemLibraries.timeGetTime = timeGetTime;
+  SystemLibraries().timeGetTime = timeGetTime;
   char folder[MAX_PATH];
   GetCurrentDirectoryA(MAX_PATH, folder);
   LogSetDirectory(folder);

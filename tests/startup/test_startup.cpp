@@ -10,6 +10,7 @@
 
 #include "tests/core/core_test_support.h"
 #include "include/mirel.h"
+#include "engine/core/engine_config.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/log.h"
 #include "engine/core/system_report.h"
@@ -19,12 +20,12 @@ using namespace mirel;
 namespace {
 
 std::string LogPath() {
-  return std::string(gLog.logDirectory) + "\\Log.txt";
+  return std::string(Config().log.directory) + "\\Log.txt";
 }
 
 TEST(Startup, ShutdownBeforeStartDoesNothing) {
   EXPECT_EQ(ShutdownEngine(), 0);
-  EXPECT_FALSE(engineStarted);
+  EXPECT_FALSE(Engine().started);
 }
 
 TEST(Startup, SecondStartLogsNothingAndShutdownEndsWithMemoryReport) {
@@ -32,14 +33,14 @@ TEST(Startup, SecondStartLogsNothingAndShutdownEndsWithMemoryReport) {
   LogSetDirectory(folder.c_str());
   SetWindowedMode(1);  // as the game does: full-screen use logs its mode check first
   ASSERT_EQ(StartEngine(), 0);
-  EXPECT_TRUE(engineStarted);
+  EXPECT_TRUE(Engine().started);
   std::string before = coretest::ReadFileBytes(LogPath());
   ASSERT_FALSE(before.empty());
   EXPECT_EQ(StartEngine(), 0);
   EXPECT_EQ(coretest::ReadFileBytes(LogPath()), before);
 
   EXPECT_EQ(ShutdownEngine(), 0);
-  EXPECT_FALSE(engineStarted);
+  EXPECT_FALSE(Engine().started);
   EXPECT_EQ(ShutdownEngine(), 0);  // a second call does nothing
 
   std::vector<std::string> lines = coretest::LogLinesWithoutStamps(coretest::ReadFileBytes(LogPath()));

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "include/mirel.h"
+#include "engine/core/pump.h"
 #include "engine/core/clock.h"
 #include "engine/core/window.h"
 #include "engine/core/window_state.h"
@@ -33,7 +34,7 @@ class PumpTest : public wintest::EngineTest {
  protected:
   HWND StartCounting(const char* name) {
     Start(name);
-    HWND window = gMainWindow.mainWindow;
+    HWND window = MainWindow().mainWindow;
     gEngineProc =
         reinterpret_cast<WNDPROC>(SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(CountingProc)));
     Settle();
@@ -52,7 +53,7 @@ class PumpTest : public wintest::EngineTest {
 
 TEST_F(PumpTest, OneCallDispatchesAtMostFiveMessages) {
   HWND window = StartCounting("batches");
-  ASSERT_TRUE(gMainWindow.active && !gMainWindow.minimized) << "the pump would wait for activation";
+  ASSERT_TRUE(MainWindow().active && !MainWindow().minimized) << "the pump would wait for activation";
   struct Case {
     int posted;
     int afterFirstCall;
@@ -80,13 +81,13 @@ TEST_F(PumpTest, AQuitMessageEndsTheProgram) {
   StartCounting("quit");
   PostQuitMessage(0);
   EXPECT_EQ(PumpMessages(), -1);
-  EXPECT_TRUE(gMainWindow.quitRequested);
+  EXPECT_TRUE(MainWindow().quitRequested);
 }
 
 TEST_F(PumpTest, InactiveWindowHoldsThePumpSleepingUntilActivatedAgain) {
   HWND window = StartCounting("inactive");
   SendMessageA(window, WM_ACTIVATE, WA_INACTIVE, 0);
-  ASSERT_FALSE(gMainWindow.active);
+  ASSERT_FALSE(MainWindow().active);
   EXPECT_EQ(NeedActiveWait(), 1);
 
   std::thread waker([window] {
@@ -102,7 +103,7 @@ TEST_F(PumpTest, InactiveWindowHoldsThePumpSleepingUntilActivatedAgain) {
 
   EXPECT_GE(waited, 350u);
   EXPECT_LT(cpu, waited * 0.25) << "the wait must sleep, not spin";
-  EXPECT_TRUE(gMainWindow.active);
+  EXPECT_TRUE(MainWindow().active);
   EXPECT_EQ(NeedActiveWait(), 0);
 }
 
@@ -118,13 +119,13 @@ TEST_F(PumpTest, ActiveWaitReturnsOnceTheWindowIsActive) {
   ActiveWait();
   EXPECT_GE(GetTickCount() - start, 150u);
   waker.join();
-  EXPECT_TRUE(gMainWindow.active);
+  EXPECT_TRUE(MainWindow().active);
 }
 
 TEST_F(PumpTest, MinimizedWindowHoldsThePumpUntilRestored) {
   HWND window = StartCounting("minimized");
   ShowWindow(window, SW_MINIMIZE);
-  ASSERT_TRUE(gMainWindow.minimized);
+  ASSERT_TRUE(MainWindow().minimized);
   EXPECT_EQ(NeedActiveWait(), 1);
   std::thread restorer([window] {
     Sleep(400);
@@ -134,8 +135,8 @@ TEST_F(PumpTest, MinimizedWindowHoldsThePumpUntilRestored) {
   EXPECT_EQ(PumpMessages(), 0);
   restorer.join();
   EXPECT_GE(GetTickCount() - start, 350u);
-  EXPECT_FALSE(gMainWindow.minimized);
-  EXPECT_TRUE(gMainWindow.active);
+  EXPECT_FALSE(MainWindow().minimized);
+  EXPECT_TRUE(MainWindow().active);
   // The restored window has its client size again.
   RECT client;
   GetClientRect(window, &client);
@@ -152,7 +153,7 @@ TEST_F(PumpTest, ACloseWhileInactiveEndsTheWait) {
   });
   EXPECT_EQ(PumpMessages(), -1);
   closer.join();
-  EXPECT_TRUE(gMainWindow.windowDestroyed);
+  EXPECT_TRUE(MainWindow().windowDestroyed);
 }
 
 TEST_F(PumpTest, AnotherThreadGetsOnePassEvenWhileTheWindowIsInactive) {
@@ -190,15 +191,15 @@ TEST_F(PumpTest, ActivationDuringAPumpIsHandledAfterTheDispatch) {
   // Input installs its own hook during start-up: count in its place.
   static int reacquired;
   reacquired = 0;
-  gEngineEvents.reacquireInputDevices = [] { return reacquired++, 0; };
+  Events().reacquireInputDevices = [] { return reacquired++, 0; };
   SendMessageA(window, WM_ACTIVATE, WA_INACTIVE, 0);
   // Posted, the activation arrives while the pump dispatches: it is queued
   // and handled once the loop is over, exactly once.
   PostMessageA(window, WM_ACTIVATE, WA_ACTIVE, 0);
   PostMessageA(window, WM_ACTIVATE, WA_ACTIVE, 0);
   EXPECT_EQ(PumpMessages(), 0);
-  EXPECT_TRUE(gMainWindow.active);
-  EXPECT_EQ(gMainWindow.activationCount, 0);
+  EXPECT_TRUE(MainWindow().active);
+  EXPECT_EQ(MainWindow().activationCount, 0);
   EXPECT_EQ(reacquired, 1);
 }
 

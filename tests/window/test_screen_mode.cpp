@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "include/mirel.h"
+#include "engine/core/engine_config.h"
 #include "engine/core/log.h"
 #include "engine/core/screen_mode.h"
 #include "engine/core/system_libraries.h"
@@ -29,12 +30,12 @@ class ScreenModeTest : public wintest::EngineTest {
   void SetUp() override {
     EngineTest::SetUp();
     saved_ = GetScreenState();
-    savedWindowed_ = gMainWindow.windowed;
+    savedWindowed_ = Config().core.windowed;
   }
   void TearDown() override {
     EngineTest::TearDown();
     SetScreenState(saved_);
-    gMainWindow.windowed = savedWindowed_;
+    Config().core.windowed = savedWindowed_;
   }
   ScreenSettings saved_;
   bool savedWindowed_ = false;
@@ -46,11 +47,11 @@ TEST_F(ScreenModeTest, WindowedModeBeforeStartUpIsStoredSilently) {
   std::string folder = coretest::MakeFolder("before_start");
   LogSetDirectory(folder.c_str());
   EXPECT_EQ(SetWindowedMode(0), 0);
-  EXPECT_FALSE(gMainWindow.windowed);
+  EXPECT_FALSE(Config().core.windowed);
   EXPECT_EQ(SetWindowedMode(1), 0);
-  EXPECT_TRUE(gMainWindow.windowed);
+  EXPECT_TRUE(Config().core.windowed);
   EXPECT_EQ(SetWindowedMode(1), 0);  // the current value changes nothing
-  EXPECT_TRUE(gMainWindow.windowed);
+  EXPECT_TRUE(Config().core.windowed);
   EXPECT_EQ(GetFileAttributesA((folder + "\\Log.txt").c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
@@ -78,9 +79,7 @@ TEST_F(ScreenModeTest, ScreenModeBeforeStartUpIsCheckedAndStored) {
                                    .colorBits = 16,
                                    .refreshRate = 0,
                                    .emulate320 = false,
-                                   .windowSizeRatio = {.x = 1.0, .y = 1.0},
-                                   .changingMode = false,
-                                   .styleApplied = false};
+                                   .windowSizeRatio = {.x = 1.0, .y = 1.0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << "x" << c.bits);
     SetScreenState(defaults);
@@ -148,7 +147,7 @@ TEST_F(ScreenModeTest, ScreenSizeWhileRunningIsBoundedAndARefusalKeepsTheScreen)
   }
   // The screen is still there to draw on.
   RECT client;
-  GetClientRect(gMainWindow.mainWindow, &client);
+  GetClientRect(MainWindow().mainWindow, &client);
   EXPECT_EQ(client.right, 400);
   EXPECT_EQ(client.bottom, 300);
   EXPECT_EQ(ClearDrawTarget(), 0);
@@ -224,15 +223,15 @@ TEST_F(ScreenModeTest, FullScreenStartUpCheckFallsBackToAWindow) {
   // A mode the display offers is kept.
   ASSERT_GT(DisplayModeCount(), 0);
   const DisplayMode offered = DisplayModeAt(0);
-  gMainWindow.windowed = false;
+  Config().core.windowed = false;
   SetScreenModeState(offered.width, offered.height, offered.colorBits, 0, false);
   CheckFullScreenSetting();
-  EXPECT_FALSE(gMainWindow.windowed);
+  EXPECT_FALSE(Config().core.windowed);
 
   // A size no display mode has makes the engine use a window.
   SetScreenModeState(123, 45, 32, 0, false);
   CheckFullScreenSetting();
-  EXPECT_TRUE(gMainWindow.windowed);
+  EXPECT_TRUE(Config().core.windowed);
 
   // Windowed use skips the check.
   CheckFullScreenSetting();
@@ -256,7 +255,7 @@ TEST_F(ScreenModeTest, WindowSizeRatioScalesTheClientArea) {
   SetWindowSizeRatio(1.5, 1.25);
   Start("ratio");
   RECT client;
-  GetClientRect(gMainWindow.mainWindow, &client);
+  GetClientRect(MainWindow().mainWindow, &client);
   EXPECT_EQ(client.right, 960);
   EXPECT_EQ(client.bottom, 600);
 }
@@ -265,11 +264,11 @@ TEST_F(ScreenModeTest, AWindowLargerThanTheDesktopKeepsItsClientAreaOnIt) {
   SetWindowSizeRatio(2.0, 2.0);
   Start("too_large");
   RECT client;
-  GetClientRect(gMainWindow.mainWindow, &client);
+  GetClientRect(MainWindow().mainWindow, &client);
   EXPECT_EQ(client.right, 1280);
   EXPECT_EQ(client.bottom, 960);
-  EXPECT_GE(gMainWindow.clientTopLeft.x, 0);
-  EXPECT_GE(gMainWindow.clientTopLeft.y, 0);
+  EXPECT_GE(MainWindow().clientTopLeft.x, 0);
+  EXPECT_GE(MainWindow().clientTopLeft.y, 0);
 }
 
 TEST_F(ScreenModeTest, ChangingNothingDoesNothing) {
@@ -307,17 +306,17 @@ TEST_F(ScreenModeTest, ForegroundStepTakesTheForegroundFromAnotherWindow) {
 
 TEST_F(ScreenModeTest, SwitchingUseWhileRunningRestylesTheWindow) {
   Start("switch");
-  HWND window = gMainWindow.mainWindow;
+  HWND window = MainWindow().mainWindow;
   const bool canFill = HasDisplayMode(640, 480, 0);
   const int toFull = SetWindowedMode(0);
   if (!canFill) {
     // The display cannot show the screen size: the use stays windowed.
     EXPECT_EQ(toFull, -1);
-    EXPECT_TRUE(gMainWindow.windowed);
+    EXPECT_TRUE(Config().core.windowed);
     return;
   }
   EXPECT_EQ(toFull, 0);
-  EXPECT_FALSE(gMainWindow.windowed);
+  EXPECT_FALSE(Config().core.windowed);
   EXPECT_EQ(GetWindowLongPtrA(window, GWL_STYLE) & (WS_CAPTION | WS_POPUP), WS_POPUP);
   EXPECT_TRUE(GetWindowLongPtrA(window, GWL_EXSTYLE) & WS_EX_TOPMOST);
   RECT outer;
@@ -326,17 +325,17 @@ TEST_F(ScreenModeTest, SwitchingUseWhileRunningRestylesTheWindow) {
   EXPECT_EQ(outer.top, 0);
   EXPECT_EQ(outer.right, 640);
   EXPECT_EQ(outer.bottom, 480);
-  EXPECT_FALSE(gMainWindow.cursorVisible);
+  EXPECT_FALSE(MainWindow().cursorVisible);
 
   EXPECT_EQ(SetWindowedMode(1), 0);
-  EXPECT_TRUE(gMainWindow.windowed);
+  EXPECT_TRUE(Config().core.windowed);
   EXPECT_EQ(GetWindowLongPtrA(window, GWL_STYLE) & ~static_cast<LONG_PTR>(WS_CLIPSIBLINGS), 0x90CA0000);
   EXPECT_FALSE(GetWindowLongPtrA(window, GWL_EXSTYLE) & WS_EX_TOPMOST);
   RECT client;
   GetClientRect(window, &client);
   EXPECT_EQ(client.right, 640);
   EXPECT_EQ(client.bottom, 480);
-  EXPECT_TRUE(gMainWindow.cursorVisible);
+  EXPECT_TRUE(MainWindow().cursorVisible);
   EXPECT_FALSE(ScreenModeChanging());
 
   const std::vector<std::string> lines = LogLines(logPath_);

@@ -10,7 +10,7 @@
 
 #include "include/mirel.h"
 #include "engine/core/clock.h"
-#include "engine/core/codepage.h"
+#include "engine/core/code_page_scheme.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/random.h"
 #include "engine/core/screen_mode.h"
@@ -32,7 +32,7 @@ class WindowTest : public wintest::EngineTest {};
 
 TEST_F(WindowTest, StartUpMakesACentredWindowWithA640By480ClientArea) {
   Start("geometry");
-  HWND window = gMainWindow.mainWindow;
+  HWND window = MainWindow().mainWindow;
   ASSERT_NE(window, nullptr);
   EXPECT_EQ(FindWindowA("D123987X", nullptr), window);
 
@@ -63,24 +63,24 @@ TEST_F(WindowTest, StartUpMakesACentredWindowWithA640By480ClientArea) {
 
   POINT origin = {0, 0};
   ClientToScreen(window, &origin);
-  EXPECT_EQ(gMainWindow.clientTopLeft.x, origin.x);
-  EXPECT_EQ(gMainWindow.clientTopLeft.y, origin.y);
-  EXPECT_EQ(gMainWindow.clientBottomRight.x, origin.x + 640);
-  EXPECT_EQ(gMainWindow.clientBottomRight.y, origin.y + 480);
-  EXPECT_TRUE(gMainWindow.active);
-  EXPECT_TRUE(gMainWindow.cursorVisible);
+  EXPECT_EQ(MainWindow().clientTopLeft.x, origin.x);
+  EXPECT_EQ(MainWindow().clientTopLeft.y, origin.y);
+  EXPECT_EQ(MainWindow().clientBottomRight.x, origin.x + 640);
+  EXPECT_EQ(MainWindow().clientBottomRight.y, origin.y + 480);
+  EXPECT_TRUE(MainWindow().active);
+  EXPECT_TRUE(MainWindow().cursorVisible);
 }
 
 TEST_F(WindowTest, StartUpLogsTheWindowStepInOrderAndSetsUpWhatGoesWithIt) {
   wintest::SetScreenSaverActive(true);
-  gRandom.seeded = false;
-  CodePageScheme = CODEPAGE_SCHEME_BIG5;
+  RandomGenerator().seeded = false;
+  SetActiveCodePageScheme(CODEPAGE_SCHEME_BIG5);
   Start("startup_log");
 
   EXPECT_FALSE(wintest::ScreenSaverActive());
-  EXPECT_TRUE(gRandom.seeded);
-  EXPECT_EQ(CodePageScheme, CodePageSchemeFor(GetOEMCP()));
-  EXPECT_EQ(gEngineEvents.pumpMessages, &PumpMessages);
+  EXPECT_TRUE(RandomGenerator().seeded);
+  EXPECT_EQ(ActiveCodePageScheme(), CodePageSchemeFor(GetOEMCP()));
+  EXPECT_EQ(Events().pumpMessages, &PumpMessages);
 
   const std::vector<std::string> lines = LogLines(logPath_);
   const char* order[] = {
@@ -110,7 +110,7 @@ TEST_F(WindowTest, StartUpLogsTheWindowStepInOrderAndSetsUpWhatGoesWithIt) {
 
   ShutdownEngine();
   EXPECT_TRUE(wintest::ScreenSaverActive());
-  EXPECT_EQ(gEngineEvents.pumpMessages, nullptr);
+  EXPECT_EQ(Events().pumpMessages, nullptr);
 }
 
 TEST_F(WindowTest, ScreenSaverSwitchedOffBeforeStaysOff) {
@@ -122,12 +122,12 @@ TEST_F(WindowTest, ScreenSaverSwitchedOffBeforeStaysOff) {
 
 TEST_F(WindowTest, ClosingTheWindowEndsThePumpAndShutDownCleansUp) {
   Start("close");
-  HWND window = gMainWindow.mainWindow;
+  HWND window = MainWindow().mainWindow;
   Settle();
   PostMessageA(window, WM_CLOSE, 0, 0);
   EXPECT_EQ(PumpMessages(), -1);
-  EXPECT_TRUE(gMainWindow.windowDestroyed);
-  EXPECT_EQ(gMainWindow.closing, CLOSING_REQUESTED);
+  EXPECT_TRUE(MainWindow().windowDestroyed);
+  EXPECT_EQ(MainWindow().closing, CLOSING_REQUESTED);
   EXPECT_FALSE(IsWindow(window));
   EXPECT_EQ(PumpMessages(), -1);  // from then on
 
@@ -151,11 +151,11 @@ TEST_F(WindowTest, ClosingTheWindowEndsThePumpAndShutDownCleansUp) {
 
 TEST_F(WindowTest, ShutDownClosesARunningWindowThroughItsOwnMessages) {
   Start("shutdown");
-  HWND window = gMainWindow.mainWindow;
+  HWND window = MainWindow().mainWindow;
   EXPECT_EQ(ShutdownEngine(), 0);
   EXPECT_FALSE(IsWindow(window));
-  EXPECT_EQ(gMainWindow.mainWindow, nullptr);
-  EXPECT_EQ(gMainWindow.closing, CLOSING_SHUTDOWN);
+  EXPECT_EQ(MainWindow().mainWindow, nullptr);
+  EXPECT_EQ(MainWindow().closing, CLOSING_SHUTDOWN);
   EXPECT_FALSE(wintest::ClassRegistered());
   const std::vector<std::string> lines = LogLines(logPath_);
   const int close = FindLine(lines, "ウインドウを閉じようとしています");
@@ -166,14 +166,14 @@ TEST_F(WindowTest, ShutDownClosesARunningWindowThroughItsOwnMessages) {
 
   // The engine starts again after a shut-down, with a fresh window.
   Start("restart");
-  EXPECT_TRUE(IsWindow(gMainWindow.mainWindow));
-  EXPECT_FALSE(gMainWindow.quitRequested);
+  EXPECT_TRUE(IsWindow(MainWindow().mainWindow));
+  EXPECT_FALSE(MainWindow().quitRequested);
   EXPECT_EQ(PumpMessages(), 0);
 }
 
 TEST_F(WindowTest, ScreenSaverAndMonitorPowerOffAreRefused) {
   Start("syscommand");
-  HWND window = gMainWindow.mainWindow;
+  HWND window = MainWindow().mainWindow;
   EXPECT_EQ(SendMessageA(window, WM_SYSCOMMAND, SC_SCREENSAVE, 0), 1);
   EXPECT_EQ(SendMessageA(window, WM_SYSCOMMAND, SC_MONITORPOWER, 2), 1);
   EXPECT_TRUE(IsWindow(window));
@@ -182,11 +182,11 @@ TEST_F(WindowTest, ScreenSaverAndMonitorPowerOffAreRefused) {
 TEST_F(WindowTest, HiddenCursorIsShownAgainAndChoiceIsKept) {
   Start("cursor");
   SetMouseCursorVisible(0);
-  EXPECT_FALSE(gMainWindow.cursorVisible);
+  EXPECT_FALSE(MainWindow().cursorVisible);
   SetMouseCursorVisible(-1);  // re-applies the choice
-  EXPECT_FALSE(gMainWindow.cursorVisible);
+  EXPECT_FALSE(MainWindow().cursorVisible);
   SetMouseCursorVisible(1);
-  EXPECT_TRUE(gMainWindow.cursorVisible);
+  EXPECT_TRUE(MainWindow().cursorVisible);
   // The display count is adjusted, not piled up: one hide hides it.
   EXPECT_LT(ShowCursor(FALSE), 0);
   ShowCursor(TRUE);
@@ -214,10 +214,10 @@ TEST_F(WindowTest, ADesktopChangeTheScreenCannotFollowClosesTheWindow) {
     static int restores;
     restores = 0;
     Start(c.name);
-    gEngineEvents.displayChanged = [] { return restores++, 0; };
-    HWND window = gMainWindow.mainWindow;
+    Events().displayChanged = [] { return restores++, 0; };
+    HWND window = MainWindow().mainWindow;
     SendMessageA(window, WM_DISPLAYCHANGE, c.bits, MAKELPARAM(c.width, c.height));
-    EXPECT_EQ(gMainWindow.closePosted, c.closes);
+    EXPECT_EQ(MainWindow().closePosted, c.closes);
     EXPECT_EQ(PumpMessages(), c.closes ? -1 : 0);
     const std::vector<std::string> lines = LogLines(logPath_);
     const int said =
@@ -245,33 +245,33 @@ HookCounts gCounts;
 // Loading events go in before start-up, where the pool keeps entries it finds.
 void InstallCountingLoadingHooks() {
   gCounts = {};
-  gEngineEvents.runMainThreadCalls = [] { return gCounts.mainThreadCalls++, 0; };
-  gEngineEvents.pendingAsyncCount = [] { return 0; };
+  Events().runMainThreadCalls = [] { return gCounts.mainThreadCalls++, 0; };
+  Events().pendingAsyncCount = [] { return 0; };
 }
 
 // The other subsystems install theirs during start-up: replace them after.
 void InstallCountingDeviceHooks() {
-  gEngineEvents.refreshKeyboardState = [](int pumpFirst) {
+  Events().refreshKeyboardState = [](int pumpFirst) {
     gCounts.keyboard++;
     gCounts.keyboardPumpFirst += pumpFirst;
     return 1;
   };
-  gEngineEvents.processPadVibration = [] { return gCounts.pads++, 0; };
-  gEngineEvents.refreshPadEffects = [] { gCounts.padEffects++; };
-  gEngineEvents.reacquireInputDevices = [] { return gCounts.reacquire++, 0; };
-  gEngineEvents.pauseAllSounds = [](int pause) {
+  Events().processPadVibration = [] { return gCounts.pads++, 0; };
+  Events().refreshPadEffects = [] { gCounts.padEffects++; };
+  Events().reacquireInputDevices = [] { return gCounts.reacquire++, 0; };
+  Events().pauseAllSounds = [](int pause) {
     (pause ? gCounts.pauses : gCounts.resumes)++;
     return 0;
   };
   // Only a windowed activation tests the device (a full screen makes it again).
-  gEngineEvents.windowActivated = [](int windowed) { return gCounts.checks += windowed, 0; };
+  Events().windowActivated = [](int windowed) { return gCounts.checks += windowed, 0; };
 }
 
 TEST_F(WindowTest, OtherSubsystemsAreCalledAtTheirSteps) {
   InstallCountingLoadingHooks();
   Start("hooks");
-  EXPECT_TRUE(gHandleKinds[HANDLE_KIND_FILE].initialised);  // set up with the window
-  const EngineEvents installed = gEngineEvents;
+  EXPECT_TRUE(HandleKindManager(HANDLE_KIND_FILE).initialised);  // set up with the window
+  const EngineEvents installed = Events();
   InstallCountingDeviceHooks();
 
   HookCounts before = gCounts;
@@ -285,11 +285,11 @@ TEST_F(WindowTest, OtherSubsystemsAreCalledAtTheirSteps) {
   // only what was paused is resumed), the device is checked and input
   // re-acquired on return.
   before = gCounts;
-  HWND window = gMainWindow.mainWindow;
+  HWND window = MainWindow().mainWindow;
   SendMessageA(window, WM_ACTIVATE, WA_INACTIVE, 0);
-  EXPECT_FALSE(gMainWindow.active);
+  EXPECT_FALSE(MainWindow().active);
   SendMessageA(window, WM_ACTIVATE, WA_ACTIVE, 0);
-  EXPECT_TRUE(gMainWindow.active);
+  EXPECT_TRUE(MainWindow().active);
   EXPECT_EQ(gCounts.reacquire, before.reacquire + 1);
   EXPECT_EQ(gCounts.checks, before.checks + 1);
   EXPECT_EQ(gCounts.pauses, before.pauses);
@@ -300,9 +300,9 @@ TEST_F(WindowTest, OtherSubsystemsAreCalledAtTheirSteps) {
   SendMessageA(window, WM_ACTIVATE, WA_CLICKACTIVE, 0);
   EXPECT_EQ(gCounts.reacquire, before.reacquire + 1);
 
-  gEngineEvents = installed;
+  Events() = installed;
   ShutdownEngine();
-  EXPECT_FALSE(gHandleKinds[HANDLE_KIND_FILE].initialised);
+  EXPECT_FALSE(HandleKindManager(HANDLE_KIND_FILE).initialised);
 }
 
 // ---- Failures of the window step ----
@@ -363,9 +363,8 @@ TEST_F(WindowTest, AFailedWindowStepReturnsMinusOneAndLeavesNothingBehind) {
        [] { UnhookWindowsHookEx(gCreationVeto); }, "ウインドウの作成に失敗しました", false},
       {"loading_thread_fails",
        // No thread can have a stack this large committed.
-       [] { gAsyncLoadingSettings.workerStackBytes = size_t{1} << 46; },
-       [] { gAsyncLoadingSettings.workerStackBytes = 0; }, "非同期読み込み処理を行うスレッドの立ち上げに失敗しました",
-       false},
+       [] { Config().file.asyncWorkerStackBytes = size_t{1} << 46; }, [] { Config().file.asyncWorkerStackBytes = 0; },
+       "非同期読み込み処理を行うスレッドの立ち上げに失敗しました", false},
       {"class_exists", [] { ASSERT_TRUE(RegisterForeignClass()); }, [] { UnregisterForeignClass(); }, nullptr, false},
   };
   for (const FailureCase& c : cases) {
@@ -376,9 +375,9 @@ TEST_F(WindowTest, AFailedWindowStepReturnsMinusOneAndLeavesNothingBehind) {
     LogSetDirectory(folder.c_str());
     SetWindowedMode(1);
     EXPECT_EQ(StartEngine(), -1);
-    EXPECT_FALSE(engineStarted);
-    EXPECT_EQ(gMainWindow.mainWindow, nullptr);
-    EXPECT_EQ(gEngineEvents.pumpMessages, nullptr);
+    EXPECT_FALSE(EngineStarted());
+    EXPECT_EQ(MainWindow().mainWindow, nullptr);
+    EXPECT_EQ(Events().pumpMessages, nullptr);
     EXPECT_TRUE(wintest::ScreenSaverActive());
     HWND left = FindWindowA(MAIN_WINDOW_CLASS, nullptr);
     if (c.windowOfOthers) {
@@ -396,7 +395,7 @@ TEST_F(WindowTest, AFailedWindowStepReturnsMinusOneAndLeavesNothingBehind) {
   }
   // And a clean start works afterwards.
   Start("after_failures");
-  EXPECT_NE(gMainWindow.mainWindow, nullptr);
+  EXPECT_NE(MainWindow().mainWindow, nullptr);
 }
 
 }  // namespace

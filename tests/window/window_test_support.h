@@ -53,11 +53,11 @@ class EngineTest : public ::testing::Test {
  protected:
   void SetUp() override {
     saverBefore_ = ScreenSaverActive();
-    gEngineEvents = {};
+    Events() = {};
   }
   void TearDown() override {
     ShutdownEngine();
-    gEngineEvents = {};
+    Events() = {};
     SetScreenSaverActive(saverBefore_);
   }
 

@@ -128,9 +128,9 @@ int LoadQuietly(const char* path, ImageBuffer* picture) {
 }
 
 bool FileOpens(const char* path) {
-  FileHandle file = gFileFunctions.Open(path, 0, 1, 0);
+  FileHandle file = FileFunctions().Open(path, 0, 1, 0);
   if (file == 0) return false;
-  gFileFunctions.Close(file);
+  FileFunctions().Close(file);
   return true;
 }
 

@@ -90,7 +90,7 @@ int RunSound(const ToolArguments& arguments) {
     return 2;
   }
   std::string shownPath = WideToUtf8(widePath);
-  FileHandle file = gFileFunctions.Open(path.c_str(), 0, 1, 0);
+  FileHandle file = FileFunctions().Open(path.c_str(), 0, 1, 0);
   if (file == 0) {
     PrintError("mireltool sound: " + shownPath + ": the file cannot be opened (not on disk or in an archive)\n");
     return 1;
@@ -110,7 +110,7 @@ int RunSound(const ToolArguments& arguments) {
     if (parsed.options.count(L"out") && !WriteDecoded(&decoder, parsed.options[L"out"])) result = 1;
     CloseSoundDecoder(&decoder);
   }
-  gFileFunctions.Close(file);
+  FileFunctions().Close(file);
   EndSoundDecoders();
   CoUninitialize();
   return result;

@@ -100,7 +100,7 @@ void StoreScreenSize(int width, int height, bool emulate320) {
 
 // ---- desktop composition ----
 void SetComposition(bool on) {
-  auto enable = gSystemLibraries.DwmEnableComposition;
+  auto enable = SystemLibraries().DwmEnableComposition;
   if (on) {
     if (Backend().compositionOff && enable) enable(1);
     Backend().compositionOff = false;
@@ -116,7 +116,7 @@ int CreateVblankObject() {
   LogWrite("DirectDraw オブジェクトの取得を行います....  ");
   DirectDrawSteps steps;
   if (!TakeEarlyDirectDraw(&steps))
-    MakeDirectDrawObject(&steps, DeviceSettings().preserveFpu, gSystemLibraries.CoCreateInstance);
+    MakeDirectDrawObject(&steps, DeviceSettings().preserveFpu, SystemLibraries().CoCreateInstance);
   if (FAILED(steps.created)) return LogWrite("オブジェクトの取得に失敗しました\n");
   LogWrite("成功\n");
   LogWrite("引き続き初期化処理... ");
@@ -285,7 +285,7 @@ int CreateRenderDevice() {
     fullScreenMode = &modeEx;
     const bool wasOff = Backend().compositionOff;
     SetComposition(false);
-    if (!wasOff && gSystemLibraries.DwmEnableComposition) LogWrite("Desktop Window Manager を無効にしました\n");
+    if (!wasOff && SystemLibraries().DwmEnableComposition) LogWrite("Desktop Window Manager を無効にしました\n");
   }
 
   D3DCAPS9 caps = {};
@@ -676,9 +676,9 @@ void MakeShadersAgain(const DeviceRebuild&) {
 
 // Loading threads may hold device work for the main thread: it is done first.
 void FinishMainThreadCalls() {
-  if (gEngineEvents.pendingAsyncCount == nullptr || gEngineEvents.runMainThreadCalls == nullptr) return;
-  while (gEngineEvents.pendingAsyncCount() > 0) {
-    gEngineEvents.runMainThreadCalls();
+  if (Events().pendingAsyncCount == nullptr || Events().runMainThreadCalls == nullptr) return;
+  while (Events().pendingAsyncCount() > 0) {
+    Events().runMainThreadCalls();
     Sleep(1);
   }
 }
@@ -711,8 +711,7 @@ int RebuildGraphicsDevice(const ScreenModeRequest* newMode) {
   // A new mode was stored by the screen-mode change before it called here,
   // and that change restarts input itself. A lost device may have taken the
   // input devices with it: they are set up again before the new device.
-  if (newMode == nullptr && gEngineEvents.endInput && gEngineEvents.endInput() == 1 && gEngineEvents.startInput)
-    gEngineEvents.startInput();
+  if (newMode == nullptr && Events().endInput && Events().endInput() == 1 && Events().startInput) Events().startInput();
   Backend().exactScreenSize = newMode != nullptr;
   const int started = StartDeviceCore();
   Backend().exactScreenSize = false;

@@ -18,6 +18,7 @@
 #include <cstring>
 
 #include "include/mirel.h"
+#include "engine/core/engine_config.h"
 #include "engine/core/window.h"
 #include "engine/core/window_state.h"
 #include "engine/input/input.h"
@@ -44,12 +45,12 @@ void Line(const char* format, ...) {
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int) {
   gOut = fopen("probe.txt", "wb");
   if (gOut == nullptr) return 2;
-  gInputSettings.directInputOnNewerWindows = strstr(commandLine, "dinput") != nullptr;
+  Config().input.directInputOnNewerWindows = strstr(commandLine, "dinput") != nullptr;
   SetWindowedMode(1);
   if (StartEngine() != 0) return 1;
 
   POINT client = {0, 0};
-  ClientToScreen(gMainWindow.mainWindow, &client);
+  ClientToScreen(MainWindow().mainWindow, &client);
   Line("client %ld %ld", client.x, client.y);
 
   int heldFrames[256] = {};

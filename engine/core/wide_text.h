@@ -1,7 +1,7 @@
 // The engine's narrow text and the system's wide calls.
 //
 // Engine texts and paths are narrow text in the engine's code page (the one
-// that matches CodePageScheme: 932 on Japanese and on Western systems alike),
+// that matches ActiveCodePageScheme(): 932 on Japanese and on Western systems alike),
 // whatever the system's ANSI code page is. Whatever reaches the system goes
 // through these conversions and the wide-character calls, so Japanese file
 // names work under any Windows locale.

@@ -1,5 +1,6 @@
-// The multi-byte scheme the engine uses to scan paths and text, chosen at
-// start-up from the system's OEM code page. A lead byte and the byte after it
+// The code-page scheme: the multi-byte scheme the engine uses to scan paths
+// and text, chosen at start-up from the system's OEM code page (Shift-JIS
+// until then), and the Windows code page of each scheme. A lead byte and the byte after it
 // form one character that is never split and never case-converted.
 #pragma once
 
@@ -12,7 +13,9 @@ enum : int {
   CODEPAGE_SCHEME_GB2312 = 4,
 };
 
-extern int CodePageScheme;
+// The scheme in use; start-up sets it from the system's OEM code page.
+int ActiveCodePageScheme(void);
+void SetActiveCodePageScheme(int scheme);
 
 // Each scheme and the Windows code page whose narrow text it scans; the
 // first row is the fallback both ways.

@@ -1,13 +1,13 @@
-#include "engine/core/code_page_text.h"
+#include "engine/core/wide_text.h"
 
 #include <windows.h>
 
-#include "engine/core/codepage.h"
+#include "engine/core/code_page_scheme.h"
 
 namespace mirel {
 
 unsigned int EngineTextCodePage(void) {
-  return CodePageOfScheme(CodePageScheme);
+  return CodePageOfScheme(ActiveCodePageScheme());
 }
 
 bool EngineTextToWide(const char* text, wchar_t* out, int outChars) {

@@ -1,0 +1,10 @@
+#include "engine/file/file_layer_lock.h"
+
+namespace mirel {
+
+std::mutex& FileLayerLock(void) {
+  static std::mutex lock;
+  return lock;
+}
+
+}  // namespace mirel
