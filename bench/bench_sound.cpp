@@ -67,7 +67,7 @@ int DecodingStream(const std::vector<uint8_t>& file) {
   int handle = HandleCreate(HANDLE_KIND_SOUND, -1);
   MemoryStream* stream = MemoryStreamOpen(file.data(), static_cast<int>(file.size()));
   if (handle == -1 || stream == nullptr) return -1;
-  SoundLoadSettings settings = {};
+  SoundLoadConfig settings = {};
   settings.oggWidth = 2;
   int releasable = 1;
   int added = AddStreamSound(&settings, &MemoryStreamOps, stream, 0, handle, STREAM_ENTRY_IMAGE, &releasable, -1);

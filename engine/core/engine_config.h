@@ -121,33 +121,41 @@ struct ImageConfig {
                                  // (tests and the benchmark compare the two)
 };
 
+// How new pictures are made (engine/graphics).
+struct PictureConfig {
+  uint32_t transparentColor = 0x000000;  // 0x000000: the colour key of pictures loaded next (SetTransparentColor)
+  int colorDepth = 0;                    // 0: automatic; else 16 or 32 bits for picture textures
+  int alphaTest = 1;                     // 1: colour-keyed pictures get alpha bits
+  int managedPool = 1;                   // 1: the managed pool (ignored with a 9Ex device)
+};
+
 // The graphics device and pictures (engine/graphics).
 struct GraphicsConfig {
   bool preserveFpu = true;          // true: the device keeps the program's FPU mode
   bool noUse9Ex = false;            // false; set for good when a 9Ex device cannot be made
   bool noVerticalSyncWait = false;  // false; SetWaitVerticalSync(0) sets it
-  int refreshPeriodUs = -1;         // -1: the measured refresh period (-1 while unknown)
   int backgroundRed = 0;            // 0, 0, 0: the colour a cleared screen shows
   int backgroundGreen = 0;
   int backgroundBlue = 0;
-  uint32_t transparentColor = 0;   // 0x000000: the colour key of pictures loaded next (SetTransparentColor)
-  int imageColorDepth = 0;         // 0: automatic; else 16 or 32 bits for picture textures
-  int imageAlphaTest = 1;          // 1: colour-keyed pictures get alpha bits
-  int imageManagedPool = 1;        // 1: the managed pool (ignored with a 9Ex device)
-  int frameWaitMarginMinUs = 200;  // 200: least time the frame wait leaves before the refresh, µs
-  int frameWaitMarginMaxUs = 400;  // 400: most time the frame wait leaves before the refresh, µs
+  PictureConfig pictures;
 };
 
-// Sound output and loading (engine/sound).
+// How a sound file is read and decoded (engine/sound). The engine itself only
+// ever uses the defaults.
+struct SoundLoadConfig {
+  int is3D = 0;        // 0: plain sounds (3D sounds are never made)
+  int dataType = 0;    // 0: the whole file is decoded first
+  int skipFlags = 0;   // 0: no decoder passed over (SOUND_SKIP_* bits of the decoder chain)
+  int oggWidth = 2;    // 2: Ogg Vorbis decoded to 16-bit samples (1: 8-bit)
+  int oggVariant = 0;  // 0: the one Ogg Vorbis decoder variant
+};
+
+// Sound output and loading (engine/sound). Every load copies `load` as it
+// stands then.
 struct SoundConfig {
-  int disabled = 0;                    // 0; 1 leaves the sound output out altogether
-  int useXAudio2 = 1;                  // 1: XAudio2 first, DirectSound when it cannot start; 0 DirectSound only
-  int (*deviceProbe)(void) = nullptr;  // null: ask the system whether there is an output device
-  int load3D = 0;                      // 0: plain sounds
-  int loadDataType = 0;                // 0: decode the whole file first
-  int loadSkipFlags = 0;               // 0: no decoder passed over (bits of the decoders to skip)
-  int oggSampleBytes = 2;              // 2: Ogg Vorbis decoded to 16-bit samples (1: 8-bit)
-  int oggVariant = 0;                  // 0: the one Ogg Vorbis decoder variant
+  int outputDisabled = 0;  // 0: the output starts (1: no output; every sound call returns -1)
+  int useXAudio2 = 1;      // 1: XAudio2 first, DirectSound when it cannot start (0: DirectSound only)
+  SoundLoadConfig load;
 };
 
 struct EngineConfig {

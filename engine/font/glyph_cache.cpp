@@ -215,7 +215,7 @@ int CreateGlyphTexture(FontRecord* font) {
   DeleteTextureHandles(font);
   if (font->staging.pixels == nullptr) return -1;
   FillStagingRect(font, 0, 0, font->staging.width, font->staging.height);
-  ImageCreateSettings settings = {};
+  PictureConfig settings = {};
   // The cleared picture is white with alpha 0 (anti-aliased) or black (the
   // key of one-bit glyphs); either way the key keeps it transparent.
   settings.transparentColor = KeyedTexture(font) ? 0x000000 : 0xFFFFFF;

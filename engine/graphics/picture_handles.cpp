@@ -18,14 +18,8 @@
 
 namespace mirel {
 
-ImageCreateSettings& PictureCreateSettings(void) {
-  static ImageCreateSettings settings = {
-      .transparentColor = 0x000000,
-      .colorDepth = 0,
-      .alphaTest = 1,
-      .managedPool = 1,
-  };
-  return settings;
+PictureConfig& PictureCreateSettings(void) {
+  return Config().graphics.pictures;
 }
 
 namespace {
@@ -102,7 +96,7 @@ int AttachDrawPieces(int handle) {
   return 0;
 }
 
-TextureFormatRequest RequestFor(const ImageCreateSettings& settings, const ImageBuffer* picture,
+TextureFormatRequest RequestFor(const PictureConfig& settings, const ImageBuffer* picture,
                                 const ImageBuffer* alphaPicture) {
   TextureFormatRequest request = {};
   request.hardware = 1;
@@ -232,7 +226,7 @@ int AttachNewTextureSet(int handle, const TextureFormatRequest& request, uint32_
   return 0;
 }
 
-int CreateImageFromBuffer(const ImageCreateSettings& settings, int handle, const ImageBuffer* picture,
+int CreateImageFromBuffer(const PictureConfig& settings, int handle, const ImageBuffer* picture,
                           const ImageBuffer* alphaPicture) {
   if (picture == nullptr || picture->pixels == nullptr) return -1;
   if (alphaPicture && (alphaPicture->width != picture->width || alphaPicture->height != picture->height)) return -1;

@@ -7,7 +7,7 @@
 // came from (RestoreSource), so that ReloadAllImages (picture_loading.h) can
 // refill every texture after the device was made again.
 //
-// Settings (ImageCreateSettings, copied when a load starts), with defaults:
+// Settings (PictureConfig, copied when a load starts), with defaults:
 //   transparentColor 0x000000 (SetTransparentColor; white in the game)
 //   colorDepth 0 (automatic: 32 with alpha, else the screen's depth)
 //   alphaTest 1 (pictures without alpha get alpha bits for the colour key;
@@ -19,6 +19,7 @@
 
 #include <cstdint>
 
+#include "engine/core/engine_config.h"
 #include "engine/core/handles.h"
 #include "engine/graphics/device/texture_set.h"
 #include "engine/image/image_buffer.h"
@@ -26,15 +27,9 @@
 
 namespace mirel {
 
-struct ImageCreateSettings {
-  uint32_t transparentColor;  // 0x000000 (SetTransparentColor)
-  int colorDepth;             // 0: automatic; else 16 or 32
-  int alphaTest;              // 1: colour-keyed pictures get alpha bits
-  int managedPool;            // 1: the managed pool (ignored with a 9Ex device)
-};
-
-// The settings new pictures are made with.
-ImageCreateSettings& PictureCreateSettings(void);
+// The settings new pictures are made with (the engine configuration's
+// graphics.pictures record).
+PictureConfig& PictureCreateSettings(void);
 
 struct DrawPieceVertex {
   float x, y, u, v;
@@ -90,7 +85,7 @@ int DeriveIntoHandle(int handle, int x, int y, int width, int height, int source
 // `request` (loaded and drawable pictures alike). On failure the handle is
 // released and -1 returned.
 int AttachNewTextureSet(int handle, const TextureFormatRequest& request, uint32_t keyColor, int width, int height);
-int CreateImageFromBuffer(const ImageCreateSettings& settings, int handle, const ImageBuffer* picture,
+int CreateImageFromBuffer(const PictureConfig& settings, int handle, const ImageBuffer* picture,
                           const ImageBuffer* alphaPicture);
 int TransferImageToHandle(int handle, const ImageBuffer* picture, const ImageBuffer* alphaPicture, int sourceX,
                           int sourceY, int useKey);

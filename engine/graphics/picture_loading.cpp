@@ -99,7 +99,7 @@ int DecodeSheet(const char* fullPath, int mirror, ImageBuffer* picture, ImageBuf
 
 // Main thread: the decoded picture into the handle's textures, and where to
 // find it again after the device is made anew. Deletes the handle on failure.
-int AttachPicture(const ImageCreateSettings& settings, int handle, const char* fullPath, int mirror,
+int AttachPicture(const PictureConfig& settings, int handle, const char* fullPath, int mirror,
                   const ImageBuffer* picture, const ImageBuffer* alpha) {
   int result = CreateImageFromBuffer(settings, handle, picture, alpha);
   if (result == 0) {
@@ -117,7 +117,7 @@ struct DividedLayout {
 
 // Main thread: cuts the decoded sheet into the cell handles. On failure every
 // cell is deleted and its entry set to -1.
-int CutDivided(const ImageCreateSettings& settings, const char* fullPath, int mirror, const ImageBuffer* picture,
+int CutDivided(const PictureConfig& settings, const char* fullPath, int mirror, const ImageBuffer* picture,
                const ImageBuffer* alpha, const DividedLayout& l, int* handles) {
   if (static_cast<int64_t>(l.columns) * l.cellWidth > picture->width ||
       static_cast<int64_t>(l.rows) * l.cellHeight > picture->height) {
@@ -174,7 +174,7 @@ int CutDivided(const ImageCreateSettings& settings, const char* fullPath, int mi
 
 struct ImageFinishCall {
   MainThreadCall call;
-  ImageCreateSettings settings;
+  PictureConfig settings;
   const char* fullPath;
   int mirror;
   int loaded;
@@ -247,7 +247,7 @@ void RunDividedImageLoad(AsyncRequest* request) {
   RunImageLoad(request, true);
 }
 
-void PackImageCommon(ParamPacker* p, const ImageCreateSettings& settings, const char* fullPath, int mirror) {
+void PackImageCommon(ParamPacker* p, const PictureConfig& settings, const char* fullPath, int mirror) {
   PackParam(p, PARAM_BLOCK, &settings, sizeof(settings));
   PackText(p, fullPath);
   PackInt(p, mirror);
@@ -365,7 +365,7 @@ int SetTransparentColor(int r, int g, int b) {
 int LoadImageHandle(const char* path, int notTexture) {
   (void)notTexture;
   if (path == nullptr) return -1;
-  const ImageCreateSettings settings = PictureCreateSettings();
+  const PictureConfig settings = PictureCreateSettings();
   const int mirror = 0;
   char fullPath[MAX_PATH];
   if (!LoaderFullPath(path, fullPath, sizeof(fullPath))) return -1;
@@ -409,7 +409,7 @@ int LoadImageDivided(const char* path, int count, int columns, int rows, int cel
   if (path == nullptr) return -1;
   char fullPath[MAX_PATH];
   if (!LoaderFullPath(path, fullPath, sizeof(fullPath))) return -1;
-  const ImageCreateSettings settings = PictureCreateSettings();
+  const PictureConfig settings = PictureCreateSettings();
   const int mirror = 0;
   const DividedLayout layout = {count, columns, rows, cellWidth, cellHeight};
   auto deleteCells = [&]() {

@@ -33,7 +33,7 @@ SoundBuffer* StreamBufferOf(SoundHandleRecord* record) {
   return record->stream.ring.buffer;
 }
 
-int AddStreamSound(const SoundLoadSettings* settings, const StreamOps* ops, void* stream, int loopCount, int handle,
+int AddStreamSound(const SoundLoadConfig* settings, const StreamOps* ops, void* stream, int loopCount, int handle,
                    int type, int* sourceReleasable, int shareHandle) {
   SoundHandleRecord* record = SoundRecordOf(handle);
   if (record == nullptr || ops == nullptr) return -1;
@@ -100,7 +100,7 @@ int ConvertToStreamSound(int handle) {
   // The same handle value, so the game's value names the stream sound.
   const int again = HandleCreate(HANDLE_KIND_SOUND, handle);
   MemoryStream* stream = again == handle ? MemoryStreamOpen(image, imageSize) : nullptr;
-  const SoundLoadSettings settings = Sound().settings.load;
+  const SoundLoadConfig settings = Config().sound.load;
   int releasable = 1;
   const int added = stream != nullptr ? AddStreamSound(&settings, &MemoryStreamOps, stream, 0, handle,
                                                        STREAM_ENTRY_WHOLE_PCM, &releasable, -1)

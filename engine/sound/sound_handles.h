@@ -21,7 +21,7 @@
 #include "engine/core/handles.h"
 #include "engine/file/streams.h"
 #include "engine/sound/sound_output.h"
-#include "engine/sound/sound_settings.h"
+#include "engine/core/engine_config.h"
 #include "engine/sound/sound_stream.h"
 
 namespace mirel {
@@ -95,7 +95,7 @@ void WaitWhileSoundPlays(int handle);
 // it a stream sound, over the buffer of `shareHandle` when that is a stream
 // sound of the same format). `sourceReleasable` as AddStreamEntry. Takes the
 // stream lock.
-int AddStreamSound(const SoundLoadSettings* settings, const StreamOps* ops, void* stream, int loopCount, int handle,
+int AddStreamSound(const SoundLoadConfig* settings, const StreamOps* ops, void* stream, int loopCount, int handle,
                    int type, int* sourceReleasable, int shareHandle);
 int StartStreamSound(int handle);
 int RefillStreamSound(int handle);

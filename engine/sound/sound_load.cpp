@@ -127,7 +127,7 @@ int MakeMemorySound(SoundHandleRecord* record, const WAVEFORMATEX& format, uint8
 
 // The file image decoded to PCM; logs why when it cannot. Safe on a loading
 // thread: it touches no handle and no output device.
-int DecodeToPcm(const SoundLoadSettings& settings, const uint8_t* image, int size, uint8_t** pcm, int* pcmSize,
+int DecodeToPcm(const SoundLoadConfig& settings, const uint8_t* image, int size, uint8_t** pcm, int* pcmSize,
                 WAVEFORMATEX* format) {
   MemoryStream* stream = MemoryStreamOpen(image, size);
   if (stream == nullptr) return LogWriteFormat("%s", TEXT_PCM_FAILED);
@@ -145,8 +145,7 @@ int DecodeToPcm(const SoundLoadSettings& settings, const uint8_t* image, int siz
 }
 
 // A stream sound from a whole file image (entry type 2), then primed.
-int AddStreamSoundFromImage(const SoundLoadSettings* settings, const void* image, int size, int handle,
-                            int shareHandle) {
+int AddStreamSoundFromImage(const SoundLoadConfig* settings, const void* image, int size, int handle, int shareHandle) {
   MemoryStream* stream = MemoryStreamOpen(image, size);
   if (stream == nullptr) return LogWrite(TEXT_IMAGE_STREAM_FAILED);
   int releasable = 1;
@@ -162,8 +161,8 @@ int AddStreamSoundFromImage(const SoundLoadSettings* settings, const void* image
 
 // The decoded sound into the handle: a memory sound that takes `*pcm` (then
 // set to null), or a stream sound over the file image.
-int AttachSound(const SoundLoadSettings& settings, int handle, const uint8_t* image, int size, uint8_t** pcm,
-                int pcmSize, const WAVEFORMATEX& format, int bufferCount, int shareHandle) {
+int AttachSound(const SoundLoadConfig& settings, int handle, const uint8_t* image, int size, uint8_t** pcm, int pcmSize,
+                const WAVEFORMATEX& format, int bufferCount, int shareHandle) {
   SoundHandleRecord* record = SoundRecordOf(handle);
   if (record == nullptr || format.nAvgBytesPerSec == 0 || format.nBlockAlign == 0) return -1;
   if (pcmSize / static_cast<int>(format.nAvgBytesPerSec) <= SOUND_MEMORY_MAX_SECONDS) {
@@ -178,7 +177,7 @@ int AttachSound(const SoundLoadSettings& settings, int handle, const uint8_t* im
 
 struct SoundFinishCall {
   MainThreadCall call;
-  SoundLoadSettings settings;
+  SoundLoadConfig settings;
   int handle;
   const char* fullPath;
   int bufferCount, shareHandle;
@@ -240,7 +239,7 @@ int LoadSoundHandle(const char* path, int bufferCount, int shareHandle) {
   char fullPath[FILE_PATH_MAX];
   if (ResolveOpenablePath(path, fullPath) != 0) return -1;
   if (!Sound().output.initialised) return -1;
-  const SoundLoadSettings settings = Sound().settings.load;
+  const SoundLoadConfig settings = Config().sound.load;
   const int handle = HandleCreate(HANDLE_KIND_SOUND, -1);
   if (handle == -1) return -1;
   if (AsyncLoadingEnabled()) {

@@ -34,11 +34,11 @@ bool Usable(const SoundBuffer* buffer) {
 }  // namespace
 
 void SetSoundOutputDisabled(int disabled) {
-  Sound().settings.outputDisabled = disabled != 0;
+  Config().sound.outputDisabled = disabled != 0;
 }
 
 void SetSoundUseXAudio2(int use) {
-  Sound().settings.useXAudio2 = use != 0;
+  Config().sound.useXAudio2 = use != 0;
 }
 
 int SoundOutputBackendOpen(void) {
@@ -48,7 +48,7 @@ int SoundOutputBackendOpen(void) {
 int OpenSoundOutputBackend(void) {
   SoundOutputState& o = Sound().output;
   o.outputRate = SOUND_OUTPUT_RATE;
-  o.backend = Sound().settings.useXAudio2 ? SOUND_BACKEND_XAUDIO2 : SOUND_BACKEND_DIRECTSOUND;
+  o.backend = Config().sound.useXAudio2 ? SOUND_BACKEND_XAUDIO2 : SOUND_BACKEND_DIRECTSOUND;
   // Asked before either back-end is touched: without a device XAudio2 may
   // crash inside the system rather than fail.
   if (!SoundOutputDeviceExists()) {

@@ -55,7 +55,7 @@ int RegisterKinds() {
 }  // namespace
 
 int SoundOutputDisabled(void) {
-  return Sound().settings.outputDisabled;
+  return Config().sound.outputDisabled;
 }
 
 int StartSoundOutput(void) {

@@ -5,7 +5,7 @@ namespace mirel {
 
 namespace {
 
-SoundState gSound = {.settings = SOUND_SETTINGS_DEFAULTS};
+SoundState gSound = {};
 
 }  // namespace
 

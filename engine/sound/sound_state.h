@@ -1,5 +1,5 @@
 // The sound subsystem's mutable state: one record, reached through Sound()
-// from the sound files alone. It holds the settings, what the output shares
+// from the sound files alone (its settings are Config().sound). It holds what the output shares
 // whatever its back-end (each back-end keeps its device objects in its own
 // file), the ACM entry points the decoders use, and the list of stream
 // sounds the refill walks.
@@ -9,7 +9,7 @@
 #include <mmreg.h>
 #include <msacm.h>
 
-#include "engine/sound/sound_settings.h"
+#include "engine/core/engine_config.h"
 
 namespace mirel {
 
@@ -49,7 +49,6 @@ struct AcmEntries {
 struct StreamState;
 
 struct SoundState {
-  SoundSettings settings;
   SoundOutputState output;
   AcmEntries acm;
   StreamState* streams;  // every stream sound, newest first (sound_stream.cpp)

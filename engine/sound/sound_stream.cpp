@@ -95,7 +95,7 @@ void ReleaseEntry(StreamEntry* entry) {
 }
 
 // The entry reads its own image in memory.
-int OpenEntryOnImage(StreamEntry* entry, const SoundLoadSettings* settings) {
+int OpenEntryOnImage(StreamEntry* entry, const SoundLoadConfig* settings) {
   entry->memoryStream = MemoryStreamOpen(entry->image, entry->imageSize);
   if (entry->memoryStream == nullptr) return -1;
   entry->ops = &MemoryStreamOps;
@@ -105,7 +105,7 @@ int OpenEntryOnImage(StreamEntry* entry, const SoundLoadSettings* settings) {
 }
 
 // Type 0: the whole sound is decoded now and kept as a WAV image of PCM.
-int OpenWholePcmEntry(StreamEntry* entry, const SoundLoadSettings* settings, const StreamOps* ops, void* stream) {
+int OpenWholePcmEntry(StreamEntry* entry, const SoundLoadConfig* settings, const StreamOps* ops, void* stream) {
   int size = 0;
   uint8_t* source = ReadStreamWhole(ops, stream, &size);
   if (source == nullptr) return -1;
@@ -135,7 +135,7 @@ int OpenWholePcmEntry(StreamEntry* entry, const SoundLoadSettings* settings, con
   return 0;
 }
 
-int OpenEntry(StreamEntry* entry, const SoundLoadSettings* settings, const StreamOps* ops, void* stream) {
+int OpenEntry(StreamEntry* entry, const SoundLoadConfig* settings, const StreamOps* ops, void* stream) {
   switch (entry->type) {
     case STREAM_ENTRY_WHOLE_PCM:
       return OpenWholePcmEntry(entry, settings, ops, stream);
@@ -427,7 +427,7 @@ int PlaySilentStream(StreamState* s) {
 
 }  // namespace
 
-int AddStreamEntry(StreamState* s, int handle, const SoundLoadSettings* settings, const StreamOps* ops, void* stream,
+int AddStreamEntry(StreamState* s, int handle, const SoundLoadConfig* settings, const StreamOps* ops, void* stream,
                    int loopCount, int type, int* sourceReleasable, SoundBuffer* ownBuffer, StreamState* shareWith) {
   StreamLockGuard lock;
   if (s->entryCount > 0) {

@@ -25,7 +25,7 @@
 
 #include "engine/file/streams.h"
 #include "engine/sound/decoder.h"
-#include "engine/sound/sound_settings.h"
+#include "engine/core/engine_config.h"
 #include "engine/sound/stream_ring_buffer.h"
 
 namespace mirel {
@@ -91,7 +91,7 @@ struct StreamState {
 // made here. `sourceReleasable` receives 1 when the entry no longer needs the
 // caller's stream (types 0 and 2), 0 when it keeps it (type 3). 0, or -1
 // (logged) with nothing kept.
-int AddStreamEntry(StreamState* s, int handle, const SoundLoadSettings* settings, const StreamOps* ops, void* stream,
+int AddStreamEntry(StreamState* s, int handle, const SoundLoadConfig* settings, const StreamOps* ops, void* stream,
                    int loopCount, int type, int* sourceReleasable, SoundBuffer* ownBuffer, StreamState* shareWith);
 int StartStream(StreamState* s);
 int RefillStream(StreamState* s);

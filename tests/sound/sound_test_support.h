@@ -109,8 +109,8 @@ inline int EmptySoundHandle() {
   return HandleCreate(HANDLE_KIND_SOUND, -1);
 }
 
-inline SoundLoadSettings DefaultSettings() {
-  return SOUND_SETTINGS_DEFAULTS.load;
+inline SoundLoadConfig DefaultSettings() {
+  return SoundLoadConfig{};
 }
 
 // Adds a WAV image as a stream entry of type 2 (the entry keeps its own copy).
@@ -118,7 +118,7 @@ inline int AddEntry(int handle, const std::vector<uint8_t>& image, int loopCount
   MemoryStream* stream = MemoryStreamOpen(image.data(), static_cast<int>(image.size()));
   if (stream == nullptr) return -1;
   int releasable = 0;
-  SoundLoadSettings settings = DefaultSettings();
+  SoundLoadConfig settings = DefaultSettings();
   int result =
       AddStreamSound(&settings, &MemoryStreamOps, stream, loopCount, handle, STREAM_ENTRY_IMAGE, &releasable, -1);
   MemoryStreamOps.Release(stream);

@@ -263,7 +263,7 @@ TEST_F(StreamSounds, AStreamSharingAnothersBufferTakesItOverAndGivesItBack) {
   int sharer = EmptySoundHandle();
   MemoryStream* stream = MemoryStreamOpen(wave.data(), static_cast<int>(wave.size()));
   int releasable = 0;
-  SoundLoadSettings settings = DefaultSettings();
+  SoundLoadConfig settings = DefaultSettings();
   ASSERT_EQ(AddStreamSound(&settings, &MemoryStreamOps, stream, 0, sharer, STREAM_ENTRY_IMAGE, &releasable, owner), 0);
   MemoryStreamOps.Release(stream);
   SoundHandleRecord* sharerRecord = SoundRecordOf(sharer);

@@ -28,16 +28,8 @@ DeviceBackend& Backend(void) {
   return backend;
 }
 
-GraphicsSettings& DeviceSettings(void) {
-  static GraphicsSettings settings = {
-      .preserveFpu = true,
-      .noUse9Ex = false,
-      .noVerticalSyncWait = false,
-      .backgroundRed = 0,
-      .backgroundGreen = 0,
-      .backgroundBlue = 0,
-  };
-  return settings;
+GraphicsConfig& DeviceSettings(void) {
+  return Config().graphics;
 }
 
 namespace {

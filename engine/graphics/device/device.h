@@ -13,20 +13,12 @@
 
 #include <d3d9.h>
 
+#include "engine/core/engine_config.h"
+
 namespace mirel {
 
-// Graphics settings, with their defaults (the game changes none but the
-// vertical-sync wait):
-struct GraphicsSettings {
-  bool preserveFpu;         // true: the device keeps the program's FPU mode
-  bool noUse9Ex;            // false; set for good when a 9Ex device cannot be made
-  bool noVerticalSyncWait;  // false; SetWaitVerticalSync(0) sets it
-  int backgroundRed;        // 0 \ .
-  int backgroundGreen;      // 0  > the colour a cleared screen shows
-  int backgroundBlue;       // 0 /
-};
-
-GraphicsSettings& DeviceSettings(void);
+// The graphics settings (the engine configuration's graphics record).
+GraphicsConfig& DeviceSettings(void);
 
 // ---- What the device can do (all false / 0 without a device) ----
 // StartGraphicsDevice succeeded and EndGraphicsDevice has not run.
