@@ -168,7 +168,6 @@ void OnPaint(HWND window) {
 }
 
 void OnDisplayChange(WPARAM wParam, LPARAM lParam) {
-  MainWindowState& w = MainWindow();
   if (!Config().core.windowed) return;
   const int bits = static_cast<int>(wParam);
   const int width = LOWORD(lParam), height = HIWORD(lParam);
