@@ -31,7 +31,9 @@ TEST(FramePacing, PresentationThatDoesNotWaitIsPacedToThePeriod) {
     now += 2000;  // the frame's own work: 2 ms
     const int64_t until = PaceAfterPresent(&pacer, now, 16667, false);
     if (until > now) now = until;
-    if (frame > 1) EXPECT_EQ(now - previousPresent, 16667) << frame;
+    if (frame > 1) {
+      EXPECT_EQ(now - previousPresent, 16667) << frame;
+    }
     previousPresent = now;
   }
 }
