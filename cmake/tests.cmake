@@ -52,4 +52,4 @@ endforeach()
 
 # The engine's libraries define only the public operations for a game to link.
 add_test(NAME engine_symbols COMMAND bash ${CMAKE_SOURCE_DIR}/tests/symbols/engine_symbols.sh
-  ${CMAKE_OBJDUMP} ${CMAKE_SOURCE_DIR}/include/mirel.h $<TARGET_FILE:mirel> $<TARGET_FILE:mirel_archive>)
+  ${CMAKE_NM} ${CMAKE_SOURCE_DIR}/include/mirel.h $<TARGET_FILE:mirel> $<TARGET_FILE:mirel_archive>)

@@ -9,6 +9,7 @@
 #include "engine/core/clock.h"
 #include "engine/core/wide_text.h"
 #include "engine/core/last_error.h"
+#include "engine/core/format_text.h"
 
 namespace mirel {
 
@@ -74,8 +75,10 @@ HANDLE OpenLogFile(const char* path, DWORD access, DWORD share, DWORD dispositio
 // Builds "<logDirectory>[\]<logFileName>"; false when it does not fit.
 bool BuildLogPath(char* path, size_t pathSize) {
   const char* separator = EndsWithBackslash(Config().log.directory) ? "" : "\\";
-  int written = snprintf(path, pathSize, "%s%s%s", Config().log.directory, separator, Config().log.fileName);
-  return written > 0 && static_cast<size_t>(written) < pathSize;
+  const size_t needed = strlen(Config().log.directory) + strlen(separator) + strlen(Config().log.fileName);
+  if (needed == 0 || needed >= pathSize) return false;
+  FormatText(path, pathSize, "%s%s%s", Config().log.directory, separator, Config().log.fileName);
+  return true;
 }
 
 // Line feeds become CR LF until the first line feed that already has its
@@ -111,7 +114,7 @@ void WriteBoth(HANDLE file, const char* text, size_t length) {
 
 void WriteLineStart(HANDLE file) {
   char stamp[16];
-  int length = snprintf(stamp, sizeof(stamp), "%d:", NowMilliseconds() - gLog.logStartTime);
+  int length = FormatText(stamp, sizeof(stamp), "%d:", NowMilliseconds() - gLog.logStartTime);
   WriteBoth(file, stamp, static_cast<size_t>(length));
 
   if (gLog.logIndent <= 0) return;

@@ -8,6 +8,7 @@
 #include "engine/core/engine_config.h"
 #include "engine/core/fatal_error.h"
 #include "engine/core/log.h"
+#include "engine/core/format_text.h"
 
 namespace mirel {
 
@@ -97,24 +98,25 @@ void WriteReportLine(const AllocHeader* header, int dataBytes, const void* at) {
   file[sizeof(header->file)] = '\0';  // a damaged guard need not be terminated
 
   char line[256];
-  int length = snprintf(line, sizeof(line), "\tsize:%10d(%10.3fkb)  file:%-26s  line:%-5d  ID:%-5d  addr:%016llx",
-                        static_cast<int>(header->size), header->size / 1024.0, file, static_cast<int>(header->line),
-                        static_cast<int>(header->id),
-                        static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(at) + 2 * GUARD));
+  int length = FormatText(line, sizeof(line), "\tsize:%10d(%10.3fkb)  file:%-26s  line:%-5d  ID:%-5d  addr:%016llx",
+                          static_cast<int>(header->size), header->size / 1024.0, file, static_cast<int>(header->line),
+                          static_cast<int>(header->id),
+                          static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(at) + 2 * GUARD));
   if (dataBytes < 0) {
-    snprintf(line + length, sizeof(line) - length, "\n");
+    FormatText(line + length, sizeof(line) - length, "\n");
   } else {
     const unsigned char* data = static_cast<const unsigned char*>(at) + 2 * GUARD;
     char* out = line + length;
-    out += sprintf(out, "  data:<");
+    char* const end = line + sizeof(line);
+    out += FormatText(out, end - out, "  data:<");
     for (int i = 0; i < dataBytes; ++i) {
       unsigned char c = data[i];
       *out++ = (c < 0x20 || c > 0x7F) ? '.' : static_cast<char>(c);
     }
-    out += sprintf(out, "> [");
-    for (int i = 0; i < dataBytes; ++i) out += sprintf(out, "%02x ", data[i]);
+    out += FormatText(out, end - out, "> [");
+    for (int i = 0; i < dataBytes; ++i) out += FormatText(out, end - out, "%02x ", data[i]);
     if (dataBytes > 0) --out;  // the last space gives way to the bracket
-    sprintf(out, "]\n");
+    FormatText(out, end - out, "]\n");
   }
   LogWrite(line);
 }
@@ -147,10 +149,11 @@ void WriteHexLine(const char* label, const void* bytes) {
   const unsigned char* p = static_cast<const unsigned char*>(bytes);
   char line[16 + GUARD * 4];
   char* out = line;
-  out += sprintf(out, "%s", label);
+  char* const end = line + sizeof(line);
+  out += FormatText(out, end - out, "%s", label);
   for (size_t i = 0; i < GUARD; ++i) {
-    if (i > 0) out += sprintf(out, i % 16 == 0 ? "    " : (i % 4 == 0 ? "  " : " "));
-    out += sprintf(out, "%02x", p[i]);
+    if (i > 0) out += FormatText(out, end - out, i % 16 == 0 ? "    " : (i % 4 == 0 ? "  " : " "));
+    out += FormatText(out, end - out, "%02x", p[i]);
   }
   LogWriteFormat("%s", line);
 }

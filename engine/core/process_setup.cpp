@@ -8,6 +8,7 @@
 #include "engine/core/engine_state.h"
 #include "engine/core/log.h"
 #include "engine/core/system_libraries.h"
+#include "engine/core/format_text.h"
 
 namespace mirel {
 
@@ -45,7 +46,7 @@ void LogMemoryReport(void) {
   LogWriteFormat("メモリ総量:%.2fMB  空きメモリ領域:%.2fMB ", total / BYTES_PER_MEGABYTE,
                  available / BYTES_PER_MEGABYTE);
   char text[64];
-  snprintf(text, sizeof(text), "%.2fMB\n", available / BYTES_PER_MEGABYTE);
+  FormatText(text, sizeof(text), "%.2fMB\n", available / BYTES_PER_MEGABYTE);
   OutputDebugStringA(text);
 }
 

@@ -11,6 +11,7 @@
 #include "engine/core/engine_state.h"
 #include "engine/core/log.h"
 #include "engine/core/system_libraries.h"
+#include "engine/core/format_text.h"
 
 namespace mirel {
 
@@ -75,9 +76,9 @@ void WriteOsLine() {
   const char* extra = "";
   const char* word = WindowsVersionWord(v.dwPlatformId, v.dwMajorVersion, v.dwMinorVersion, servicePack[1], &extra);
   char windows[64];
-  snprintf(windows, sizeof(windows), "Windows%s%s", word, extra);
-  snprintf(Engine().system.osDescription, sizeof(Engine().system.osDescription), "%s ( Build %d %s )", windows,
-           static_cast<int>(v.dwBuildNumber & 0xFFFF), servicePack);
+  FormatText(windows, sizeof(windows), "Windows%s%s", word, extra);
+  FormatText(Engine().system.osDescription, sizeof(Engine().system.osDescription), "%s ( Build %d %s )", windows,
+             static_cast<int>(v.dwBuildNumber & 0xFFFF), servicePack);
   LogWrite("ＯＳ  ");
   LogWriteFormat("%s", Engine().system.osDescription);
 }

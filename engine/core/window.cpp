@@ -15,6 +15,7 @@
 #include "engine/core/system_libraries.h"
 #include "engine/core/engine_events.h"
 #include "engine/core/window_title.h"
+#include "engine/core/format_text.h"
 
 namespace mirel {
 
@@ -383,8 +384,8 @@ int CreateMainWindow(void) {
   w.cursorVisible = true;
   w.instance = GetModuleHandleA(nullptr);
   w.mainThreadId = GetCurrentThreadId();
-  snprintf(w.className, sizeof(w.className), "%s", MAIN_WINDOW_CLASS);
-  snprintf(w.windowTitle, sizeof(w.windowTitle), "%s", MainWindowTitle());
+  FormatText(w.className, sizeof(w.className), "%s", MAIN_WINDOW_CLASS);
+  FormatText(w.windowTitle, sizeof(w.windowTitle), "%s", MainWindowTitle());
   ForgetWindowStyleApplied();
 
   gStep = {};

@@ -8,6 +8,10 @@
 // accepting PCM only, copying every buffer that passes) → a null renderer
 // that takes the place of the audio renderer the graph builder chose.
 #include <windows.h>
+// strmif.h defines this interface's IID (a selectany global) in every object
+// that includes it; the engine does not use the interface, and must not
+// define a global name a game could define too.
+#define _IAMFilterGraphCallback_
 #include <dshow.h>
 
 #include <climits>

@@ -16,6 +16,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/memory.h"
+#include "engine/core/format_text.h"
 #include "engine/sound/channel_gains.h"
 #include "engine/sound/output_backends.h"
 #include "engine/sound/sound_state.h"
@@ -150,7 +151,7 @@ int OpenVersion27() {
   }
   o.xaudio27 = static_cast<IXAudio27*>(object);
   char line[64];
-  snprintf(line, sizeof(line), TEXT_OK_27, minor);
+  FormatText(line, sizeof(line), TEXT_OK_27, minor);
   LogWrite(line);
   LogWrite(TEXT_INIT_27);
   HRESULT result = o.xaudio27->Initialize(0, static_cast<XAUDIO2_PROCESSOR>(ANY_PROCESSOR));
