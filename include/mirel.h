@@ -100,6 +100,25 @@ int ForgetArchiveProbes(void);
 
 /// @}
 
+/// @defgroup text_encoding Text encoding of the game's texts
+/// @{
+
+/// Encodings of SetTextEncoding: code page 932 (Shift-JIS, the default) or UTF-8.
+constexpr int TEXT_CP932 = 0, TEXT_UTF8 = 1;
+/// Chooses how every text the game passes (texts drawn and measured, paths,
+/// the window title, font faces, log lines, the archive key) and every text
+/// the engine hands back (GetLastErrorText, folders) is encoded. Set it once
+/// before StartEngine; later changes apply to later calls. In UTF-8, malformed
+/// bytes are drawn as U+FFFD, and characters above U+FFFF are drawn when the
+/// font has them. Log.txt stays in code page 932: a UTF-8 log line is
+/// converted, a character it cannot hold written as '?'. 0, or -1 for any
+/// other value (nothing changes). May be called before StartEngine.
+int SetTextEncoding(int encoding);
+/// TEXT_CP932 or TEXT_UTF8, as set (before StartEngine too).
+int GetTextEncoding(void);
+
+/// @}
+
 /// @defgroup graphics_draw_target Graphics: draw target, clear, present, colours
 /// @{
 

@@ -49,6 +49,7 @@ struct CoreConfig {
                                                      // across start-ups; a full screen that fails falls back to true)
   ScreenSettings screen;                             // see ScreenSettings
   char windowTitle[CONFIG_WINDOW_TITLE_BYTES] = "";  // "": the engine's own caption, "Mirel" (SetWindowTitle)
+  int textEncoding = 0;                              // 0 (TEXT_CP932): of the texts the game passes (SetTextEncoding)
 };
 
 // The log file (log.h).
