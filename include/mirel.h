@@ -104,7 +104,8 @@ int ForgetArchiveProbes(void);
 /// @{
 
 /// Encodings of SetTextEncoding: code page 932 (Shift-JIS, the default) or UTF-8.
-constexpr int TEXT_CP932 = 0, TEXT_UTF8 = 1;
+constexpr int TEXT_CP932 = 0;
+constexpr int TEXT_UTF8 = 1;  ///< @copydoc TEXT_CP932
 /// Chooses how every text the game passes (texts drawn and measured, paths,
 /// the window title, font faces, log lines, the archive key) and every text
 /// the engine hands back (GetLastErrorText, folders) is encoded. Set it once
