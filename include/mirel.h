@@ -347,8 +347,13 @@ int GetFormattedTextWidth(int fontHandle, const char* format, ...);
 /// before it starts the engine.
 /// @{
 
+/// @name Seek origins
+/// @{
+
 /// Origins of SeekDataFile: the start of the file, the current position, its end.
 constexpr int SEEK_FROM_START = 0, SEEK_FROM_CURRENT = 1, SEEK_FROM_END = 2;
+/// @}
+
 /// Opens a data file for reading; its handle, or -1 with a log line (missing
 /// here and in the archive, null path, path not writable in code page 932 or
 /// longer than the system allows, before StartEngine). The position starts
@@ -393,8 +398,9 @@ int ListDataFolder(const char* folder, int (*visit)(const char* name, int isFold
 
 /// The longest company, game or save name, in bytes of the game's encoding.
 constexpr int MAX_SAVE_NAME_BYTES = 64;
-/// Names the game for its save folder, <application data>\company\game
-/// (on Windows usually C:\Users\NAME\AppData\Roaming\company\game).
+/// Names the game for its save folder, the user's application-data folder
+/// followed by `\company\game` (on Windows usually
+/// `C:\Users\NAME\AppData\Roaming\company\game`).
 /// Each name: 1 .. MAX_SAVE_NAME_BYTES bytes, writable in code page 932, no
 /// \ / : * ? " < > | or control characters, no "..", not ending with '.' or
 /// ' ', not a device name (CON, NUL, COM1, ...). 0, or -1 with a log line
@@ -429,8 +435,13 @@ int WriteSaveFile(const char* name, const void* data, int bytes);
 /// NAME is damaged (...)), could not be read, or the name is refused. A
 /// temporary file left by a save that was cut short is removed, never read.
 void* LoadSaveFile(const char* name, int* bytes = nullptr);
+/// @name Save states
+/// @{
+
 /// What GetSaveFileStatus finds: a whole save, none, or a damaged one.
 constexpr int SAVE_STATUS_GOOD = 0, SAVE_STATUS_MISSING = 1, SAVE_STATUS_DAMAGED = 2;
+/// @}
+
 /// Whether the save `name` is there and whole, without reading it for the
 /// game and without a log line for missing or damaged saves; -1 with a log
 /// line for a refused name, before SetGameIdentity, or when it cannot be read.
