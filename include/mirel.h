@@ -593,6 +593,44 @@ int StopPadVibration(int pad);
 
 /// @}
 
+/// @defgroup hot_reload Hot reloading of pictures and sounds
+/// @{
+
+/// 1 switches hot reloading on, 0 off (the default). While it is on, the
+/// files that pictures (LoadImageHandle, LoadImageDivided) and sounds
+/// (LoadSoundHandle) were loaded from are watched: the system's change
+/// notification on their folders, polled once per frame (no disk access
+/// until a folder reports a change), then each file's write time and size.
+/// A file whose write time or size has changed, and then stayed the same for
+/// about 150 ms (so an editor's several writes give one reload), is loaded
+/// again into the same handles at the end of the next PresentFrame, after the
+/// frame was shown: the frame drawn after that call shows the new contents.
+/// A game that does not call PresentFrame sees no reloads. Every reload
+/// writes one line to Log.txt.
+/// - Pictures: the handle shows the new picture, at its new size when the
+///   size changed (GetImageSize says so); handles cut by LoadImageDivided and
+///   derived ones keep their rectangles. A new picture too small for those
+///   rectangles is not taken: the handles keep the old picture and one line is
+///   logged. An alpha companion file is read again with its picture, but a
+///   change of the companion alone is not seen.
+/// - Sounds: a sound that is not playing is reloaded at once; a playing one
+///   (looping ones too) when it has stopped (PauseAllSounds' pause does not
+///   count as stopped). Volume, pan, frequency and a loop start that still
+///   fits are kept; the play position goes back to the start.
+/// - A changed file that cannot be read or decoded (half written, broken) is
+///   not taken: the handles keep the old contents, one line is logged, and
+///   the next change of the file is tried again.
+/// Files read from an archive are not watched. While hot reloading is on, an
+/// archive is closed as soon as no file is read from it, so that it can be
+/// replaced on disk; loads after that (at the latest after the next
+/// ForgetArchiveProbes) read the new archive, the handles loaded before keep
+/// what they have. Files loaded while hot reloading was off are watched from the
+/// moment it is switched on. May be called before StartEngine (the setting
+/// is kept). 0, or -1 for any value other than 0 and 1 (nothing changes).
+int SetHotReload(int on);
+
+/// @}
+
 /// @defgroup sound Sound
 /// A machine without any sound output device still runs the game: StartEngine
 /// succeeds and logs that there is no sound device, and sound runs silent.

@@ -74,6 +74,8 @@ struct FileConfig {
   char archiveKey[CONFIG_ARCHIVE_KEY_BYTES] = "";                 // "": no key, the fixed fill (SetArchiveKey)
   bool asyncLoading = false;         // false: loads run at once (SetAsyncLoading(1) queues them)
   size_t asyncWorkerStackBytes = 0;  // 0: the system's default stack for each loading thread
+  bool hotReload = false;            // false: files changed on disk are not loaded again (SetHotReload)
+  int hotReloadSettleMs = 150;       // 150: a changed file is loaded once unchanged this long
 };
 
 // Which glyph call renders characters (tests force one or the other).

@@ -199,6 +199,17 @@ const FailureText kFailureTexts[] = {
     {"セーブファイル %s は壊れています（チェックサムが合いません）",
      "save file %s is damaged (its checksum does not match)"},
     {"セーブファイル %s を読み込めませんでした（エラー %u）", "could not read the save file %s (error %u)"},
+    // Hot reloading of pictures and sounds
+    {"フォルダ %s の変更を監視できません（このフォルダのファイルは読み込み直されません）",
+     "cannot watch the folder %s for changes (its files are not reloaded)"},
+    {"変更された画像ファイル %s を読み込めないため、以前の画像のままにします",
+     "the changed picture file %s cannot be read; the old picture is kept"},
+    {"変更された画像ファイル %s (%d x %d) は分割や派生の範囲に足りないため、以前の画像のままにします",
+     "the changed picture file %s (%d x %d) is too small for its cells or derived pictures; the old picture is kept"},
+    {"変更された音声ファイル %s を読み込めないため、以前の音声のままにします",
+     "the changed sound file %s cannot be read; the old sound is kept"},
+    {"変更された音声ファイル %s からサウンドハンドルを作り直せませんでした",
+     "could not make the sound handle again from the changed sound file %s"},
 };
 
 }  // namespace

@@ -118,7 +118,17 @@ int ArchiveAcquire(int hint, const char* archivePath) {
 
 void ArchiveRelease(int index) {
   if (index < 0 || index >= ARCHIVE_TABLE_MAX || gArchives.entries[index] == nullptr) return;
-  if (gArchives.entries[index]->referenceCount > 0) --gArchives.entries[index]->referenceCount;
+  ArchiveTableEntry* entry = gArchives.entries[index];
+  if (entry->referenceCount > 0) --entry->referenceCount;
+  // While files are reloaded as they change, an archive is not held between
+  // reads, so that a packer can replace it: the next read opens it anew.
+  if (entry->referenceCount == 0 && Config().file.hotReload) {
+    ArchiveClose(&entry->record);
+    MemFree(entry);
+    gArchives.entries[index] = nullptr;
+    --gArchives.count;
+    if (gLastArchive.index == index) ForgetLastArchive();
+  }
 }
 
 void ArchiveSweep(void) {

@@ -9,7 +9,9 @@
 // any archive costs one disk open, not one more per folder level.
 // Each archive counts the open files and searches using it; one whose count
 // falls to 0 stays open until ArchiveSweep (when the table is full, and at
-// file-layer start and end). All of this runs under the file-layer lock.
+// file-layer start and end) — except while hot reloading is on
+// (Config().file.hotReload): then it is closed at once, so that the file can
+// be replaced on disk. All of this runs under the file-layer lock.
 //
 // Settings (Config().file, engine_config.h), with their defaults: extension
 // "MRA" (ArchiveSetExtension, as written, no dot), key string none

@@ -76,6 +76,10 @@ FileSearchHandle FileFindFirst(const char* pattern, FileFindInfo* info);
 int FileFindNext(FileSearchHandle search, FileFindInfo* info);
 int FileFindClose(FileSearchHandle search);
 
+// 1 when the open file is read from inside an archive, 0 from the disk, -1
+// for a handle that is not open.
+int FileInArchive(FileHandle file);
+
 // Number of files open now.
 int FileOpenCount(void);
 

@@ -10,6 +10,7 @@
 #include "engine/file/disk_file.h"
 #include "engine/file/file_layer.h"
 #include "engine/file/file_layer_lock.h"
+#include "engine/file/hot_reload.h"
 #include "engine/file/os_files.h"
 #include "engine/file/path_resolve.h"
 
@@ -128,6 +129,7 @@ int FileInstallDefaultFunctions(void) {
 }
 
 int FileLayerEnd(void) {
+  EndHotReloadWatches();
   if (gLayer.startDirectory[0] != 0) FileFunctions().SetDirectory(gLayer.startDirectory);
   std::lock_guard<std::mutex> lock(FileLayerLock());
   ArchiveSweep();
@@ -145,6 +147,12 @@ void FileSetUseArchives(int useArchives) {
 int FileOpenCount(void) {
   std::lock_guard<std::mutex> lock(FileLayerLock());
   return gLayer.openFiles.count;
+}
+
+int FileInArchive(FileHandle file) {
+  std::lock_guard<std::mutex> lock(FileLayerLock());
+  const OpenFile* open = Lookup(file);
+  return open == nullptr ? -1 : open->inArchive ? 1 : 0;
 }
 
 FileHandle FileOpen(const char* path, int useCache, int, int asynchronous) {

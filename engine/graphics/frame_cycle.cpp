@@ -6,6 +6,7 @@
 #include "engine/core/log.h"
 #include "engine/core/screen_mode.h"
 #include "engine/core/window.h"
+#include "engine/file/hot_reload.h"
 #include "include/mirel.h"
 #include "engine/graphics/device/present.h"
 #include "engine/graphics/device/state_cache.h"
@@ -13,6 +14,7 @@
 #include "engine/graphics/draw_state.h"
 #include "engine/graphics/drawable_picture.h"
 #include "engine/graphics/frame_cycle.h"
+
 #include "engine/graphics/device/device.h"
 #include "engine/graphics/picture_handles.h"
 #include "engine/graphics/device/texture_plan.h"
@@ -193,6 +195,9 @@ int PresentFrame(void) {
     result = DevicePresentFrame();
   }
   if (result == 0) DevicePaceFrame();
+  // Between frames nothing the game drew is pending: pictures (and sounds)
+  // whose files changed may take their new contents now.
+  RunHotReloads();
   Frame().presenting = false;
   return result;
 }

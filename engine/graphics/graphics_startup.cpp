@@ -16,6 +16,7 @@
 #include "engine/graphics/frame_cycle.h"
 #include "engine/graphics/picture_handles.h"
 #include "engine/graphics/picture_loading.h"
+#include "engine/graphics/picture_reload.h"
 #include "engine/graphics/vertex_batch.h"
 #include "include/mirel.h"
 
@@ -159,6 +160,7 @@ int StartGraphics(void) {
   StartupTimingMark("image handles");
   SetImageDeletionListener(ForgetDeletedDrawTarget);
   RegisterDeviceOwners();
+  RegisterPictureReloading();
   InstallEngineEvents();
   Life().started = true;
   return 0;
@@ -175,6 +177,7 @@ void EndGraphics(void) {
   StopFrontTimer();
   EndDeadlineSleeps();
   FlushVertexBatch();
+  WithdrawPictureReloading();
   EndImageHandles();
   ReleaseStagingTextures();
   if (DeviceReady() || DeviceLoaded()) EndGraphicsDevice();

@@ -186,24 +186,24 @@ int BuildDrawPieces(SharedTextureSet* set, int setX, int setY, int width, int he
   return count;
 }
 
-int AttachNewTextureSet(int handle, const TextureFormatRequest& request, uint32_t keyColor, int width, int height) {
-  ImageHandleRecord* image = LookupImage(handle);
-  if (image == nullptr) return -1;
+namespace {
+
+// A set of empty textures of width x height for `request`; null (logged) when
+// it cannot be made.
+SharedTextureSet* MakeTextureSet(const TextureFormatRequest& request, uint32_t keyColor, int width, int height) {
   TexturePiece planned[256];
   const int pieceCount = PlanDeviceTexturePieces(width, height, planned, 256);
   // A render target is one texture: the device draws into one surface at a time.
   if (request.renderTarget && pieceCount != 1) {
     LogWriteFormat(DRAWABLE_TOO_LARGE_FORMAT, width, height);
-    HandleRelease(handle);
-    return -1;
+    return nullptr;
   }
   const size_t setSize =
       sizeof(SharedTextureSet) + sizeof(TexturePiece) * static_cast<size_t>(std::max(pieceCount, 1) - 1);
   auto* set = pieceCount > 0 ? static_cast<SharedTextureSet*>(MEM_ALLOC_ZERO(setSize)) : nullptr;
   if (set == nullptr) {
     LogWrite("グラフィックのオリジナル画像データ保存用メモリの確保に失敗しました\n");
-    HandleRelease(handle);
-    return -1;
+    return nullptr;
   }
   set->refCount = 1;
   set->request = request;
@@ -214,6 +214,19 @@ int AttachNewTextureSet(int handle, const TextureFormatRequest& request, uint32_
   set->mipLevels = set->formatSlot >= SLOT_DXT1 && set->formatSlot <= SLOT_DXT5 ? 1 : request.mipLevels;
   set->pieceCount = pieceCount;
   std::memcpy(set->pieces, planned, sizeof(TexturePiece) * pieceCount);
+  return set;
+}
+
+}  // namespace
+
+int AttachNewTextureSet(int handle, const TextureFormatRequest& request, uint32_t keyColor, int width, int height) {
+  ImageHandleRecord* image = LookupImage(handle);
+  if (image == nullptr) return -1;
+  SharedTextureSet* set = MakeTextureSet(request, keyColor, width, height);
+  if (set == nullptr) {
+    HandleRelease(handle);
+    return -1;
+  }
   image->textures = set;
   image->setX = image->setY = 0;
   image->width = width;
@@ -224,6 +237,39 @@ int AttachNewTextureSet(int handle, const TextureFormatRequest& request, uint32_
     return -1;
   }
   return 0;
+}
+
+int MoveToNewTextureSet(const int* handles, const PictureRect* rects, int count, int width, int height) {
+  ImageHandleRecord* first = count > 0 ? LookupImage(handles[0]) : nullptr;
+  if (first == nullptr || first->textures == nullptr) return -1;
+  SharedTextureSet* set = MakeTextureSet(first->textures->request, first->textures->keyColor, width, height);
+  if (set == nullptr) return -1;
+  if (CreateTextureSetTextures(set) != 0) {
+    ReleasePieceTextures(set);
+    MemFree(set);
+    return -1;
+  }
+  set->refCount = 0;
+  int result = 0;
+  for (int i = 0; i < count; ++i) {
+    ImageHandleRecord* image = LookupImage(handles[i]);
+    if (image == nullptr) continue;
+    ReleaseTextureSet(image->textures);
+    image->textures = set;
+    set->refCount++;
+    image->setX = image->sourceX = rects[i].x;
+    image->setY = image->sourceY = rects[i].y;
+    image->width = rects[i].width;
+    image->height = rects[i].height;
+    // Pieces of the old set must not be drawn once it is gone.
+    image->pieceCount = 0;
+    if (AttachDrawPieces(handles[i]) != 0) result = -1;
+  }
+  if (set->refCount == 0) {
+    ReleasePieceTextures(set);
+    MemFree(set);
+  }
+  return result;
 }
 
 int CreateImageFromBuffer(const PictureConfig& settings, int handle, const ImageBuffer* picture,

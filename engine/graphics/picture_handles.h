@@ -85,6 +85,15 @@ int DeriveIntoHandle(int handle, int x, int y, int width, int height, int source
 // `request` (loaded and drawable pictures alike). On failure the handle is
 // released and -1 returned.
 int AttachNewTextureSet(int handle, const TextureFormatRequest& request, uint32_t keyColor, int width, int height);
+struct PictureRect {
+  int x, y, width, height;
+};
+// Moves the handles (which share one texture set) to one new set of empty
+// textures of width x height, with the old set's format and colour key:
+// handle i shows rects[i] of it (its source position too). 0; -1 (logged)
+// when the new textures cannot be made (nothing changed then) or a handle's
+// pieces could not be attached (it then draws nothing).
+int MoveToNewTextureSet(const int* handles, const PictureRect* rects, int count, int width, int height);
 int CreateImageFromBuffer(const PictureConfig& settings, int handle, const ImageBuffer* picture,
                           const ImageBuffer* alphaPicture);
 int TransferImageToHandle(int handle, const ImageBuffer* picture, const ImageBuffer* alphaPicture, int sourceX,

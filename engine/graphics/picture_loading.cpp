@@ -11,6 +11,7 @@
 #include "include/mirel.h"
 #include "engine/file/async_loading.h"
 #include "engine/file/file_layer.h"
+#include "engine/file/hot_reload.h"
 #include "engine/graphics/device/test_hooks.h"
 #include "engine/graphics/picture_handles.h"
 #include "engine/graphics/picture_loading.h"
@@ -107,6 +108,7 @@ int AttachPicture(const PictureConfig& settings, int handle, const char* fullPat
     image->restore = MakeFileSource(fullPath, mirror);
     if (image->restore == nullptr) result = -1;
   }
+  if (result == 0) HotReloadNoteFile(fullPath);
   if (result != 0 && LookupImage(handle)) HandleRelease(handle);
   return result;
 }
@@ -167,6 +169,7 @@ int CutDivided(const PictureConfig& settings, const char* fullPath, int mirror, 
     if (k > 0) source->refCount++;
   }
   HandleRelease(base);
+  HotReloadNoteFile(fullPath);
   return 0;
 }
 

@@ -15,6 +15,7 @@
 #include "engine/file/streams.h"
 #include "engine/sound/decoder.h"
 #include "engine/sound/sound_handles.h"
+#include "engine/sound/sound_reload.h"
 #include "engine/sound/sound_state.h"
 
 namespace mirel {
@@ -39,10 +40,11 @@ constexpr DWORD MEMORY_BUFFER_FLAGS =
 constexpr DWORD MEMORY_BUFFER_FLAGS_REDUCED = DSBCAPS_CTRLVOLUME | DSBCAPS_CTRLPAN | DSBCAPS_STATIC;
 
 // The whole file through the file layer (so archives serve it too).
-uint8_t* ReadFileWhole(const char* path, int* size) {
+// `quiet`: failures are the caller's to log.
+uint8_t* ReadFileWhole(const char* path, int* size, bool quiet = false) {
   FileHandle file = FileFunctions().Open(path, 0, 1, 0);
   if (file == 0) {
-    LogWriteFormat(TEXT_OPEN_FAILED, path);
+    if (!quiet) LogWriteFormat(TEXT_OPEN_FAILED, path);
     return nullptr;
   }
   void* stream = FileStreamValue(file);
@@ -51,7 +53,7 @@ uint8_t* ReadFileWhole(const char* path, int* size) {
   FileStreamOps.SetPosition(stream, 0, FILE_SEEK_START);
   uint8_t* data = total >= 0 ? static_cast<uint8_t*>(MEM_ALLOC(total > 0 ? total : 1)) : nullptr;
   if (data == nullptr) {
-    LogWriteFormat(TEXT_FILE_MEMORY_FAILED, path);
+    if (!quiet) LogWriteFormat(TEXT_FILE_MEMORY_FAILED, path);
     FileStreamOps.Release(stream);
     return nullptr;
   }
@@ -127,20 +129,21 @@ int MakeMemorySound(SoundHandleRecord* record, const WAVEFORMATEX& format, uint8
 
 // The file image decoded to PCM; logs why when it cannot. Safe on a loading
 // thread: it touches no handle and no output device.
+// `quiet`: failures are the caller's to log.
 int DecodeToPcm(const SoundLoadConfig& settings, const uint8_t* image, int size, uint8_t** pcm, int* pcmSize,
-                WAVEFORMATEX* format) {
+                WAVEFORMATEX* format, bool quiet = false) {
   MemoryStream* stream = MemoryStreamOpen(image, size);
-  if (stream == nullptr) return LogWriteFormat("%s", TEXT_PCM_FAILED);
+  if (stream == nullptr) return quiet ? -1 : LogWriteFormat("%s", TEXT_PCM_FAILED);
   SoundDecoder decoder;
   if (OpenSoundDecoder(&decoder, &MemoryStreamOps, stream, settings.skipFlags, settings.oggWidth,
                        settings.oggVariant) != 0) {
     MemoryStreamOps.Release(stream);
-    return LogWriteFormat("%s", TEXT_PCM_FAILED);
+    return quiet ? -1 : LogWriteFormat("%s", TEXT_PCM_FAILED);
   }
   const int decoded = DecodeWholeSound(&decoder, pcm, pcmSize, format);
   CloseSoundDecoder(&decoder);
   MemoryStreamOps.Release(stream);
-  if (decoded != 0) return LogWriteFormat("%s", TEXT_PCM_MEMORY_FAILED);
+  if (decoded != 0) return quiet ? -1 : LogWriteFormat("%s", TEXT_PCM_MEMORY_FAILED);
   return 0;
 }
 
@@ -200,6 +203,8 @@ int FinishSoundLoad(MainThreadCall* call) {
   if (result != 0) {
     LogWriteFormat(c->failure == 1 ? TEXT_LOAD_FAILED_READ : TEXT_LOAD_FAILED, c->fullPath);
     HandleRelease(c->handle);
+  } else {
+    NoteSoundSource(c->handle, c->fullPath, c->bufferCount, c->settings);
   }
   return result;
 }
@@ -228,6 +233,44 @@ void RunSoundLoad(AsyncRequest* request) {
 }
 
 }  // namespace
+
+int ReloadSoundIntoHandle(int handle, const char* fullPath, int bufferCount, const SoundLoadConfig& settings) {
+  int size = 0;
+  uint8_t* image = ReadFileWhole(fullPath, &size, true);
+  if (image == nullptr) return -1;
+  uint8_t* pcm = nullptr;
+  int pcmSize = 0;
+  WAVEFORMATEX format = {};
+  if (DecodeToPcm(settings, image, size, &pcm, &pcmSize, &format, true) != 0 || format.nAvgBytesPerSec == 0 ||
+      format.nBlockAlign == 0) {
+    MemFree(pcm);
+    MemFree(image);
+    return -1;
+  }
+  // What the game set on the handle outlives its data.
+  const SoundHandleRecord* old = SoundRecordOf(handle);
+  const int volume = GetSoundHandleVolume(handle), pan = GetSoundHandlePan(handle), frequency = old->frequency;
+  const int loopSample = old->kind == SOUND_KIND_STREAM && old->stream.entryCount == 1 &&
+                                 old->stream.entries[0].loopCount == STREAM_LOOP_FOREVER
+                             ? old->stream.entries[0].loopStartSample
+                             : -1;
+  StopSoundHandle(handle);
+  HandleRelease(handle);
+  // The same handle value, so the game's value names the new sound.
+  int result = HandleCreate(HANDLE_KIND_SOUND, handle) == handle ? 0 : -2;
+  if (result == 0 && AttachSound(settings, handle, image, size, &pcm, pcmSize, format, bufferCount, -1) != 0) {
+    HandleRelease(handle);
+    result = -2;
+  }
+  MemFree(pcm);
+  MemFree(image);
+  if (result != 0) return result;
+  SetSoundHandleVolume(volume, handle);
+  SetSoundHandlePan(pan, handle);
+  SetSoundHandleFrequency(frequency, handle);
+  if (loopSample >= 0 && loopSample < SoundLength(SoundRecordOf(handle))) SetSoundLoopSample(loopSample, handle);
+  return 0;
+}
 
 }  // namespace mirel
 
@@ -276,5 +319,6 @@ int LoadSoundHandle(const char* path, int bufferCount, int shareHandle) {
     HandleRelease(handle);
     return -1;
   }
+  NoteSoundSource(handle, fullPath, bufferCount, settings);
   return handle;
 }

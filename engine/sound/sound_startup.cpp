@@ -10,6 +10,7 @@
 #include "engine/sound/sound_handles.h"
 #include "engine/sound/sound_output.h"
 #include "engine/sound/sound_state.h"
+#include "engine/sound/sound_reload.h"
 #include "engine/sound/sound_thread.h"
 
 namespace mirel {
@@ -75,6 +76,7 @@ int StartSoundOutput(void) {
   Events().pauseAllSounds = PauseAllSounds;
   Events().stepSoundStreams = StepSoundStreams;
   o.initialised = 1;
+  RegisterSoundReloading();
 
   // Silent streams are never filled: no thread is needed.
   if (LogicalProcessorCount() > 1 && o.backend != SOUND_BACKEND_SILENT) StartSoundThread();
@@ -93,6 +95,7 @@ int EndSoundOutput(void) {
   if (!o.initialised) return -1;
   // The thread refills streams from their handles, so it must be gone first.
   const bool threadGone = StopSoundThread(THREAD_STOP_LIMIT_MS) == 0;
+  WithdrawSoundReloading();
 
   HandleReleaseAll(HANDLE_KIND_SOUND, nullptr);
   HandleReleaseAll(HANDLE_KIND_SOFT_SOUND, nullptr);
