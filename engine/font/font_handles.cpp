@@ -3,17 +3,20 @@
 // font, RecreateAllFonts, and the start and end of the font subsystem.
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "engine/core/engine_config.h"
 #include "engine/core/code_page_scheme.h"
 #include "engine/core/log.h"
 #include "engine/core/memory.h"
+#include "engine/core/text_encoding.h"
 #include "engine/core/screen_mode.h"
 #include "engine/core/window.h"
 #include "include/mirel.h"
 #include "engine/file/async_loading.h"
 #include "engine/font/font_handle.h"
 #include "engine/font/glyph_cache.h"
+#include "engine/font/kerning.h"
 #include "engine/graphics/device/device.h"
 #include "engine/graphics/device/device_lifetime.h"
 
@@ -30,6 +33,7 @@ constexpr const char* TEXT_NO_DC = "ＤＣの取得に失敗しました\n";
 constexpr const char* TEXT_INIT_BEGIN = "フォントの初期化を行います\n";
 constexpr const char* TEXT_INIT_END = "フォントの初期化は正常に終了しました\n";
 constexpr const char* TEXT_SIZE_REFUSED = "フォントのサイズ %d は使えません（-1 か 1～%d）";
+constexpr const char* TEXT_FACE_NOT_HELD = "フォント名にエンジンの文字コードで表せない文字があります\n";
 
 // The font subsystem's state: the handle kind is set up; the default font.
 struct FontState {
@@ -179,6 +183,7 @@ int CreateFontRecord(FontRecord* font, FontArguments a) {
       topOffset = (metrics.tmHeight - first.tmHeight) / s;
     }
   }
+  ReadKerningPairs(font, dc);
   SelectObject(dc, previous);
   DeleteDC(dc);
 
@@ -211,7 +216,7 @@ void MakeFontsAgain(const DeviceRebuild&) {
 
 int MakeDefaultFont(int handle) {
   const DefaultFontParams& d = Config().font.defaultFont;
-  return CreateFontHandle(d.face, d.size, d.thickness, d.fontType, d.charSet, d.edgeSize, d.italic, handle);
+  return MakeFontHandle(d.face, d.size, d.thickness, d.fontType, d.charSet, d.edgeSize, d.italic, handle);
 }
 
 }  // namespace
@@ -341,8 +346,7 @@ int RecreateAllFonts(void) {
     // The value lives on: its owner is not told of a deletion.
     HandleSetDeleteNotify(s.handle, nullptr);
     DeleteFontHandle(s.handle);
-    const int made =
-        CreateFontHandle(s.face, s.size, s.thickness, s.fontType, s.charSet, s.edgeSize, s.italic, s.handle);
+    const int made = MakeFontHandle(s.face, s.size, s.thickness, s.fontType, s.charSet, s.edgeSize, s.italic, s.handle);
     if (made == -1) {
       if (s.notify) *s.notify = -1;
       if (s.handle == gFonts.defaultFont) gFonts.defaultFont = -1;
@@ -362,6 +366,46 @@ int FontTextScheme(const FontRecord* font) {
 
 unsigned FontTextCodePage(const FontRecord* font) {
   return CodePageOfScheme(FontTextScheme(font));
+}
+
+int MakeFontHandle(const char* face, int size, int thickness, int fontType, int charSet, int edgeSize, int italic,
+                   int handle) {
+  if (!gFonts.kindReady || MainWindowDestroyed()) return -1;
+  // Larger sizes find no room for their glyph cache; far larger ones are
+  // quietly made one pixel high by the system.
+  if (size != FONT_DEFAULT && (size < 1 || size > MAX_FONT_SIZE))
+    return LogWriteFormat(TEXT_SIZE_REFUSED, size, MAX_FONT_SIZE);
+  int requested = -1;
+  if (handle != -1 && IsFontValue(handle)) {
+    if (HandleLookup(handle) != nullptr) DeleteFontHandle(handle);
+    requested = handle;
+  }
+  const int created = HandleCreate(HANDLE_KIND_FONT, requested);
+  if (created == -1) return -1;
+  if (AsyncLoadingEnabled()) {
+    AsyncRequest* request = MakeAsyncRequest(RunFontCreation, [&](ParamPacker* p) {
+      PackInt(p, created);
+      PackText(p, face);
+      for (int value : {size, thickness, fontType, charSet, edgeSize, italic}) PackInt(p, value);
+    });
+    if (request == nullptr) {
+      HandleRelease(created);
+      return -1;
+    }
+    QueueAsyncRequest(request, &created, 1);
+    return created;
+  }
+  FontRecord* font = LookupFont(created);
+  if (font == nullptr ||
+      CreateFontRecord(font, FontArguments{face, size, thickness, fontType, charSet, edgeSize, italic}) != 0) {
+    HandleRelease(created);
+    return -1;
+  }
+  return created;
+}
+
+bool FontsReady(void) {
+  return gFonts.kindReady && !MainWindowDestroyed();
 }
 
 int StartFonts(void) {
@@ -396,38 +440,11 @@ using namespace mirel;
 
 int CreateFontHandle(const char* face, int size, int thickness, int fontType, int charSet, int edgeSize, int italic,
                      int handle) {
-  if (!gFonts.kindReady || MainWindowDestroyed()) return -1;
-  // Larger sizes find no room for their glyph cache; far larger ones are
-  // quietly made one pixel high by the system.
-  if (size != FONT_DEFAULT && (size < 1 || size > MAX_FONT_SIZE))
-    return LogWriteFormat(TEXT_SIZE_REFUSED, size, MAX_FONT_SIZE);
-  int requested = -1;
-  if (handle != -1 && IsFontValue(handle)) {
-    if (HandleLookup(handle) != nullptr) DeleteFontHandle(handle);
-    requested = handle;
-  }
-  const int created = HandleCreate(HANDLE_KIND_FONT, requested);
-  if (created == -1) return -1;
-  if (AsyncLoadingEnabled()) {
-    AsyncRequest* request = MakeAsyncRequest(RunFontCreation, [&](ParamPacker* p) {
-      PackInt(p, created);
-      PackText(p, face);
-      for (int value : {size, thickness, fontType, charSet, edgeSize, italic}) PackInt(p, value);
-    });
-    if (request == nullptr) {
-      HandleRelease(created);
-      return -1;
-    }
-    QueueAsyncRequest(request, &created, 1);
-    return created;
-  }
-  FontRecord* font = LookupFont(created);
-  if (font == nullptr ||
-      CreateFontRecord(font, FontArguments{face, size, thickness, fontType, charSet, edgeSize, italic}) != 0) {
-    HandleRelease(created);
-    return -1;
-  }
-  return created;
+  if (!FontsReady()) return -1;
+  std::string engineFace;
+  if (face != nullptr && !GameTextToEngine(face, &engineFace, true)) return LogWrite(TEXT_FACE_NOT_HELD);
+  return MakeFontHandle(face != nullptr ? engineFace.c_str() : nullptr, size, thickness, fontType, charSet, edgeSize,
+                        italic, handle);
 }
 
 int DeleteFontHandle(int handle) {
