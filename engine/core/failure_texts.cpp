@@ -155,6 +155,12 @@ const FailureText kFailureTexts[] = {
     {"書式付き文字列の幅か精度が 2047 を超えているか、読み取れません",
      "a field width or precision of a formatted text is above 2047 or cannot be read"},
     {"フォントのサイズ %d は使えません（-1 か 1～%d）", "font size %d cannot be used (-1 or 1 to %d)"},
+
+    // Text boxes and ruby
+    {"テキストの枠が裏返っています（左 %d 上 %d 右 %d 下 %d）",
+     "the text box is inverted (left %d, top %d, right %d, bottom %d)"},
+    {"テキストの揃え方 %d は使えません（0～2）", "text alignment %d cannot be used (0 to 2)"},
+    {"折り返しの幅 %d は使えません（1 以上）", "wrapping width %d cannot be used (1 or more)"},
 };
 
 }  // namespace

@@ -64,6 +64,11 @@ struct FontRecord {
   // Kerning pairs, sorted by pair, read when the font is made.
   KerningPair* kerning;
   int kerningCount;
+  // Ruby: the half-size font readings are drawn with, made on first use
+  // (-1 until then) and deleted with this one; rubyCompanion is 1 in such a
+  // font, which RecreateAllFonts leaves to its owner.
+  int rubyFont;
+  int rubyCompanion;
   // Memory cache (no texture).
   uint8_t* cacheImage;
   int cachePitch;
