@@ -1,8 +1,18 @@
 #include "engine/font/text_box_layout.h"
 
 #include <algorithm>
+#include <climits>
 
 namespace mirel {
+
+namespace {
+
+// A box side, however far apart its edges are, as an int.
+int Side(int from, int to) {
+  return static_cast<int>(std::min<long long>(static_cast<long long>(to) - from, INT_MAX));
+}
+
+}  // namespace
 
 int AlignOffset(int boxExtent, int lineWidth, int align) {
   const int room = boxExtent - lineWidth;
@@ -21,11 +31,11 @@ std::vector<PlacedLine> PlaceLines(const std::vector<TextLine>& lines, const Tex
     if (vertical) {
       const long long x = box.right - step - pitch;
       if (x < box.left) break;
-      placed.push_back({static_cast<int>(x), box.top + AlignOffset(box.bottom - box.top, lines[k].width, align)});
+      placed.push_back({static_cast<int>(x), box.top + AlignOffset(Side(box.top, box.bottom), lines[k].width, align)});
     } else {
       const long long y = box.top + step;
       if (y + pitch > box.bottom) break;
-      placed.push_back({box.left + AlignOffset(box.right - box.left, lines[k].width, align), static_cast<int>(y)});
+      placed.push_back({box.left + AlignOffset(Side(box.left, box.right), lines[k].width, align), static_cast<int>(y)});
     }
   }
   return placed;
