@@ -156,6 +156,17 @@ const FailureText kFailureTexts[] = {
      "a field width or precision of a formatted text is above 2047 or cannot be read"},
     {"フォントのサイズ %d は使えません（-1 か 1～%d）", "font size %d cannot be used (-1 or 1 to %d)"},
 
+    // Font files and faces in the game's text encoding
+    {"フォント名にエンジンの文字コードで表せない文字があります",
+     "the font face has characters the engine's code page cannot hold"},
+    {"フォントファイルのパスにエンジンの文字コードで表せない文字があります",
+     "the font file's path has characters the engine's code page cannot hold"},
+    {"フォントファイル %s を開けませんでした", "could not open the font file %s"},
+    {"フォントファイル %s を読み込むメモリの確保に失敗しました", "out of memory to read the font file %s"},
+    {"ファイル %s はフォントファイルとして読めませんでした", "the file %s could not be read as a font file"},
+    {"フォントファイル %s をシステムに登録できませんでした", "could not register the font file %s with the system"},
+    {"フォントファイルハンドル値が異常です", "invalid font file handle"},
+
     // Text boxes and ruby
     {"テキストの枠が裏返っています（左 %d 上 %d 右 %d 下 %d）",
      "the text box is inverted (left %d, top %d, right %d, bottom %d)"},

@@ -14,6 +14,7 @@
 #include "engine/core/window.h"
 #include "include/mirel.h"
 #include "engine/file/async_loading.h"
+#include "engine/font/font_files.h"
 #include "engine/font/font_handle.h"
 #include "engine/font/glyph_cache.h"
 #include "engine/font/kerning.h"
@@ -64,8 +65,18 @@ int OnDeleteFont(HandleRecord* record) {
   ReleaseGlyphCache(font);
   if (font->systemFont) DeleteObject(font->systemFont);
   font->systemFont = nullptr;
+  ReleaseFontFileShare(font->fontFile);
+  font->fontFile = nullptr;
   return 0;
 }
+
+// Font files stay registered while fonts are deleted and made again.
+struct FontFileHold {
+  FontFileHold() { HoldFontFiles(); }
+  FontFileHold(const FontFileHold&) = delete;
+  FontFileHold& operator=(const FontFileHold&) = delete;
+  ~FontFileHold() { UnholdFontFiles(); }
+};
 
 struct FaceSearch {
   const char* face;
@@ -204,6 +215,7 @@ int CreateFontRecord(FontRecord* font, FontArguments a) {
   font->cellHeight = cell.height;
   if (CreateGlyphCache(font) != 0) return -1;
   font->charSet = a.charSet;
+  font->fontFile = TakeFontFileOfFace(font->faceName);
   return 0;
 }
 
@@ -317,6 +329,7 @@ int SetDefaultFontParams(const char* face, int size, int thickness) {
 
 int RecreateAllFonts(void) {
   if (!gFonts.kindReady) return 0;
+  FontFileHold hold;
   HandleManager& kind = HandleKindManager(HANDLE_KIND_FONT);
   struct Saved {
     int handle;
@@ -374,6 +387,8 @@ unsigned FontTextCodePage(const FontRecord* font) {
 
 int MakeFontHandle(const char* face, int size, int thickness, int fontType, int charSet, int edgeSize, int italic,
                    int handle) {
+  // A handle given is deleted first: its file stays loaded for the new font.
+  FontFileHold hold;
   if (!gFonts.kindReady || MainWindowDestroyed()) return -1;
   // Larger sizes find no room for their glyph cache; far larger ones are
   // quietly made one pixel high by the system.
@@ -415,6 +430,7 @@ bool FontsReady(void) {
 int StartFonts(void) {
   if (!gFonts.kindReady) {
     if (HandleKindInitStandard(HANDLE_KIND_FONT, sizeof(FontRecord), OnCreateFont, OnDeleteFont) != 0) return -1;
+    if (StartFontFiles() != 0) return -1;
     gFonts.kindReady = true;
   }
   LogWrite(TEXT_INIT_BEGIN);
@@ -433,6 +449,7 @@ int EndFonts(void) {
   HandleReleaseAll(HANDLE_KIND_FONT, nullptr);
   LogWrite(TEXT_INIT_END);
   HandleKindTerminate(HANDLE_KIND_FONT);
+  EndFontFiles();
   gFonts.kindReady = false;
   gFonts.defaultFont = -1;
   return 0;

@@ -18,6 +18,7 @@ constexpr int FONT_FACE_BYTES = 256;
 // The glyph caches' settings are Config().font.glyphCache (engine_config.h).
 
 struct GlyphTableEntry;
+struct FontFileResource;  // font_files.h
 
 struct GlyphSlot {
   uint8_t inUse;
@@ -64,6 +65,8 @@ struct FontRecord {
   // Kerning pairs, sorted by pair, read when the font is made.
   KerningPair* kerning;
   int kerningCount;
+  // The loaded font file the face comes from (a share of it), or null.
+  FontFileResource* fontFile;
   // Ruby: the half-size font readings are drawn with, made on first use
   // (-1 until then) and deleted with this one; rubyCompanion is 1 in such a
   // font, which RecreateAllFonts leaves to its owner.
