@@ -380,9 +380,14 @@ int GetFontLineHeight(int fontHandle);
 /// @defgroup text_boxes_ruby Fonts and text: wrapped boxes and ruby
 /// @{
 
-/// Alignments of DrawTextInBox: each line (vertical text: each column) to
-/// the start of the box, its middle (rounded towards the start) or its end.
-constexpr int TEXT_ALIGN_LEFT = 0, TEXT_ALIGN_CENTER = 1, TEXT_ALIGN_RIGHT = 2;
+/// DrawTextInBox's alignment: each line (vertical text: each column) at the
+/// start of the box (vertical: its top).
+constexpr int TEXT_ALIGN_LEFT = 0;
+/// Each line in the middle of the box (rounded towards the start).
+constexpr int TEXT_ALIGN_CENTER = 1;
+/// Each line at the end of the box (vertical: its bottom). A line wider
+/// than the box starts at the box's start whatever the alignment.
+constexpr int TEXT_ALIGN_RIGHT = 2;
 /// Draws text wrapped inside the box from (left, top) up to, not including,
 /// (right, bottom). Lines break at '\n'; Latin text breaks at spaces (the
 /// spaces at a break are not drawn) and a word longer than the box between
