@@ -1,7 +1,8 @@
 // Text figures: the engine's own cost of a glyph drawn from the cache (the
 // device's draw call left out, as for sprites), shown against the engine's
 // own cost of a sprite, and the cost of a glyph the cache does not hold yet
-// (rasterised by the system, given its edge, stored in the texture).
+// (rasterised by the system, given its edge, stored in the texture); and
+// the time to wrap a 2,000-character text into a box.
 #include <windows.h>
 
 #include <algorithm>
@@ -90,6 +91,29 @@ double MissUs(int fontType) {
   return best;
 }
 
+// Microseconds to wrap a 2,000-character text (Japanese and Latin, each
+// unit 40 characters) into a 400-pixel box, glyphs cached: the fastest of
+// the rounds. The ruby unit adds a reading to 吾輩 (still 40 characters drawn).
+double WrapUs(int font, bool ruby, int* lines) {
+  const char* unit = ruby ? "吾輩《わがはい》は猫である。名前はまだ無い。The cat sat on the mat. "
+                          : "吾輩は猫である。名前はまだ無い。The cat sat on the mat. ";
+  std::string text;
+  for (int i = 0; i < 50; ++i) text += unit;
+  SetRubyMarkup(ruby ? 1 : 0);
+  int width = 0, height = 0;
+  GetTextBoxSize(text.c_str(), font, 400, &width, &height);  // cached before the clock starts
+  const int lineHeight = GetFontLineHeight(font);
+  *lines = lineHeight > 0 ? height / lineHeight : 0;
+  double best = 1e300;
+  for (int round = 0; round < 20; ++round) {
+    const double start = bench::Now();
+    GetTextBoxSize(text.c_str(), font, 400, &width, &height);
+    best = std::min(best, (bench::Now() - start) * 1e6);
+  }
+  SetRubyMarkup(0);
+  return best;
+}
+
 }  // namespace
 
 void BenchText() {
@@ -117,6 +141,15 @@ void BenchText() {
     DeleteFontHandle(font);
   }
   for (const Kind& k : kinds) std::printf("text: glyph-cache miss, %-22s %7.1f us per glyph\n", k.name, MissUs(k.type));
+  if (const int font = CreateFontHandle(nullptr, 24, 4, FONT_TYPE_ANTIALIAS, -1, -1, 0, -1); font != -1) {
+    for (bool ruby : {false, true}) {
+      int lines = 0;
+      const double us = WrapUs(font, ruby, &lines);
+      std::printf("text: wrapping 2000 characters into a 400-pixel box%s: %.1f us (%d line heights)\n",
+                  ruby ? " with ruby" : "", us, lines);
+    }
+    DeleteFontHandle(font);
+  }
   if (sprite != -1) DeleteImageHandle(sprite);
   ShutdownEngine();
 }

@@ -378,6 +378,63 @@ int GetFontLineHeight(int fontHandle);
 
 /// @}
 
+/// @defgroup text_boxes_ruby Fonts and text: wrapped boxes and ruby
+/// @{
+
+/// DrawTextInBox's alignment: each line (vertical text: each column) at the
+/// start of the box (vertical: its top).
+constexpr int TEXT_ALIGN_LEFT = 0;
+/// Each line in the middle of the box (rounded towards the start).
+constexpr int TEXT_ALIGN_CENTER = 1;
+/// Each line at the end of the box (vertical: its bottom). A line wider
+/// than the box starts at the box's start whatever the alignment.
+constexpr int TEXT_ALIGN_RIGHT = 2;
+/// Draws text wrapped inside the box from (left, top) up to, not including,
+/// (right, bottom). Lines break at '\n'; Latin text breaks at spaces (the
+/// spaces at a break are not drawn) and a word longer than the box between
+/// its characters; Japanese text between any two characters, except that no
+/// line starts with a closing mark (。、」』）！？ and the like), small kana
+/// or ー, and none ends with an opening mark (「『（ and the like) — unless
+/// no break within the line can keep these rules. Lines go down from the
+/// top, each moved along by `align` (TEXT_ALIGN_*); a line that would reach
+/// below the bottom is not drawn, nor any after it. vertical 1: columns top
+/// to bottom, from the right edge leftwards, wrapped at the box's height,
+/// `align` moving each down its column (LEFT is the top). Text, colours and
+/// font as DrawTextWithFont; with SetRubyMarkup(1) each line has room for
+/// its ruby above it (vertical: right of it), and a ruby base wider than the
+/// box overflows it rather than be split. 0 (also for empty text or an
+/// empty box, nothing drawn); -1 for a bad font handle (a log line, checked
+/// first), null text, an inverted box (right < left or bottom < top) or an
+/// align outside TEXT_ALIGN_* (both with a log line).
+int DrawTextInBox(int left, int top, int right, int bottom, const char* text, unsigned int color, int fontHandle,
+                  int align, unsigned int edgeColor = 0, int vertical = 0);
+/// The size in pixels of text wrapped as DrawTextInBox wraps it (horizontal)
+/// in a box `boxWidth` pixels wide: *width the widest line, *height the
+/// number of lines × GetFontLineHeight (with a ruby line
+/// added when ruby markup is read and the text has ruby); 0 × 0 for empty
+/// text; every line is counted, however high. Either pointer may be null.
+/// 0; -1 for a bad font handle, null text or before start-up, and for a
+/// boxWidth below 1 (with a log line); *width and *height are then left as
+/// they were.
+int GetTextBoxSize(const char* text, int fontHandle, int boxWidth, int* width, int* height);
+/// on 1: every text call (DrawTextWithFont, DrawFormattedTextWithFont,
+/// DrawTextInBox, GetTextWidth, GetFormattedTextWidth, GetTextSize,
+/// GetTextBoxSize) reads
+/// ruby markup: ｜漢字《かんじ》 (the base starts after ｜), 漢字《かんじ》 (the
+/// base is the run of kanji — 々〆ヶ included — right before 《), ｜《 for a
+/// literal 《; a 《 not closed by 》 on its line, an empty reading or an
+/// empty base stays as written. The reading is drawn centred above its base
+/// (vertical: right of it) in a font of the same face and type at half the
+/// size, made once per font and deleted with it; a reading wider than its
+/// base widens the base's spacing evenly. DrawTextWithFont keeps the first
+/// line at y with its ruby above y; its next lines are one ruby line lower.
+/// A base never breaks across lines. 0 (default): texts are drawn as
+/// written. Any other value than 0 counts as 1. Returns 0, also before
+/// StartEngine (the setting stays for the run).
+int SetRubyMarkup(int on);
+
+/// @}
+
 /// @defgroup data_files_saves Data files and saves
 /// The game's own data read as pictures and sounds are read: from a folder,
 /// or from the archive that stands for it (FOLDER.MRA beside FOLDER, read with

@@ -104,6 +104,8 @@ struct FontConfig {
   GlyphCacheConfig glyphCache;                // see GlyphCacheConfig
   GlyphCallMode glyphCall = GLYPH_CALL_AUTO;  // AUTO: the wide call only where the code page needs it
   DefaultFontParams defaultFont;              // see DefaultFontParams (SetDefaultFontParams)
+  int rubyMarkup = 0;                         // 0: texts drawn as written; 1: every text call reads ruby markup
+                                              // (SetRubyMarkup)
 };
 
 // Keyboard, mouse and pads (engine/input), read by StartInput. Off means:

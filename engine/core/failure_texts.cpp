@@ -166,6 +166,7 @@ const FailureText kFailureTexts[] = {
     {"ファイル %s はフォントファイルとして読めませんでした", "the file %s could not be read as a font file"},
     {"フォントファイル %s をシステムに登録できませんでした", "could not register the font file %s with the system"},
     {"フォントファイルハンドル値が異常です", "invalid font file handle"},
+
     // Data files and saves
     {"%s は StartEngine の前には使えません", "%s cannot be used before StartEngine"},
     {"%s に NULL が渡されました", "%s was given a null pointer"},
@@ -210,6 +211,12 @@ const FailureText kFailureTexts[] = {
      "the changed sound file %s cannot be read; the old sound is kept"},
     {"変更された音声ファイル %s からサウンドハンドルを作り直せませんでした",
      "could not make the sound handle again from the changed sound file %s"},
+
+    // Text boxes and ruby
+    {"テキストの枠が裏返っています（左 %d 上 %d 右 %d 下 %d）",
+     "the text box is inverted (left %d, top %d, right %d, bottom %d)"},
+    {"テキストの揃え方 %d は使えません（0～2）", "text alignment %d cannot be used (0 to 2)"},
+    {"折り返しの幅 %d は使えません（1 以上）", "wrapping width %d cannot be used (1 or more)"},
 };
 
 }  // namespace

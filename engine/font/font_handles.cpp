@@ -18,6 +18,7 @@
 #include "engine/font/font_handle.h"
 #include "engine/font/glyph_cache.h"
 #include "engine/font/kerning.h"
+#include "engine/font/ruby_font.h"
 #include "engine/graphics/device/device.h"
 #include "engine/graphics/device/device_lifetime.h"
 
@@ -55,10 +56,12 @@ void OnCreateFont(HandleRecord* record) {
   auto* font = reinterpret_cast<FontRecord*>(record);
   font->cacheTexture = -1;
   font->edgeImage = -1;
+  font->rubyFont = -1;
 }
 
 int OnDeleteFont(HandleRecord* record) {
   auto* font = reinterpret_cast<FontRecord*>(record);
+  ReleaseRubyFont(font);
   ReleaseGlyphCache(font);
   if (font->systemFont) DeleteObject(font->systemFont);
   font->systemFont = nullptr;
@@ -341,6 +344,7 @@ int RecreateAllFonts(void) {
     HandleRecord* record = kind.slots ? kind.slots[i] : nullptr;
     if (record == nullptr) continue;
     const auto* font = reinterpret_cast<const FontRecord*>(record);
+    if (font->rubyCompanion) continue;  // made again with its owner, on first use
     Saved& s = saved[count++];
     s.handle = record->handle;
     std::memcpy(s.face, font->faceName, sizeof(s.face));

@@ -67,6 +67,11 @@ struct FontRecord {
   int kerningCount;
   // The loaded font file the face comes from (a share of it), or null.
   FontFileResource* fontFile;
+  // Ruby: the half-size font readings are drawn with, made on first use
+  // (-1 until then) and deleted with this one; rubyCompanion is 1 in such a
+  // font, which RecreateAllFonts leaves to its owner.
+  int rubyFont;
+  int rubyCompanion;
   // Memory cache (no texture).
   uint8_t* cacheImage;
   int cachePitch;

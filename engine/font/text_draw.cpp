@@ -14,6 +14,7 @@
 #include "engine/font/glyph_cache.h"
 #include "engine/font/glyph_render.h"
 #include "engine/font/kerning.h"
+#include "engine/font/text_box.h"
 #include "engine/font/text_code_points.h"
 #include "engine/font/text_format.h"
 #include "engine/graphics/draw_picture.h"
@@ -266,6 +267,10 @@ int MeasureOrDrawText(int draw, int x, int y, int scaled, double scaleX, double 
   if (text == nullptr || text[0] == 0 || length == 0) return 0;
   GameTextRun run(text, length, FontTextCodePage(font), FontTextScheme(font));
   if (!run.ok) return -1;
+  if (RubyMarkupOn() && !scaled) {
+    if (draw) DrawRubyTextAt(x, y, run.points, run.count, color, fontHandle, edgeColor, vertical);
+    return MeasureRubyText(run.points, run.count, fontHandle, vertical, sizeOut);
+  }
   return MeasureOrDrawCodePoints(draw, x, y, scaleX, scaleY, run.points, run.count, color, fontHandle, edgeColor,
                                  vertical, sizeOut);
 }
@@ -344,6 +349,7 @@ int DrawTextWithFont(int x, int y, const char* text, unsigned int color, int fon
   if (font == nullptr) return LogWrite(TEXT_BAD_HANDLE);
   GameTextRun run(text, -1, FontTextCodePage(font), FontTextScheme(font));
   if (!run.ok) return -1;
+  if (RubyMarkupOn()) return DrawRubyTextAt(x, y, run.points, run.count, color, fontHandle, edgeColor, vertical);
   return DrawCodePointsAt(x, y, run.points, run.count, color, fontHandle, edgeColor, vertical);
 }
 

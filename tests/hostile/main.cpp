@@ -283,6 +283,9 @@ const Case kCases[] = {
        Expect("GetTextWidth", GetTextWidth("a", 0), -1);
        Expect("DrawTextWithFont", DrawTextWithFont(0, 0, "a", 0xFFFFFF, 0), -1);
        Expect("GetFormattedTextWidth", GetFormattedTextWidth(0, "%d", 1), -1);
+       Expect("DrawTextInBox", DrawTextInBox(0, 0, 100, 100, "a", 0xFFFFFF, 0, 0), -1);
+       int w = 0, h = 0;
+       Expect("GetTextBoxSize", GetTextBoxSize("a", 0, 100, &w, &h), -1);
      }},
     {"sound calls before start are refused", Needs::Nothing,
      [] {
@@ -843,6 +846,31 @@ const Case kCases[] = {
        Expect("GetTextWidth(\"\", -1)", GetTextWidth("", -1), -1);
        Expect("GetTextWidth(\"\", INT_MAX)", GetTextWidth("", INT_MAX), -1);
        Expect("DrawTextWithFont(\"\", INT_MIN)", DrawTextWithFont(0, 0, "", 0, INT_MIN), -1);
+     }},
+    {"text boxes and ruby: bad handles, null text, inverted, empty and huge boxes", Needs::Engine,
+     [] {
+       int f = MakeFont();
+       Expect("DrawTextInBox(-1)", DrawTextInBox(0, 0, 100, 100, "a", 0xFFFFFF, -1, 0), -1);
+       Expect("DrawTextInBox(INT_MIN)", DrawTextInBox(0, 0, 100, 100, "a", 0xFFFFFF, INT_MIN, 0), -1);
+       Expect("DrawTextInBox(null)", DrawTextInBox(0, 0, 100, 100, nullptr, 0xFFFFFF, f, 0), -1);
+       Expect("DrawTextInBox inverted", DrawTextInBox(100, 100, 0, 0, "a", 0xFFFFFF, f, 0), -1);
+       Expect("DrawTextInBox align", DrawTextInBox(0, 0, 100, 100, "a", 0xFFFFFF, f, INT_MIN), -1);
+       Expect("DrawTextInBox empty box", DrawTextInBox(5, 5, 5, 100, "a", 0xFFFFFF, f, 0), 0);
+       Expect("DrawTextInBox whole plane",
+              DrawTextInBox(INT_MIN, INT_MIN, INT_MAX, INT_MAX, "a b\nc", 0xFFFFFF, f, TEXT_ALIGN_RIGHT), 0);
+       Expect("DrawTextInBox whole plane, vertical",
+              DrawTextInBox(INT_MIN, INT_MIN, INT_MAX, INT_MAX, "a b\nc", 0xFFFFFF, f, TEXT_ALIGN_CENTER, 0, 1), 0);
+       Expect("DrawTextInBox one pixel", DrawTextInBox(0, 0, 1, 1000, "abc def", 0xFFFFFF, f, 0), 0);
+       int w = 7, h = 7;
+       Expect("GetTextBoxSize(-1)", GetTextBoxSize("a", -1, 100, &w, &h), -1);
+       Expect("GetTextBoxSize(null)", GetTextBoxSize(nullptr, f, 100, &w, &h), -1);
+       Expect("GetTextBoxSize(width 0)", GetTextBoxSize("a", f, 0, &w, &h), -1);
+       Expect("GetTextBoxSize(width INT_MIN)", GetTextBoxSize("a", f, INT_MIN, &w, &h), -1);
+       Expect("GetTextBoxSize untouched", w * 100 + h, 707);
+       Expect("GetTextBoxSize(null sizes)", GetTextBoxSize("a", f, INT_MAX, nullptr, nullptr), 0);
+       Expect("SetRubyMarkup(INT_MIN)", SetRubyMarkup(INT_MIN), 0);
+       Expect("ruby unclosed", DrawTextInBox(0, 0, 1, 1, "\x8a\xbf\x8e\x9a\x81\x73", 0xFFFFFF, f, 0), 0);
+       Expect("SetRubyMarkup(0)", SetRubyMarkup(0), 0);
      }},
     {"a deleted font handle", Needs::Engine,
      [] {
