@@ -155,6 +155,15 @@ const FailureText kFailureTexts[] = {
     {"書式付き文字列の幅か精度が 2047 を超えているか、読み取れません",
      "a field width or precision of a formatted text is above 2047 or cannot be read"},
     {"フォントのサイズ %d は使えません（-1 か 1～%d）", "font size %d cannot be used (-1 or 1 to %d)"},
+
+    // UTF-8 texts at the public doors: paths, the archive key, the window title
+    {"ファイルパス %s は正しい UTF-8 ではないため使えません", "the path %s is not well-formed UTF-8"},
+    {"ファイルパス %s にはコードページ932で表せない文字が含まれているため使えません",
+     "the path %s holds characters code page 932 cannot hold, so it cannot be used"},
+    {"アーカイブの鍵は正しい UTF-8 ではないため使えません", "the archive key is not well-formed UTF-8"},
+    {"アーカイブの鍵にはコードページ932で表せない文字が含まれているため使えません",
+     "the archive key holds characters code page 932 cannot hold, so it cannot be used"},
+    {"ウインドウのタイトルは正しい UTF-8 ではないため使えません", "the window title is not well-formed UTF-8"},
 };
 
 }  // namespace
