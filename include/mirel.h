@@ -319,14 +319,19 @@ constexpr int FONT_DEFAULT = -1;
 /// Faces with much wider characters may need a smaller size; their cache
 /// failing is refused as any creation failure, -1 and a log line.
 constexpr int MAX_FONT_SIZE = 1360;
-/// A font from a system face (engine text, code page 932) at `size` pixels
+/// A font from a system face, or a family of a file loaded with LoadFontFile
+/// (the face in the game's text encoding; refused with -1 and a log line
+/// when code page 932 cannot hold it), at `size` pixels
 /// (FONT_DEFAULT or 1 .. MAX_FONT_SIZE); handle -1 makes a new handle. Its
 /// handle, or -1: other sizes are refused with a log line (and a live
 /// `handle` given is then kept).
 int CreateFontHandle(const char* face, int size, int thickness, int fontType, int charSet, int edgeSize, int italic,
                      int handle);
-/// Draws text with its top left at (x, y); edgeColor colours the edge of
-/// edged font types; vertical 1 writes top to bottom. 0; -1 for a bad font
+/// Draws text (in the game's text encoding, SetTextEncoding) with its top
+/// left at (x, y); edgeColor colours the edge of edged font types; vertical
+/// 1 writes top to bottom. Each '\n' starts a new line one GetFontLineHeight
+/// lower (vertical text: the next column that far to the left); Latin text
+/// is kerned with the font's kerning pairs. 0; -1 for a bad font
 /// handle (also with empty or null text; a log line) or null text. Empty
 /// text with a good handle draws nothing and returns 0.
 int DrawTextWithFont(int x, int y, const char* text, unsigned int color, int fontHandle, unsigned int edgeColor = 0,
@@ -343,13 +348,50 @@ int DrawFormattedTextWithFont(int x, int y, unsigned int color, int fontHandle, 
 
 /// Frees a font handle.
 int DeleteFontHandle(int handle);
-/// The width in pixels that DrawTextWithFont would give the text (0 for an
-/// empty text); -1 for a bad font handle (also with empty or null text),
+/// The width in pixels that DrawTextWithFont would give the text (its
+/// longest line; 0 for an empty text); -1 for a bad font handle (also with empty or null text),
 /// null text or before start-up.
 int GetTextWidth(const char* text, int fontHandle);
 /// GetTextWidth of a printf-style text (cut at 2047 bytes, as
 /// DrawFormattedTextWithFont); its formats are refused as there, -1 and a log line.
 int GetFormattedTextWidth(int fontHandle, const char* format, ...);
+
+/// @}
+
+/// @defgroup fonts_files_measures Fonts and text: font files and measures
+/// @{
+
+/// Loads a TrueType or OpenType font file (.ttf, .otf, or a collection .ttc)
+/// for this process only: it is read through the engine's files, so also
+/// from inside an archive (with the archive key) as pictures are. Its
+/// families are then found by CreateFontHandle by name, with every font
+/// type (name them in the engine's code page: a family holding characters
+/// code page 932 cannot is not reachable). Returns a font-file handle, or
+/// -1 and a log line for a path that cannot be read, data that is not a
+/// font, or the system refusing it (also for a null path or before
+/// StartEngine, without a log line). At most 64 at once.
+int LoadFontFile(const char* path);
+/// Gives up a font-file handle. The file stays loaded while font handles
+/// made from its families live, and goes when the last of them is deleted;
+/// the engine's end unloads every file. 0, or -1 and a log line for a bad handle.
+int DeleteFontFile(int handle);
+/// Writes the family name number `index` (0, 1, ...: one per face of a
+/// collection, repeated names once) of a loaded font file into out, in the
+/// game's text encoding and 0-terminated, and returns its length in bytes
+/// (without the terminator). -1 for an index past the last family, a null
+/// `out` or outBytes too small for the whole name (nothing written); -1
+/// and a log line for a bad handle.
+int GetFontFileFamilyName(int handle, int index, char* out, int outBytes);
+/// The width and height in pixels DrawTextWithFont gives the text: the
+/// longest line's width and the lines' height (each '\n' starts a line one
+/// GetFontLineHeight lower; 0 × 0 for an empty text). width and height may
+/// be null. 0; -1 for a bad font handle, null text or before start-up
+/// (nothing written).
+int GetTextSize(const char* text, int fontHandle, int* width, int* height);
+/// The distance in pixels from one line of text to the next (and from one
+/// column of vertical text to the next) with the font: its glyph cell's
+/// height, edge included. -1 for a bad font handle or before start-up.
+int GetFontLineHeight(int fontHandle);
 
 /// @}
 

@@ -156,6 +156,17 @@ const FailureText kFailureTexts[] = {
      "a field width or precision of a formatted text is above 2047 or cannot be read"},
     {"フォントのサイズ %d は使えません（-1 か 1～%d）", "font size %d cannot be used (-1 or 1 to %d)"},
 
+    // Font files and faces in the game's text encoding
+    {"フォント名にエンジンの文字コードで表せない文字があります",
+     "the font face has characters the engine's code page cannot hold"},
+    {"フォントファイルのパスにエンジンの文字コードで表せない文字があります",
+     "the font file's path has characters the engine's code page cannot hold"},
+    {"フォントファイル %s を開けませんでした", "could not open the font file %s"},
+    {"フォントファイル %s を読み込むメモリの確保に失敗しました", "out of memory to read the font file %s"},
+    {"ファイル %s はフォントファイルとして読めませんでした", "the file %s could not be read as a font file"},
+    {"フォントファイル %s をシステムに登録できませんでした", "could not register the font file %s with the system"},
+    {"フォントファイルハンドル値が異常です", "invalid font file handle"},
+
     // UTF-8 texts at the public doors: paths, the archive key, the window title
     {"ファイルパス %s は正しい UTF-8 ではないため使えません", "the path %s is not well-formed UTF-8"},
     {"ファイルパス %s にはコードページ932で表せない文字が含まれているため使えません",
