@@ -104,19 +104,38 @@ struct GlyphDraw {
   bool hasEdge;
 };
 
+// The brightness and blend picture of the caller, put back after a text's
+// glyphs were drawn (without a blend picture, in their own colours).
+struct GlyphDrawScope {
+  uint32_t brightness;
+  int blend;
+  int blendParams[2];
+  bool active;
+  explicit GlyphDrawScope(bool drawing) : active(drawing) {
+    if (!active) return;
+    const DrawStateRecord& s = DrawState();
+    brightness = static_cast<uint32_t>(s.brightnessRed << 16 | s.brightnessGreen << 8 | s.brightnessBlue);
+    blend = s.blendImage;
+    blendParams[0] = s.blendImageParams[0];
+    blendParams[1] = s.blendImageParams[1];
+    SetBlendImage(-1, 0, 0);
+  }
+  GlyphDrawScope(const GlyphDrawScope&) = delete;
+  GlyphDrawScope& operator=(const GlyphDrawScope&) = delete;
+  ~GlyphDrawScope() {
+    if (!active) return;
+    SetBlendImage(blend, blendParams[0], blendParams[1]);
+    SetDrawBrightnessPacked(brightness);
+  }
+};
+
 // One glyph: the edge rectangle in the edge colour, then the body in the
-// text colour, with the brightness and blend picture put back afterwards.
+// text colour (inside a GlyphDrawScope).
 void DrawGlyph(const GlyphDraw& d, const GlyphSlot& slot, int x, int y, const GlyphTransform* transform) {
   const FontRecord* font = d.font;
   const int column = font->cellsPerColumn > 0 ? slot.cell / font->cellsPerColumn : 0;
   const int row = font->cellsPerColumn > 0 ? slot.cell % font->cellsPerColumn : 0;
   const int srcX = column * font->cellWidth + 1, srcY = row * font->cellWidth + 1;
-  DrawStateRecord& s = DrawState();
-  const uint32_t savedBrightness =
-      static_cast<uint32_t>(s.brightnessRed << 16 | s.brightnessGreen << 8 | s.brightnessBlue);
-  const int savedBlend = s.blendImage;
-  const int savedBlendParams[2] = {s.blendImageParams[0], s.blendImageParams[1]};
-  SetBlendImage(-1, 0, 0);
   auto draw = [&](int image) {
     if (transform) {
       DrawRectTransformed(image, srcX, srcY, slot.width, slot.height, *transform);
@@ -130,8 +149,6 @@ void DrawGlyph(const GlyphDraw& d, const GlyphSlot& slot, int x, int y, const Gl
   }
   SetDrawBrightness(d.text.r, d.text.g, d.text.b);
   draw(font->cacheTexture);
-  SetBlendImage(savedBlend, savedBlendParams[0], savedBlendParams[1]);
-  SetDrawBrightnessPacked(savedBrightness);
 }
 
 // Vertical glyphs are clipped to their own turned rectangle.
@@ -190,6 +207,7 @@ int MeasureOrDrawCodePoints(int draw, int x, int y, double scaleX, double scaleY
 
   if (PrepareGlyphs(font, points, count) != 0) return -1;
   const bool drawing = draw && font->useTexture && DeviceHardwareActive();
+  GlyphDrawScope scope(drawing);
   const double lineStep = font->cellHeight * scaleY;
   const double penScale = vertical ? scaleY : scaleX;
   double pen = 0.0, longest = 0.0;
