@@ -13,6 +13,7 @@ int main(int argc, char** argv) {
   const char* shot = (argc == 3 && std::strcmp(argv[1], "--shot") == 0) ? argv[2] : nullptr;
 
   // The key the archive was packed with; set before the first file is read.
+  SetTextEncoding(TEXT_UTF8);  // this program's texts are UTF-8, as its source
   SetArchiveKey("mirel-example-key");
   SetWindowedMode(1);
   SetWindowTitle("Mirel example: archive");

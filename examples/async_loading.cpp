@@ -10,6 +10,7 @@ int main(int argc, char** argv) {
   // `--shot FILE`: draw the 30th frame after loading, save it and quit (the tests use this).
   const char* shot = (argc == 3 && std::strcmp(argv[1], "--shot") == 0) ? argv[2] : nullptr;
 
+  SetTextEncoding(TEXT_UTF8);  // this program's texts are UTF-8, as its source
   SetWindowedMode(1);
   SetWindowTitle("Mirel example: async loading");
   if (StartEngine() == -1) return 1;

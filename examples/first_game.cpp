@@ -11,7 +11,8 @@ int main(int argc, char** argv) {
   // `--shot FILE`: draw frame 60, save it as a picture and quit (the tests use this).
   const char* shot = (argc == 3 && std::strcmp(argv[1], "--shot") == 0) ? argv[2] : nullptr;
 
-  // 1. A window: choose windowed use, start the engine, draw on the back buffer.
+  // 1. A window: texts in UTF-8, windowed use, start the engine, draw on the back buffer.
+  SetTextEncoding(TEXT_UTF8);  // this program's texts are UTF-8, as its source
   SetWindowedMode(1);
   SetWindowTitle("My first Mirel game");
   if (StartEngine() == -1) return 1;

@@ -41,6 +41,7 @@ int main(int argc, char** argv) {
   // `--shot FILE`: save a fixed state, load it back, draw frame 30, save it as a picture and quit.
   const char* shot = (argc == 3 && std::strcmp(argv[1], "--shot") == 0) ? argv[2] : nullptr;
 
+  SetTextEncoding(TEXT_UTF8);  // this program's texts are UTF-8, as its source
   // Before StartEngine a game may already read its saves (a window setting, say).
   SetGameIdentity("Mirel Examples", "save_load");
   SetWindowedMode(1);

@@ -17,6 +17,7 @@ int main(int argc, char** argv) {
   // `--shot FILE`: save the 30th frame of the result and quit (the tests use this).
   const char* shot = (argc == 3 && std::strcmp(argv[1], "--shot") == 0) ? argv[2] : nullptr;
 
+  SetTextEncoding(TEXT_UTF8);  // this program's texts are UTF-8, as its source
   SetWindowedMode(1);
   SetWindowTitle("Mirel example: sprite bench");
   // Frames are not held back to the display's rate, so a frame takes what its

@@ -16,6 +16,7 @@ int main(int argc, char** argv) {
   // `--shot FILE`: draw frame 10, save it as a picture and quit (the tests use this).
   const char* shot = (argc == 3 && std::strcmp(argv[1], "--shot") == 0) ? argv[2] : nullptr;
 
+  SetTextEncoding(TEXT_UTF8);  // this program's texts are UTF-8, as its source
   SetWindowedMode(1);
   SetWindowTitle("Mirel example: text");
   if (StartEngine() == -1) return 1;

@@ -49,6 +49,7 @@ int main(int argc, char** argv) {
   // (each a new device), save frame 120, halfway through a transition, and quit.
   const char* shot = (argc == 3 && std::strcmp(argv[1], "--shot") == 0) ? argv[2] : nullptr;
 
+  SetTextEncoding(TEXT_UTF8);  // this program's texts are UTF-8, as its source
   SetWindowedMode(1);
   SetWindowTitle("Mirel example: transition");
   if (StartEngine() == -1) return 1;

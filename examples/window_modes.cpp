@@ -12,6 +12,7 @@ int main(int argc, char** argv) {
   // save frame 70 as a picture and quit (the tests use this).
   const char* shot = (argc == 3 && std::strcmp(argv[1], "--shot") == 0) ? argv[2] : nullptr;
 
+  SetTextEncoding(TEXT_UTF8);  // this program's texts are UTF-8, as its source
   // The mode chosen before StartEngine is the one the program starts in.
   SetWindowedMode(1);
   SetWindowTitle("Mirel example: window modes");

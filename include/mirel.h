@@ -56,9 +56,12 @@ int GetScreenSize(int* width, int* height);  ///< either pointer may be null
 /// Colour depth in bits: 8, 16 or 32 (default 16); other values are refused.
 int SetColorDepth(int bits);
 int GetColorDepth(void);  ///< the depth in bits
-/// The window's caption, narrow text (code page 932) of at most
-/// MAX_WINDOW_TITLE_BYTES bytes ("" gives back the engine's own caption);
-/// longer texts, texts that are not valid in the code page and null are refused.
+/// The window's caption, in the game's text encoding (SetTextEncoding), of at
+/// most MAX_WINDOW_TITLE_BYTES bytes as the game passes them ("" gives back the
+/// engine's own caption); -1 for longer texts, null, and texts that are not
+/// valid in the encoding (malformed UTF-8 is also logged). In UTF-8 the title
+/// may hold any character, also those code page 932 has not (the window shows
+/// them; Log.txt would show them as '?').
 constexpr int MAX_WINDOW_TITLE_BYTES = 63;
 int SetWindowTitle(const char* title);  ///< @copydoc MAX_WINDOW_TITLE_BYTES
 /// The engine clock: milliseconds (0 .. 0x7FFFFFFF, wrapping) and microseconds
@@ -71,17 +74,22 @@ int64_t GetTimeMicroseconds(void);  ///< @copydoc GetTimeMilliseconds
 /// start on; it serves that one start-up. Returns 0.
 int SetRandomSeed(unsigned int seed);
 /// Writes `text` as one line into Log.txt (a line feed is added; very long
-/// texts are cut). -1 for null or before start-up.
+/// texts are cut). Log.txt is code page 932: in UTF-8 (SetTextEncoding) the
+/// text is converted, each character it cannot hold (or malformed byte)
+/// written as '?'. -1 for null or before start-up.
 int WriteLogLine(const char* text);
 /// Why the last failing operation on the calling thread failed: english 0
-/// gives the line the engine wrote to Log.txt (code page 932, without its time
-/// stamp, indentation or line feed), any other value the same in English (the
-/// values in it, such as paths, as they were given). Never null: "" while this
+/// gives the line the engine wrote to Log.txt (without its time stamp,
+/// indentation or line feed), any other value the same in English (the
+/// values in it, such as paths, as they were given, apart from what Log.txt
+/// shows as '?'). Both come in the game's text encoding (SetTextEncoding, at
+/// the time of this call): code page 932 as Log.txt has it, or UTF-8. Never null: "" while this
 /// thread has had no failure; a later success does not clear it. A handle that
 /// is not (or no longer) one of its kind gives "invalid handle" ("無効なハンドル
 /// です"), without a log line. Failures of asynchronous loads happen on a
 /// loading thread and are not seen here. The text stays valid until the next
-/// failure on the same thread. May be called before StartEngine. Calls
+/// failure on the same thread (in UTF-8: until the next call on the same
+/// thread asking for the same language). May be called before StartEngine. Calls
 /// refused because the engine is not running (before StartEngine, after
 /// ShutdownEngine) need not change it.
 const char* GetLastErrorText(int english = 0);
@@ -90,7 +98,12 @@ int SetAsyncLoading(int on);
 /// Loads queued and not yet finished; -1 before start-up.
 int GetPendingAsyncCount(void);
 /// The key of the archives files are read from; null or "" for none. Keys
-/// longer than MAX_ARCHIVE_KEY_BYTES bytes are refused.
+/// longer than MAX_ARCHIVE_KEY_BYTES bytes (as the game passes them) are
+/// refused. In UTF-8 (SetTextEncoding) the key is used in its code page 932
+/// form, so an archive packed with a Japanese key opens under either
+/// encoding; a key that is malformed or holds a character code page 932 has
+/// not is refused with -1 and a log line (which does not show the key), and
+/// the key set before stays.
 constexpr int MAX_ARCHIVE_KEY_BYTES = 255;
 int SetArchiveKey(const char* key);  ///< @copydoc MAX_ARCHIVE_KEY_BYTES
 /// File opens remember which archive names were missing and which archives they
@@ -170,7 +183,12 @@ unsigned int MakeColor(int r, int g, int b);
 int SetTransparentColor(int r, int g, int b);
 /// Paths: the picture loaders and SaveScreenshot refuse, with -1 and a log line,
 /// a path whose full form (joined with the current folder) is longer than the
-/// system's limit of 259 bytes; it is never cut short.
+/// system's limit of 259 bytes; it is never cut short. Paths are in the game's
+/// text encoding (SetTextEncoding); file names are held in code page 932, so
+/// in UTF-8 a path that is malformed or holds a character code page 932 has
+/// not is refused with -1 and a log line, by every operation that takes a
+/// path (the sound loader too), before anything is queued for asynchronous
+/// loading. The limit of 259 bytes counts the code page 932 form.
 /// Loads a picture (BMP, JPEG, PNG, TGA, DDS) through the file layer; its handle or -1
 /// (null path, a full path longer than 259 bytes, a file that cannot be
 /// read or decoded, logged). With asynchronous loading the handle comes at once and

@@ -2,8 +2,10 @@
 # game. They see only the public header: the engine library is linked with
 # $<LINK_ONLY:...>, so its include folders (the source root among them) do not
 # reach them, and `#include "engine/..."` fails to compile in an example.
-# They are built into examples/ of the build folder, beside a copy of their
-# data (file/) and the archive that example_archive reads.
+# Their texts are UTF-8, as those of a game made with the kit (no code page
+# 932 execution character set). They are built into examples/ of the build
+# folder, beside a copy of their data (file/) and the archive that
+# example_archive reads.
 set(MIREL_EXAMPLES sprites text input sound archive sprite_bench window_modes async_loading transition first_game save_load)
 set(MIREL_EXAMPLES_DIR ${CMAKE_BINARY_DIR}/examples)
 
@@ -54,7 +56,13 @@ foreach(name ${MIREL_EXAMPLES})
   add_executable(example_${name} WIN32 ${CMAKE_SOURCE_DIR}/examples/${name}.cpp)
   target_include_directories(example_${name} PRIVATE ${CMAKE_SOURCE_DIR}/include)
   target_link_libraries(example_${name} PRIVATE $<LINK_ONLY:mirel>)
+  # As a game built with the kit: the engine's flags without its code page 932
+  # execution character set, so the examples' texts are UTF-8 (each calls
+  # SetTextEncoding(TEXT_UTF8)).
   mirel_target_flags(example_${name})
+  get_target_property(example_options example_${name} COMPILE_OPTIONS)
+  list(REMOVE_ITEM example_options ${MIREL_CHARSET_FLAGS})
+  set_target_properties(example_${name} PROPERTIES COMPILE_OPTIONS "${example_options}")
   set_target_properties(example_${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${MIREL_EXAMPLES_DIR})
   add_dependencies(example_${name} example_data)
 endforeach()

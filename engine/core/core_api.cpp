@@ -1,10 +1,14 @@
 // The game's names for the core's settings and services: the screen mode
 // without its refresh rate, the clocks, the random seed and the log.
+#include <cstring>
+#include <string>
+
 #include "engine/core/clock.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
 #include "engine/core/screen_mode.h"
+#include "engine/core/text_encoding.h"
 #include "engine/core/window.h"
 #include "include/mirel.h"
 
@@ -57,6 +61,17 @@ int SetRandomSeed(unsigned int seed) {
 
 int WriteLogLine(const char* text) {
   if (!EngineStarted() || text == nullptr) return -1;
-  LogWriteFormat("%s", text);
+  if (!GameTextIsUtf8()) {
+    LogWriteFormat("%s", text);
+    return 0;
+  }
+  // Log.txt stays code page 932 whatever the game writes in: what it cannot
+  // hold is written as '?'. The log cuts a line long before the code page 932
+  // form of this many UTF-8 bytes ends (at most 3 bytes become 1), so a
+  // huge text is not converted whole.
+  const std::string head(text, strnlen(text, 4 * LOG_FORMAT_BUFFER_SIZE));
+  std::string line;
+  GameTextToEngine(head.c_str(), &line, false);
+  LogWriteFormat("%s", line.c_str());
   return 0;
 }

@@ -49,7 +49,10 @@ struct CoreConfig {
                                                      // across start-ups; a full screen that fails falls back to true)
   ScreenSettings screen;                             // see ScreenSettings
   char windowTitle[CONFIG_WINDOW_TITLE_BYTES] = "";  // "": the engine's own caption, "Mirel" (SetWindowTitle)
-  int textEncoding = 0;                              // 0 (TEXT_CP932): of the texts the game passes (SetTextEncoding)
+  // L"": the same title as the window shows it (UTF-16); a UTF-8 title may
+  // hold characters that windowTitle, engine text, shows as '?'
+  wchar_t windowTitleWide[CONFIG_WINDOW_TITLE_BYTES] = L"";
+  int textEncoding = 0;  // 0 (TEXT_CP932): of the texts the game passes (SetTextEncoding)
 };
 
 // The log file (log.h).

@@ -217,6 +217,15 @@ const FailureText kFailureTexts[] = {
      "the text box is inverted (left %d, top %d, right %d, bottom %d)"},
     {"テキストの揃え方 %d は使えません（0～2）", "text alignment %d cannot be used (0 to 2)"},
     {"折り返しの幅 %d は使えません（1 以上）", "wrapping width %d cannot be used (1 or more)"},
+
+    // UTF-8 texts at the public doors: paths, the archive key, the window title
+    {"ファイルパス %s は正しい UTF-8 ではないため使えません", "the path %s is not well-formed UTF-8"},
+    {"ファイルパス %s にはコードページ932で表せない文字が含まれているため使えません",
+     "the path %s holds characters code page 932 cannot hold, so it cannot be used"},
+    {"アーカイブの鍵は正しい UTF-8 ではないため使えません", "the archive key is not well-formed UTF-8"},
+    {"アーカイブの鍵にはコードページ932で表せない文字が含まれているため使えません",
+     "the archive key holds characters code page 932 cannot hold, so it cannot be used"},
+    {"ウインドウのタイトルは正しい UTF-8 ではないため使えません", "the window title is not well-formed UTF-8"},
 };
 
 }  // namespace

@@ -1,8 +1,10 @@
 #include "engine/core/last_error.h"
 
 #include <cstring>
+#include <string>
 
 #include "engine/core/log_pattern.h"
+#include "engine/core/text_encoding.h"
 #include "include/mirel.h"
 
 namespace mirel {
@@ -22,6 +24,25 @@ struct ThreadErrors {
 };
 
 thread_local ThreadErrors tErrors;
+
+// A code page 932 byte becomes at most 3 UTF-8 bytes (a half-width katakana).
+constexpr size_t GAME_TEXT_SIZE = 3 * LAST_ERROR_TEXT_SIZE;
+
+// The thread's last error handed back in UTF-8 (the game's encoding).
+struct ThreadGameErrors {
+  char logged[GAME_TEXT_SIZE];
+  char english[GAME_TEXT_SIZE];
+};
+
+thread_local ThreadGameErrors tGameErrors;
+
+// The length of the longest prefix of whole UTF-8 characters within `limit` bytes.
+size_t WholeUtf8Prefix(const std::string& text, size_t limit) {
+  if (text.size() <= limit) return text.size();
+  size_t length = limit;
+  while (length > 0 && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80) --length;
+  return length;
+}
 
 // Copies whole code page 932 characters of text[0..length) that fit.
 void CopyText(char* out, const char* text, size_t length) {
@@ -85,10 +106,23 @@ const char* LastErrorText(int english) {
   return english ? tErrors.english : tErrors.logged;
 }
 
+const char* LastErrorTextForGame(int english) {
+  const char* text = LastErrorText(english);
+  if (!GameTextIsUtf8()) return text;
+  // Each language has its own buffer, so the text of one call stays valid
+  // when the other language is asked for.
+  char* out = english ? tGameErrors.english : tGameErrors.logged;
+  const std::string converted = EngineTextToGame(text);
+  const size_t length = WholeUtf8Prefix(converted, GAME_TEXT_SIZE - 1);
+  std::memcpy(out, converted.data(), length);
+  out[length] = '\0';
+  return out;
+}
+
 }  // namespace mirel
 
 using namespace mirel;
 
 const char* GetLastErrorText(int english) {
-  return LastErrorText(english);
+  return LastErrorTextForGame(english);
 }

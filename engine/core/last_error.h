@@ -24,5 +24,8 @@ void LastErrorSet(const FailureText& failure);
 
 // The thread's last error: english 0 in the log's words, otherwise in English.
 const char* LastErrorText(int english);
+// The same in the game's text encoding (GetLastErrorText), in a buffer of the
+// thread's own for each language.
+const char* LastErrorTextForGame(int english);
 
 }  // namespace mirel

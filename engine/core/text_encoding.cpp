@@ -28,6 +28,12 @@ bool CodePointsToEngine(const std::u32string& points, std::string* out, bool exa
   std::u16string wide;
   for (char32_t c : points) {
     if (exact && c == REPLACEMENT_CHARACTER) return false;
+    // Nothing above U+FFFF has a code page 932 form: one '?' for the
+    // character, not one for each half of its surrogate pair.
+    if (c > 0xFFFF) {
+      if (exact) return false;
+      c = U'?';
+    }
     AppendUtf16(c, &wide);
   }
   out->clear();

@@ -14,6 +14,7 @@
 #include "engine/core/screen_mode.h"
 #include "engine/core/system_libraries.h"
 #include "engine/core/engine_events.h"
+#include "engine/core/wide_text.h"
 #include "engine/core/window_title.h"
 #include "engine/core/format_text.h"
 
@@ -53,8 +54,12 @@ DesktopMode ReadDesktopMode() {
   return mode;
 }
 
+// The class is a Unicode one: the window's text then holds a title in any
+// language, and reading it back (GetWindowTextW) gives it whole.
 bool RegisterMainWindowClass() {
-  WNDCLASSEXA windowClass = {};
+  wchar_t className[sizeof(MainWindow().className)];
+  if (!EngineTextToWide(MainWindow().className, className, sizeof(MainWindow().className))) return false;
+  WNDCLASSEXW windowClass = {};
   windowClass.cbSize = sizeof(windowClass);
   windowClass.style = CS_HREDRAW | CS_VREDRAW;
   windowClass.lpfnWndProc = MainWindowProc;
@@ -63,9 +68,9 @@ bool RegisterMainWindowClass() {
   windowClass.hCursor = LoadCursorA(nullptr, MAKEINTRESOURCEA(32512));  // IDC_ARROW
   windowClass.hbrBackground = nullptr;
   windowClass.lpszMenuName = nullptr;
-  windowClass.lpszClassName = MainWindow().className;
+  windowClass.lpszClassName = className;
   LogWrite("ウインドウクラスを登録します... ");
-  if (RegisterClassExA(&windowClass) == 0) return false;
+  if (RegisterClassExW(&windowClass) == 0) return false;
   gStep.classRegistered = true;
   LogWrite("登録に成功しました\n");
   return true;
@@ -373,7 +378,7 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     default:
       break;
   }
-  return DefWindowProcA(window, message, wParam, lParam);
+  return DefWindowProcW(window, message, wParam, lParam);
 }
 
 int CreateMainWindow(void) {
@@ -409,7 +414,10 @@ int CreateMainWindow(void) {
   if (!RegisterMainWindowClass()) w.quitRequested = true;
 
   const WindowPlacement place = PlaceMainWindow(desktop);
-  HWND window = CreateWindowExA(place.exStyle, w.className, w.windowTitle, place.style, place.x, place.y, place.width,
+  wchar_t className[sizeof(w.className)], title[CONFIG_WINDOW_TITLE_BYTES];
+  EngineTextToWide(w.className, className, sizeof(w.className));
+  MainWindowTitleWide(title, CONFIG_WINDOW_TITLE_BYTES);
+  HWND window = CreateWindowExW(place.exStyle, className, title, place.style, place.x, place.y, place.width,
                                 place.height, nullptr, nullptr, w.instance, nullptr);
   if (window == nullptr) {
     w.quitRequested = true;

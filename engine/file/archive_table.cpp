@@ -1,9 +1,11 @@
 #include "engine/file/archive_table.h"
 
 #include <cstring>
+#include <string>
 
 #include "engine/core/engine_config.h"
 #include "engine/core/code_page_scheme.h"
+#include "engine/core/game_text_doors.h"
 #include "engine/core/log.h"
 #include "engine/core/memory.h"
 #include "engine/file/archive_probes.h"
@@ -217,7 +219,10 @@ int ForgetArchiveProbes(void) {
 }
 
 int SetArchiveKey(const char* key) {
+  // The limit counts the game's bytes; the key in code page 932 is never longer.
   if (key != nullptr && strlen(key) > static_cast<size_t>(MAX_ARCHIVE_KEY_BYTES)) return -1;
-  ArchiveSetKeyString(key);
+  std::string engineKey;
+  if (!GameKeyToEngine(key, &engineKey)) return -1;
+  ArchiveSetKeyString(engineKey.c_str());
   return 0;
 }

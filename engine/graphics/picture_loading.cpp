@@ -4,7 +4,9 @@
 #include <windows.h>
 
 #include <cstring>
+#include <string>
 
+#include "engine/core/game_text_doors.h"
 #include "engine/core/log.h"
 #include "engine/core/memory.h"
 #include "engine/core/screen_mode.h"
@@ -367,6 +369,8 @@ int SetTransparentColor(int r, int g, int b) {
 // renderer to draw other pictures), whatever notTexture says.
 int LoadImageHandle(const char* path, int notTexture) {
   (void)notTexture;
+  std::string enginePath;
+  path = GamePathToEngine(path, &enginePath);
   if (path == nullptr) return -1;
   const PictureConfig settings = PictureCreateSettings();
   const int mirror = 0;
@@ -409,6 +413,8 @@ int LoadImageDivided(const char* path, int count, int columns, int rows, int cel
     LogWriteFormat(DIVIDED_LAYOUT_FORMAT, count, columns, rows, cellWidth, cellHeight);
     return -1;
   }
+  std::string enginePath;
+  path = GamePathToEngine(path, &enginePath);
   if (path == nullptr) return -1;
   char fullPath[MAX_PATH];
   if (!LoaderFullPath(path, fullPath, sizeof(fullPath))) return -1;

@@ -4,9 +4,11 @@
 #include <windows.h>
 
 #include <cstring>
+#include <string>
 
 #include "engine/core/pump.h"
 #include "engine/core/wide_text.h"
+#include "engine/core/game_text_doors.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/log.h"
 #include "engine/core/memory.h"
@@ -61,6 +63,9 @@ using namespace mirel;
 
 int SaveScreenshot(const char* path) {
   if (!EngineStarted() || !DeviceReady() || path == nullptr) return -1;
+  std::string enginePath;
+  path = GamePathToEngine(path, &enginePath);
+  if (path == nullptr) return -1;
   const ShotFormat kind = FormatOfName(path);
   if (kind == ShotFormat::NONE) return -1;
   char fullPath[MAX_PATH];

@@ -5,7 +5,9 @@
 #include <dsound.h>
 
 #include <cstring>
+#include <string>
 
+#include "engine/core/game_text_doors.h"
 #include "engine/core/log.h"
 #include "engine/core/memory.h"
 #include "include/mirel.h"
@@ -277,6 +279,8 @@ int ReloadSoundIntoHandle(int handle, const char* fullPath, int bufferCount, con
 using namespace mirel;
 
 int LoadSoundHandle(const char* path, int bufferCount, int shareHandle) {
+  std::string enginePath;
+  path = GamePathToEngine(path, &enginePath);
   if (path == nullptr) return -1;
   // A path past the system's limit is refused (logged), never cut and opened.
   char fullPath[FILE_PATH_MAX];

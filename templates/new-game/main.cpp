@@ -4,6 +4,9 @@
 
 // A window program still starts at main: MinGW-w64's start-up calls it.
 int main() {
+  // The texts this program hands the engine (drawn texts, paths, the title)
+  // are UTF-8, as this file is.
+  SetTextEncoding(TEXT_UTF8);
   SetWindowedMode(1);  // a window rather than the whole screen
   // Brings up the window, graphics, input and sound; Log.txt tells what failed.
   if (StartEngine() == -1) return 1;

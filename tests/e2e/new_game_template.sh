@@ -4,7 +4,8 @@
 # outside the source tree, refuses to configure without the kit's toolchain
 # file and says which file to use; it configures with it, builds,
 # starts (the engine comes up, its picture and text are drawn, nothing fails
-# to load) and ends normally when its window is closed.
+# to load) and ends normally when its window is closed. Games' narrow texts
+# are UTF-8 unless they link Mirel::cp932.
 source "$(dirname "$0")/lib.sh" "$1"
 tmp=$(mktemp -d)
 trap 'e2e_stop_games; rm -rf "$tmp"' EXIT
@@ -41,6 +42,36 @@ cmake --build "$game/build" >"$tmp/build.log" 2>&1 || e2e_fail "build: $(cat "$t
 if grep -rqF "$MIREL_ROOT" "$game/build" --include=flags.make --include=link.txt --include="*.rsp"; then
   e2e_fail "the template's build names the source tree"
 fi
+
+# Games write UTF-8 texts by default: nothing forces the execution character
+# set on them. Code page 932 texts are one documented target away (Mirel::cp932).
+if grep -rqF --include=flags.make --include=build.ninja -e "-fexec-charset" "$game/build"; then
+  e2e_fail "the template's build forces an execution character set"
+fi
+probe="$tmp/charset-probe"
+mkdir -p "$probe"
+cat >"$probe/CMakeLists.txt" <<'CMAKE'
+cmake_minimum_required(VERSION 3.20)
+project(CharsetProbe CXX)
+find_package(Mirel 3 REQUIRED)
+add_executable(utf8_probe WIN32 probe.cpp)
+target_compile_definitions(utf8_probe PRIVATE HIRAGANA_A_BYTES=3)
+target_link_libraries(utf8_probe PRIVATE Mirel::mirel)
+add_executable(cp932_probe WIN32 probe.cpp)
+target_compile_definitions(cp932_probe PRIVATE HIRAGANA_A_BYTES=2)
+target_link_libraries(cp932_probe PRIVATE Mirel::mirel Mirel::cp932)
+CMAKE
+cat >"$probe/probe.cpp" <<'CPP'
+#include "mirel.h"
+static_assert(sizeof("あ") == HIRAGANA_A_BYTES + 1, "the narrow literal's bytes");
+int main() {
+  return SetTextEncoding(HIRAGANA_A_BYTES == 3 ? TEXT_UTF8 : TEXT_CP932);
+}
+CPP
+cmake -S "$probe" -B "$probe/build" -DCMAKE_TOOLCHAIN_FILE="$kit/cmake/mingw-w64-x86_64.cmake" \
+  -DCMAKE_PREFIX_PATH="$kit" >"$tmp/probe-configure.log" 2>&1 || e2e_fail "probe configure: $(cat "$tmp/probe-configure.log")"
+cmake --build "$probe/build" >"$tmp/probe-build.log" 2>&1 ||
+  e2e_fail "UTF-8 by default, code page 932 with Mirel::cp932: $(cat "$tmp/probe-build.log")"
 
 E2E_GAME_EXE="$game/build/new-game.exe"
 dir="$game/build"
