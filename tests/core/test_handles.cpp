@@ -121,6 +121,7 @@ TEST_F(HandleTest, KindTableOfTheEngine) {
                {6, "ムービー", 100},
                {7, "マスク", 512},
                {8, "フォント", 40},
+               {9, "フォントファイル", 64},
                {12, "シェーダー", 4096},
                {13, "３Ｄモデル", 32768},
                {14, "３Ｄモデル", 32768},
@@ -133,8 +134,8 @@ TEST_F(HandleTest, KindTableOfTheEngine) {
     EXPECT_STREQ(info->name, k.name);
     EXPECT_EQ(info->maximum, k.maximum);
   }
-  for (int unused : {0, 9, 10, 11, 18, 31, -1, 32}) EXPECT_EQ(HandleKindDefaults(unused), nullptr) << unused;
-  EXPECT_EQ(HandleKindInitStandard(9, sizeof(TestRecord), nullptr, nullptr), -1);
+  for (int unused : {0, 10, 11, 18, 31, -1, 32}) EXPECT_EQ(HandleKindDefaults(unused), nullptr) << unused;
+  EXPECT_EQ(HandleKindInitStandard(10, sizeof(TestRecord), nullptr, nullptr), -1);
 }
 
 TEST_F(HandleTest, RecordsAreZeroFilledWithTheirHeader) {
