@@ -28,6 +28,8 @@ RUN_PACKAGES=(
   wine wine64 xvfb xauth xdotool x11-utils imagemagick
   locales
   fonts-kouzan-mouhitsu fonts-ipafont-gothic fonts-misaki
+  # font files the text tests and the story example load (Latin, Cyrillic, Greek, symbols above U+FFFF)
+  fonts-dejavu-core fonts-dejavu-extra
   lame vorbis-tools sox
   # MPEG audio parsing and decoding for Wine's DirectShow (the MP3 fallback decoder)
   gstreamer1.0-plugins-good
