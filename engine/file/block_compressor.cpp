@@ -10,35 +10,54 @@ namespace mirel {
 
 namespace {
 
-constexpr int kHashBits = 16;
 constexpr uint32_t kWindow = BLOCK_MAX_DISTANCE;  // a power of two
 constexpr uint32_t kNoPosition = 0xFFFFFFFFu;
-// Positions whose paths are weighed together before the cheapest is written.
-constexpr uint32_t kSegment = 1u << 15;
 // A copy whose length (after the 4 minimum) reaches this takes one more byte.
 constexpr uint32_t kExtendedFrom = BLOCK_MIN_COPY + 32;
-// Matches kept per position: each one longer and farther than the one before.
+// Matches listed per position: each one longer and farther than the one before.
 constexpr int kMaxMatches = 16;
 
-// Bytes needed after a position to hash it for the chains.
+// Bytes needed after a position to hash it for the tables.
 constexpr uint32_t kHashReach = 8;
 constexpr uint32_t kChainBytes = 6;
-// Six-byte sequences go to buckets holding the last kWays places of each.
-constexpr int kBucketBits = 17;
-constexpr int kWays = 8;
-// Four-byte sequences: the last kNearWays places of each.
+// Six-byte sequences go to buckets holding the last kWays places of each;
+// one bucket per 16 input bytes, at most 1 << kBucketBits of them (16 MiB
+// of slots: the tables are sized by the input so small files stay cheap).
+constexpr int kBucketBits = 16;
+constexpr int kBucketShift = 4;
+constexpr int kWays = 32;
+// Four-byte sequences: the last kNearWays places of each, one group per 32
+// input bytes, at most 1 << kNearBits groups.
+constexpr int kNearBits = 14;
+constexpr int kNearShift = 5;
 constexpr int kNearWays = 4;
+// A copy two positions on is taken over the one here only when it saves more
+// than this many bytes beyond it (the two plain bytes before it are paid for
+// in its saving already).
+constexpr int kSecondStep = 1;
+// Table slots are asked for this many positions before they are written.
+constexpr uint32_t kAhead = 8;
+// Inside a copy, places nearer than kDenseEdge to either end all go to the
+// tables; between them only every kSparseStep-th.
+constexpr uint32_t kDenseEdge = 32, kSparseStep = 4;
 
-uint32_t Hash4(const uint8_t* p) {
+uint32_t Hash4(const uint8_t* p, int bits) {
   uint32_t value;
   memcpy(&value, p, 4);
-  return (value * 0x9E3779B1u) >> (32 - kHashBits);
+  return (value * 0x9E3779B1u) >> (32 - bits);
 }
 
-uint32_t Hash6(const uint8_t* p) {
+uint32_t Hash6(const uint8_t* p, int bits) {
   uint64_t value;
   memcpy(&value, p, 8);
-  return static_cast<uint32_t>(((value << 16) * 0x9E3779B97F4A7C15ull) >> (64 - kBucketBits));
+  return static_cast<uint32_t>(((value << 16) * 0x9E3779B97F4A7C15ull) >> (64 - bits));
+}
+
+// Table bits for an input: about one slot per `1 << shift` bytes, within the limits.
+int TableBits(uint32_t size, int shift, int fewest, int most) {
+  int bits = 0;
+  while (bits < 32 && (uint64_t{1} << bits) < size) ++bits;
+  return std::clamp(bits - shift, fewest, most);
 }
 
 uint32_t Load32(const uint8_t* p) {
@@ -73,37 +92,49 @@ bool RepeatCanSay(uint32_t length) {
   return extra < 32 || (extra & 31) != 31;
 }
 
+// A place in the six-byte table with the four bytes after its first four.
+struct Slot {
+  uint32_t position;
+  uint32_t tag;
+};
+
+// A place in the four-byte table with the eight bytes that start there.
+struct NearSlot {
+  uint64_t bytes;
+  uint32_t position;
+};
+
 struct Match {
   uint32_t length;
   uint32_t distance;
 };
 
-// One position of a segment: the cheapest way found to reach it.
-struct Node {
-  uint32_t cost;          // token bytes from the segment's start
-  uint32_t length;        // of the step that arrives here; 0 for a plain byte
-  uint32_t distance;      // of that step's copy
-  uint32_t lastDistance;  // the previous copy's distance after arriving here
-  bool repeat;            // the copy is written with the repeat code
+// The copy chosen at a position and what it saves against plain bytes.
+struct Choice {
+  uint32_t length = 0;
+  uint32_t distance = 0;
+  bool repeat = false;
+  int saving = 0;
 };
 
 class Compressor {
  public:
   Compressor(const uint8_t* data, size_t size, const BlockCompressorSettings& settings)
       : data_(data), size_(static_cast<uint32_t>(size)), settings_(settings) {
-    near_.assign(size_t{kNearWays} << kHashBits, kNoPosition);
-    table_.assign(kWays << kBucketBits, kNoPosition);
-    nodes_.resize(kSegment + 2 * BLOCK_MAX_COPY + 2);
+    nearBits_ = TableBits(size_, kNearShift, 8, kNearBits);
+    bucketBits_ = TableBits(size_, kBucketShift, 8, kBucketBits);
+    near_.assign(size_t{kNearWays} << nearBits_, NearSlot{0, kNoPosition});
+    table_.assign(size_t{kWays} << bucketBits_, Slot{kNoPosition, 0});
+    newest_.assign(size_t{1} << bucketBits_, 0);
     ways_ = std::clamp(settings_.maxChain, 1, kWays);
-    niceLength_ = static_cast<uint32_t>(std::clamp(settings_.niceLength, 8, static_cast<int>(BLOCK_MAX_COPY)));
+    niceLength_ = static_cast<uint32_t>(std::clamp(settings_.niceLength, 16, static_cast<int>(BLOCK_MAX_COPY)));
   }
 
   std::vector<uint8_t> Run() {
     ChooseEscape();
     out_.reserve(size_ / 2 + 64);
     out_.resize(ARCHIVE_BLOCK_HEADER_SIZE);
-    uint32_t position = 0;
-    while (position < size_) position = Segment(position);
+    Parse();
     WriteLE32(out_.data(), size_);
     WriteLE32(out_.data() + 4, static_cast<uint32_t>(out_.size()));
     out_[8] = escape_;
@@ -120,46 +151,58 @@ class Compressor {
   void Insert(uint32_t position) {
     if (position + kHashReach > size_) return;
     Insert6(position);
-    uint32_t* near = &near_[static_cast<size_t>(Hash4(data_ + position)) * kNearWays];
-    memmove(near + 1, near, (kNearWays - 1) * sizeof(uint32_t));
-    near[0] = position;
+    NearSlot* near = &near_[static_cast<size_t>(Hash4(data_ + position, nearBits_)) * kNearWays];
+    for (int way = kNearWays - 1; way > 0; --way) near[way] = near[way - 1];
+    uint64_t bytes;
+    memcpy(&bytes, data_ + position, 8);
+    near[0] = {bytes, position};
   }
 
-  // Inserts `position` and lists its matches, each longer (and farther) than
-  // the one before. Returns how many.
+  // Inserts `position` and lists its matches, each longer than the one
+  // before. Returns how many.
   int FindMatches(uint32_t position, Match* matches) {
     uint32_t limit = std::min<uint32_t>(BLOCK_MAX_COPY, size_ - position);
     if (position + kHashReach > size_) return 0;
     const uint8_t* here = data_ + position;
     int count = 0;
     uint32_t best = BLOCK_MIN_COPY - 1;
-    // Four- and five-byte copies: the last places the same four bytes stood.
-    uint32_t* near = &near_[static_cast<size_t>(Hash4(here)) * kNearWays];
+    // Short copies: the last places the same four bytes stood, with the
+    // eight bytes found there kept beside them, so no byte is read back.
+    uint64_t here8;
+    memcpy(&here8, here, 8);
+    NearSlot* near = &near_[static_cast<size_t>(Hash4(here, nearBits_)) * kNearWays];
     for (int way = 0; way < kNearWays; ++way) {
-      uint32_t candidate = near[way];
-      if (candidate == kNoPosition || position - candidate > kWindow) break;
-      uint32_t length = MatchLength(here, data_ + candidate, limit);
+      const NearSlot& slot = near[way];
+      if (slot.position == kNoPosition || position - slot.position > kWindow) break;
+      uint64_t differ = slot.bytes ^ here8;
+      uint32_t length = differ == 0 ? 8 : static_cast<uint32_t>(__builtin_ctzll(differ) / 8);
+      length = std::min(length, limit);
       if (length > best) {
         best = length;
-        matches[count++] = {length, position - candidate};
-        if (length >= niceLength_ || length == limit) break;
+        matches[count++] = {length, position - slot.position};
       }
     }
-    memmove(near + 1, near, (kNearWays - 1) * sizeof(uint32_t));
-    near[0] = position;
+    for (int way = kNearWays - 1; way > 0; --way) near[way] = near[way - 1];
+    near[0] = {here8, position};
     if (count > 0 && (best >= niceLength_ || best == limit)) {
       Insert6(position);
       return count;
     }
     best = std::max(best, kChainBytes - 1);
-    uint32_t* bucket = &table_[static_cast<size_t>(Hash6(here)) * kWays];
-    // The last four bytes of a longer match must agree with here's.
+    const uint32_t hash6 = Hash6(here, bucketBits_);
+    Slot* bucket = &table_[static_cast<size_t>(hash6) * kWays];
+    const uint32_t newest = newest_[hash6];
+    // The last four bytes of a longer match must agree with here's, and so
+    // must the bytes 4 to 7 kept beside each place up to that length.
+    const uint32_t hereTag = Load32(here + 4);
     uint32_t tail = Load32(here + best - 3);
+    uint32_t tagMask = best >= 7 ? 0xFFFFFFFFu : 0xFFFFFFFFu >> (8 * (7 - best));
     for (int way = 0; way < ways_; ++way) {
-      uint32_t candidate = bucket[way];
-      if (candidate == kNoPosition) break;
-      uint32_t distance = position - candidate;
+      const Slot slot = bucket[(newest - way) & (kWays - 1)];
+      if (slot.position == kNoPosition) break;
+      uint32_t distance = position - slot.position;
       if (distance > kWindow) break;
+      if (((slot.tag ^ hereTag) & tagMask) != 0) continue;
       const uint8_t* there = here - distance;
       if (Load32(there + best - 3) == tail) {
         uint32_t length = MatchLength(here, there, limit);
@@ -169,127 +212,112 @@ class Compressor {
           matches[count].distance = distance;
           if (++count == kMaxMatches || length >= niceLength_ || length == limit) break;
           tail = Load32(here + best - 3);
+          tagMask = best >= 7 ? 0xFFFFFFFFu : 0xFFFFFFFFu >> (8 * (7 - best));
         }
       }
     }
-    memmove(bucket + 1, bucket, (kWays - 1) * sizeof(uint32_t));
-    bucket[0] = position;
+    newest_[hash6] = static_cast<uint8_t>((newest + 1) & (kWays - 1));
+    bucket[(newest + 1) & (kWays - 1)] = {position, hereTag};
     return count;
   }
 
-  // The table slots a later position will look at, and then the bytes its
-  // candidates start with, asked for ahead of time: the search itself would
-  // otherwise wait on memory at every step.
+  // The table slots a position will use, asked for ahead of time: the
+  // search and the insertion would otherwise wait on memory.
   void Prefetch(uint32_t position) {
-    constexpr uint32_t kSlotsAhead = 16, kBytesAhead = 8;
-    if (position + kSlotsAhead + kHashReach <= size_) {
-      const uint8_t* later = data_ + position + kSlotsAhead;
-      __builtin_prefetch(&table_[static_cast<size_t>(Hash6(later)) * kWays]);
-      __builtin_prefetch(&near_[static_cast<size_t>(Hash4(later)) * kNearWays]);
-    }
-    if (position + kBytesAhead + kHashReach <= size_) {
-      const uint8_t* later = data_ + position + kBytesAhead;
-      const uint32_t* bucket = &table_[static_cast<size_t>(Hash6(later)) * kWays];
-      for (int way = 0; way < ways_; ++way) {
-        if (bucket[way] != kNoPosition) __builtin_prefetch(data_ + bucket[way] + 4);
-      }
-      uint32_t nearest = near_[static_cast<size_t>(Hash4(later)) * kNearWays];
-      if (nearest != kNoPosition) __builtin_prefetch(data_ + nearest);
-    }
+    if (position + kHashReach > size_) return;
+    const uint8_t* later = data_ + position;
+    const uint32_t hash6 = Hash6(later, bucketBits_);
+    const Slot* bucket = &table_[static_cast<size_t>(hash6) * kWays];
+    const uint32_t newest = newest_[hash6];
+    __builtin_prefetch(&bucket[(newest + 1) & (kWays - 1)]);
+    __builtin_prefetch(&bucket[(newest - 7) & (kWays - 1)]);
+    __builtin_prefetch(&near_[static_cast<size_t>(Hash4(later, nearBits_)) * kNearWays]);
   }
 
   void Insert6(uint32_t position) {
-    uint32_t* bucket = &table_[static_cast<size_t>(Hash6(data_ + position)) * kWays];
-    memmove(bucket + 1, bucket, (kWays - 1) * sizeof(uint32_t));
-    bucket[0] = position;
+    const uint32_t hash6 = Hash6(data_ + position, bucketBits_);
+    const uint32_t slot = (newest_[hash6] + 1u) & (kWays - 1);
+    newest_[hash6] = static_cast<uint8_t>(slot);
+    table_[static_cast<size_t>(hash6) * kWays + slot] = {position, Load32(data_ + position + 4)};
   }
 
-  void Relax(uint32_t at, uint32_t cost, uint32_t length, uint32_t distance, uint32_t lastDistance, bool repeat) {
-    Node& node = nodes_[at];
-    if (cost < node.cost) node = {cost, length, distance, lastDistance, repeat};
-  }
-
-  // Weighs every path over the positions from `start`, writes the cheapest
-  // and returns where the next segment starts.
-  uint32_t Segment(uint32_t start) {
-    uint32_t end = std::min(kSegment, size_ - start);
-    const uint32_t baseEnd = end;
-    // A long match may carry the end up to one copy further, and paths reach one copy past that.
-    uint32_t reach = std::min<uint32_t>(end + 2 * BLOCK_MAX_COPY, size_ - start);
-    for (uint32_t i = 1; i <= reach; ++i) nodes_[i].cost = UINT32_MAX;
-    nodes_[0] = {0, 0, 0, previousDistance_, false};
-    uint32_t skipUntil = 0;  // positions inside a long match are not searched
+  // The best copy at `position` (searched once: the position is inserted
+  // into the tables on the way).
+  Choice Search(uint32_t position) {
+    Choice best;
+    inserted_ = position + 1;
+    uint32_t limit = std::min<uint32_t>(BLOCK_MAX_COPY, size_ - position);
+    if (limit < BLOCK_MIN_COPY) return best;
+    const uint8_t* here = data_ + position;
+    uint32_t repeatDistance = previousDistance_ + 1;
+    if (repeatDistance <= position) {
+      uint32_t length = MatchLength(here, here - repeatDistance, limit);
+      if (length >= BLOCK_MIN_COPY) {
+        if (!RepeatCanSay(length)) --length;
+        best = {length, repeatDistance, true, static_cast<int>(length) - 2 - (length >= kExtendedFrom ? 1 : 0)};
+      }
+    }
     Match matches[kMaxMatches];
-    for (uint32_t i = 0; i < end; ++i) {
-      const uint32_t position = start + i;
-      Prefetch(position);
-      const Node& node = nodes_[i];
-      const uint32_t cost = node.cost;
-      const uint32_t lastDistance = node.lastDistance;
-      Relax(i + 1, cost + (data_[position] == escape_ ? 2 : 1), 0, 0, lastDistance, false);
-      if (i < skipUntil) {
-        Insert(position);
-        continue;
-      }
-      uint32_t limit = std::min<uint32_t>(BLOCK_MAX_COPY, size_ - position);
-      if (limit < BLOCK_MIN_COPY) {
-        Insert(position);
-        continue;
-      }
-      // The repeat code: the previous copy's distance + 1.
-      uint32_t repeatDistance = lastDistance + 1;
-      uint32_t longest = 0;
-      if (repeatDistance <= position) {
-        const uint8_t* here = data_ + position;
-        uint32_t length = MatchLength(here, here - repeatDistance, limit);
-        if (length >= BLOCK_MIN_COPY) {
-          uint32_t explicitCost = cost + 2 + DistanceBytes(repeatDistance);
-          for (uint32_t l = BLOCK_MIN_COPY; l <= length; ++l) {
-            uint32_t extended = l >= kExtendedFrom ? 1 : 0;
-            if (RepeatCanSay(l))
-              Relax(i + l, cost + 2 + extended, l, repeatDistance, repeatDistance, true);
-            else
-              Relax(i + l, explicitCost + extended, l, repeatDistance, repeatDistance, false);
-          }
-          longest = length;
-        }
-      }
-      int count = FindMatches(position, matches);
-      uint32_t from = BLOCK_MIN_COPY;
-      for (int m = 0; m < count; ++m) {
-        const Match& match = matches[m];
-        if (match.distance != repeatDistance) {
-          uint32_t matchCost = cost + 2 + DistanceBytes(match.distance);
-          for (uint32_t l = from; l <= match.length; ++l)
-            Relax(i + l, matchCost + (l >= kExtendedFrom ? 1 : 0), l, match.distance, match.distance, false);
-        }
-        from = match.length + 1;
-        longest = std::max(longest, match.length);
-      }
-      if (longest >= niceLength_) {
-        skipUntil = i + longest;
-        // A long match is not cut at the segment's end.
-        if (i < baseEnd && i + longest > end) end = i + longest;
-      }
+    int count = FindMatches(position, matches);
+    for (int m = 0; m < count; ++m) {
+      const Match& match = matches[m];
+      if (match.distance == repeatDistance) continue;
+      int saving = static_cast<int>(match.length) - 2 - static_cast<int>(DistanceBytes(match.distance)) -
+                   (match.length >= kExtendedFrom ? 1 : 0);
+      if (saving > best.saving || (saving == best.saving && match.length > best.length))
+        best = {match.length, match.distance, false, saving};
     }
-    Emit(start, end);
-    return start + end;
+    return best;
   }
 
-  void Emit(uint32_t start, uint32_t end) {
-    steps_.clear();
-    for (uint32_t i = end; i > 0;) {
-      const Node& node = nodes_[i];
-      steps_.push_back(i);
-      i -= node.length == 0 ? 1 : node.length;
-    }
-    for (size_t s = steps_.size(); s-- > 0;) {
-      const Node& node = nodes_[steps_[s]];
-      if (node.length == 0) {
-        Literal(data_[start + steps_[s] - 1]);
-      } else {
-        Copy(node.length, node.distance, node.repeat);
+  void Parse() {
+    uint32_t position = 0;
+    Choice current;
+    bool searched = false;
+    while (position < size_) {
+      if (!searched) current = Search(position);
+      searched = false;
+      if (current.saving <= 0) {
+        Literal(data_[position]);
+        ++position;
+        Prefetch(position + 2);
+        continue;
       }
+      // One plain byte first pays when the next position's copy saves more.
+      if (current.length < niceLength_ && position + 1 < size_) {
+        Prefetch(position + 3);
+        Choice next = Search(position + 1);
+        if (next.saving > current.saving) {
+          Literal(data_[position]);
+          ++position;
+          current = next;
+          searched = true;
+          continue;
+        }
+        // Or two plain bytes, when the copy two positions on saves more still.
+        if (position + 2 < size_) {
+          Choice after = Search(position + 2);
+          if (after.saving > current.saving + kSecondStep) {
+            Literal(data_[position]);
+            Literal(data_[position + 1]);
+            position += 2;
+            current = after;
+            searched = true;
+            continue;
+          }
+        }
+      }
+      Copy(current.length, current.distance, current.repeat);
+      uint32_t end = position + current.length;
+      for (uint32_t p = inserted_; p < end; ++p) {
+        if (p >= position + kDenseEdge && p + kDenseEdge < end && (p - position) % kSparseStep != 0) continue;
+        Prefetch(p + kAhead);
+        Insert(p);
+      }
+      Prefetch(end + 1);
+      Prefetch(end + 2);
+      inserted_ = end;
+      position = end;
     }
   }
 
@@ -316,10 +344,12 @@ class Compressor {
   BlockCompressorSettings settings_;
   int ways_ = 1;
   uint32_t niceLength_ = 0;
-  std::vector<uint32_t> near_;
-  std::vector<uint32_t> table_;
-  std::vector<Node> nodes_;
-  std::vector<uint32_t> steps_;
+  int nearBits_ = 8;
+  int bucketBits_ = 8;
+  std::vector<NearSlot> near_;
+  std::vector<Slot> table_;
+  std::vector<uint8_t> newest_;  // each bucket's slot holding its newest place
+  uint32_t inserted_ = 0;        // positions below this are in the tables
   uint8_t escape_ = 0;
   uint32_t previousDistance_ = 0;
   std::vector<uint8_t> out_;

@@ -1,14 +1,17 @@
 // The compressor for the engine's LZ block format (engine/file/block_decompress.h).
 //
-// Every position is searched and the cheapest way through each stretch of
-// up to 32 KiB positions is chosen by weighing every copy found against
-// plain bytes (the format has fixed token costs, so the sum of token bytes is
-// exact), including the repeat code (the previous copy's distance + 1, no
-// distance bytes). Candidates come from two small tables rather than chains
-// through the whole window: the last four places of each 4-byte sequence and
-// the last eight of each 6-byte one, over the format's whole 16 MiB distance
-// range; matches up to the format's 8195 bytes. The escape byte is the
-// input's least frequent byte value.
+// The parse is greedy with two steps of look-ahead: the copy found at a
+// position is written unless the next position's copy saves more, or the one
+// after that saves more by over a byte (token costs are fixed by the format,
+// so what a copy saves against plain bytes is exact), the repeat code (the
+// previous copy's distance + 1, no distance bytes) included. Candidates come
+// from two tables sized by the input: the last 32 places of each 6-byte
+// sequence (each kept with the 4 bytes after its first 4, so most candidates
+// are ruled out without reading the input again) and the last 4 of each
+// 4-byte sequence with the 8 bytes found there, over the format's whole
+// 16 MiB distance range; matches up to the format's 8195 bytes. Places inside
+// a long copy go to the tables near its ends and every fourth one between.
+// The escape byte is the input's least frequent byte value.
 #pragma once
 
 #include <cstddef>
@@ -18,8 +21,10 @@
 namespace mirel {
 
 struct BlockCompressorSettings {
-  int maxChain = 8;       // 6-byte candidates tried per position (1 to 8)
-  int niceLength = 1024;  // a match this long ends the search; positions inside it are not searched
+  // 6-byte candidates tried per position (1 to 32): fewer packs faster and
+  // larger (on text: 16 about 10% faster, 2% larger).
+  int maxChain = 32;
+  int niceLength = 1024;  // a match this long (16 to 8195) ends the search and the look-ahead
 };
 
 // The whole block, header included. Inputs of 4 GiB and more are refused
