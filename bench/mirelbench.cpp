@@ -116,6 +116,7 @@ void BenchSoundThread();     // bench_sound.cpp
 void BenchGraphics();        // bench_graphics.cpp
 void BenchImage();           // bench_image.cpp
 void BenchArchive();         // bench_archive.cpp
+void BenchText();            // bench_text.cpp
 void BenchStartupSection();  // bench_frames.cpp
 void BenchIdleSection();     // bench_frames.cpp
 // bench_frames.cpp: true when this process is one of the start-up runs the
@@ -129,10 +130,11 @@ int main(int argc, char** argv) {
     const char* name;
     void (*run)();
   };
-  const Section sections[] = {
-      {"allocator", BenchAllocator}, {"handles", BenchHandles},   {"sound_decode", BenchSoundDecode},
-      {"sound", BenchSoundThread},   {"graphics", BenchGraphics}, {"startup", BenchStartupSection},
-      {"idle", BenchIdleSection},    {"image", BenchImage},       {"archive", BenchArchive}};
+  const Section sections[] = {{"allocator", BenchAllocator},      {"handles", BenchHandles},
+                              {"sound_decode", BenchSoundDecode}, {"sound", BenchSoundThread},
+                              {"graphics", BenchGraphics},        {"startup", BenchStartupSection},
+                              {"idle", BenchIdleSection},         {"image", BenchImage},
+                              {"archive", BenchArchive},          {"text", BenchText}};
   for (const Section& section : sections) {
     bool chosen = argc < 2;
     for (int i = 1; i < argc; ++i) chosen = chosen || std::strcmp(argv[i], section.name) == 0;

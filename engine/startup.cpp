@@ -25,6 +25,7 @@
 #include "engine/file/async_loading.h"
 #include "engine/file/file_handle_kind.h"
 #include "engine/file/file_layer.h"
+#include "engine/file/loaded_blocks.h"
 #include "engine/file/os_files.h"
 #include "engine/font/font_handle.h"
 #include "engine/graphics/graphics_startup.h"
@@ -187,6 +188,7 @@ int ShutdownEngineInner(void) {
 
   EndWindowStep();
   FileHandleKindTerminate();
+  LoadedBlocksFreeAll();  // what LoadDataFile and LoadSaveFile handed out
   EndFineTimerPeriod();
   EndCom();
   Engine().started = false;

@@ -104,7 +104,8 @@ int ForgetArchiveProbes(void);
 /// @{
 
 /// Encodings of SetTextEncoding: code page 932 (Shift-JIS, the default) or UTF-8.
-constexpr int TEXT_CP932 = 0, TEXT_UTF8 = 1;
+constexpr int TEXT_CP932 = 0;
+constexpr int TEXT_UTF8 = 1;  ///< @copydoc TEXT_CP932
 /// Chooses how every text the game passes (texts drawn and measured, paths,
 /// the window title, font faces, log lines, the archive key) and every text
 /// the engine hands back (GetLastErrorText, folders) is encoded. Set it once
@@ -301,14 +302,19 @@ constexpr int FONT_DEFAULT = -1;
 /// Faces with much wider characters may need a smaller size; their cache
 /// failing is refused as any creation failure, -1 and a log line.
 constexpr int MAX_FONT_SIZE = 1360;
-/// A font from a system face (engine text, code page 932) at `size` pixels
+/// A font from a system face, or a family of a file loaded with LoadFontFile
+/// (the face in the game's text encoding; refused with -1 and a log line
+/// when code page 932 cannot hold it), at `size` pixels
 /// (FONT_DEFAULT or 1 .. MAX_FONT_SIZE); handle -1 makes a new handle. Its
 /// handle, or -1: other sizes are refused with a log line (and a live
 /// `handle` given is then kept).
 int CreateFontHandle(const char* face, int size, int thickness, int fontType, int charSet, int edgeSize, int italic,
                      int handle);
-/// Draws text with its top left at (x, y); edgeColor colours the edge of
-/// edged font types; vertical 1 writes top to bottom. 0; -1 for a bad font
+/// Draws text (in the game's text encoding, SetTextEncoding) with its top
+/// left at (x, y); edgeColor colours the edge of edged font types; vertical
+/// 1 writes top to bottom. Each '\n' starts a new line one GetFontLineHeight
+/// lower (vertical text: the next column that far to the left); Latin text
+/// is kerned with the font's kerning pairs. 0; -1 for a bad font
 /// handle (also with empty or null text; a log line) or null text. Empty
 /// text with a good handle draws nothing and returns 0.
 int DrawTextWithFont(int x, int y, const char* text, unsigned int color, int fontHandle, unsigned int edgeColor = 0,
@@ -325,13 +331,164 @@ int DrawFormattedTextWithFont(int x, int y, unsigned int color, int fontHandle, 
 
 /// Frees a font handle.
 int DeleteFontHandle(int handle);
-/// The width in pixels that DrawTextWithFont would give the text (0 for an
-/// empty text); -1 for a bad font handle (also with empty or null text),
+/// The width in pixels that DrawTextWithFont would give the text (its
+/// longest line; 0 for an empty text); -1 for a bad font handle (also with empty or null text),
 /// null text or before start-up.
 int GetTextWidth(const char* text, int fontHandle);
 /// GetTextWidth of a printf-style text (cut at 2047 bytes, as
 /// DrawFormattedTextWithFont); its formats are refused as there, -1 and a log line.
 int GetFormattedTextWidth(int fontHandle, const char* format, ...);
+
+/// @}
+
+/// @defgroup fonts_files_measures Fonts and text: font files and measures
+/// @{
+
+/// Loads a TrueType or OpenType font file (.ttf, .otf, or a collection .ttc)
+/// for this process only: it is read through the engine's files, so also
+/// from inside an archive (with the archive key) as pictures are. Its
+/// families are then found by CreateFontHandle by name, with every font
+/// type (name them in the engine's code page: a family holding characters
+/// code page 932 cannot is not reachable). Returns a font-file handle, or
+/// -1 and a log line for a path that cannot be read, data that is not a
+/// font, or the system refusing it (also for a null path or before
+/// StartEngine, without a log line). At most 64 at once.
+int LoadFontFile(const char* path);
+/// Gives up a font-file handle. The file stays loaded while font handles
+/// made from its families live, and goes when the last of them is deleted;
+/// the engine's end unloads every file. 0, or -1 and a log line for a bad handle.
+int DeleteFontFile(int handle);
+/// Writes the family name number `index` (0, 1, ...: one per face of a
+/// collection, repeated names once) of a loaded font file into out, in the
+/// game's text encoding and 0-terminated, and returns its length in bytes
+/// (without the terminator). -1 for an index past the last family, a null
+/// `out` or outBytes too small for the whole name (nothing written); -1
+/// and a log line for a bad handle.
+int GetFontFileFamilyName(int handle, int index, char* out, int outBytes);
+/// The width and height in pixels DrawTextWithFont gives the text: the
+/// longest line's width and the lines' height (each '\n' starts a line one
+/// GetFontLineHeight lower; 0 × 0 for an empty text). width and height may
+/// be null. 0; -1 for a bad font handle, null text or before start-up
+/// (nothing written).
+int GetTextSize(const char* text, int fontHandle, int* width, int* height);
+/// The distance in pixels from one line of text to the next (and from one
+/// column of vertical text to the next) with the font: its glyph cell's
+/// height, edge included. -1 for a bad font handle or before start-up.
+int GetFontLineHeight(int fontHandle);
+
+/// @}
+
+/// @defgroup data_files_saves Data files and saves
+/// The game's own data read as pictures and sounds are read: from a folder,
+/// or from the archive that stands for it (FOLDER.MRA beside FOLDER, read with
+/// the key of SetArchiveKey); and saves kept per user, written whole or not
+/// at all. Paths and names are texts of the game's encoding (SetTextEncoding)
+/// and must be writable in code page 932: others are refused with -1 and a
+/// log line. Reading needs the engine started (before StartEngine every
+/// reading operation gives -1 or null and a log line); the save operations and
+/// FreeDataFile work before StartEngine too, so a game may read its settings
+/// before it starts the engine.
+/// @{
+
+/// @name Seek origins
+/// @{
+
+/// Origins of SeekDataFile: the start of the file, the current position, its end.
+constexpr int SEEK_FROM_START = 0, SEEK_FROM_CURRENT = 1, SEEK_FROM_END = 2;
+/// @}
+
+/// Opens a data file for reading; its handle, or -1 with a log line (missing
+/// here and in the archive, null path, path not writable in code page 932 or
+/// longer than the system allows, before StartEngine). The position starts
+/// at 0. Files of 2 GiB or more are refused. ShutdownEngine closes the
+/// handles still open.
+int OpenDataFile(const char* path);
+/// Reads up to `bytes` bytes (0 .. INT_MAX) at the position into `buffer`
+/// and moves the position past them: the bytes read, 0 at the end of the
+/// file (or when `bytes` is 0), -1 for a bad handle, null buffer or negative
+/// count (with a log line, but a bad handle only sets GetLastErrorText's
+/// "invalid handle").
+int ReadDataFile(int handle, void* buffer, int bytes);
+/// Moves the position to `offset` bytes from `origin` (SEEK_FROM_START,
+/// SEEK_FROM_CURRENT or SEEK_FROM_END); 0, or -1 with a log line and the
+/// position unchanged when the target lies before 0 or past the end of the
+/// file, or the origin is none of the three. The end itself is allowed.
+int SeekDataFile(int handle, int64_t offset, int origin);
+/// The position in bytes from the start of the file; -1 for a bad handle.
+int64_t TellDataFile(int handle);
+/// The size of the file in bytes; -1 for a bad handle.
+int64_t GetDataFileSize(int handle);
+/// Closes a data file; its handle is invalid afterwards. 0, or -1 for a bad handle.
+int CloseDataFile(int handle);
+/// Reads a whole data file into memory the engine allocates: its bytes and
+/// one 0 byte after them, so a text file can be used as a string. `size`
+/// (may be null) receives the bytes without the 0 byte, or -1 on failure.
+/// Null with a log line on failure (as OpenDataFile, or out of memory).
+/// Free it with FreeDataFile; ShutdownEngine frees what is left.
+void* LoadDataFile(const char* path, int64_t* size = nullptr);
+/// Frees memory given by LoadDataFile or LoadSaveFile; 0, or -1 with a log
+/// line for null, any other pointer, or memory already freed (also memory
+/// that ShutdownEngine has freed).
+int FreeDataFile(void* data);
+/// Calls `visit` once per entry of a folder ("" the current folder), inside
+/// the archive that stands for it when there is one: the entry's name (game
+/// encoding, without the folder), 1 for a folder or 0 for a file, and
+/// `context`. "." and ".." are left out; the order is the folder's own.
+/// Stops after the entry for which `visit` returns non-zero. `visit` may be
+/// null (only counting). Returns the entries visited, or -1 with a log line
+/// when the folder is missing, the path is refused or before StartEngine.
+int ListDataFolder(const char* folder, int (*visit)(const char* name, int isFolder, void* context), void* context);
+
+/// The longest company, game or save name, in bytes of the game's encoding.
+constexpr int MAX_SAVE_NAME_BYTES = 64;
+/// Names the game for its save folder, the user's application-data folder
+/// followed by `\company\game` (on Windows usually
+/// `C:\Users\NAME\AppData\Roaming\company\game`).
+/// Each name: 1 .. MAX_SAVE_NAME_BYTES bytes, writable in code page 932, no
+/// \ / : * ? " < > | or control characters, no "..", not ending with '.' or
+/// ' ', not a device name (CON, NUL, COM1, ...). 0, or -1 with a log line
+/// (the identity stays as it was). May be called before StartEngine.
+int SetGameIdentity(const char* company, const char* game);
+/// A buffer of this many bytes always holds the save folder.
+constexpr int MAX_SAVE_FOLDER_BYTES = 1024;
+/// Writes the save folder (made when missing) into `out`, in the game's
+/// encoding, with its terminator; 0, or -1 with a log line before
+/// SetGameIdentity, when the folder cannot be made, when it does not fit
+/// `outBytes` bytes, or (game encoding code page 932) when the folder holds
+/// characters code page 932 lacks; saves work there all the same.
+int GetSaveFolder(char* out, int outBytes);
+/// The largest save, in bytes.
+constexpr int MAX_SAVE_FILE_BYTES = 1 << 26;
+/// Saves `bytes` bytes (0 .. MAX_SAVE_FILE_BYTES) under `name` in the save
+/// folder (made when missing), replacing the save of that name as a whole:
+/// the bytes go to a temporary file beside it ("name~"), which is flushed to
+/// the disk and then takes the old save's place in one step. If the program
+/// or the machine stops at any moment, the save is the whole old one or the
+/// whole new one. A name follows the rules of SetGameIdentity and may not end
+/// with '~'. 0, or -1 with a log line (bad name, null data with bytes > 0,
+/// size out of range, before SetGameIdentity, the disk refused: the old save
+/// is kept).
+int WriteSaveFile(const char* name, const void* data, int bytes);
+/// Reads the save `name` back: memory holding its bytes and one 0 byte after
+/// them (free it with FreeDataFile), `bytes` (may be null) receiving their
+/// count. Null when it cannot, and then `bytes` receives -1, the log says
+/// why and GetLastErrorText says which: the save is missing ("セーブファイル
+/// NAME がありません", save file NAME not found), damaged (not a save, length
+/// or checksum wrong: "セーブファイル NAME は壊れています（...）", save file
+/// NAME is damaged (...)), could not be read, or the name is refused. A
+/// temporary file left by a save that was cut short is removed, never read.
+void* LoadSaveFile(const char* name, int* bytes = nullptr);
+/// @name Save states
+/// @{
+
+/// What GetSaveFileStatus finds: a whole save, none, or a damaged one.
+constexpr int SAVE_STATUS_GOOD = 0, SAVE_STATUS_MISSING = 1, SAVE_STATUS_DAMAGED = 2;
+/// @}
+
+/// Whether the save `name` is there and whole, without reading it for the
+/// game and without a log line for missing or damaged saves; -1 with a log
+/// line for a refused name, before SetGameIdentity, or when it cannot be read.
+int GetSaveFileStatus(const char* name);
 
 /// @}
 

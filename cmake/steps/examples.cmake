@@ -4,7 +4,7 @@
 # reach them, and `#include "engine/..."` fails to compile in an example.
 # They are built into examples/ of the build folder, beside a copy of their
 # data (file/) and the archive that example_archive reads.
-set(MIREL_EXAMPLES sprites text input sound archive sprite_bench window_modes async_loading transition first_game)
+set(MIREL_EXAMPLES sprites text input sound archive sprite_bench window_modes async_loading transition first_game save_load)
 set(MIREL_EXAMPLES_DIR ${CMAKE_BINARY_DIR}/examples)
 
 # The examples' data: the game's own pictures and sounds under short names.

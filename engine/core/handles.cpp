@@ -35,7 +35,7 @@ const HandleKindInfo kKindDefaults[HANDLE_KIND_COUNT] = {
     {"ムービー", 100},
     {"マスク", 512},
     {"フォント", 40},
-    {nullptr, 0},
+    {"フォントファイル", 64},
     {nullptr, 0},
     {nullptr, 0},
     {"シェーダー", 4096},

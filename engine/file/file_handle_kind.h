@@ -3,6 +3,8 @@
 // terminated (closing what is left) with it at shut-down.
 #pragma once
 
+#include <cstdint>
+
 #include "engine/core/handles.h"
 #include "engine/file/file_types.h"
 
@@ -11,6 +13,7 @@ namespace mirel {
 struct FileHandleRecord {
   HandleRecord header;
   FileHandle file;  // 0 when none
+  int64_t size;     // bytes, taken when a data file is opened (OpenDataFile)
 };
 
 int FileHandleKindInit(void);

@@ -48,6 +48,12 @@ int FontParamsOf(int handle, char* face, int faceBytes, int* size, int* thicknes
 int FontHandleIsLive(int handle);
 int SetGlyphSpacing(int spacing, int handle);
 
+// CreateFontHandle with the face in the engine's own text (code page 932).
+int MakeFontHandle(const char* face, int size, int thickness, int fontType, int charSet, int edgeSize, int italic,
+                   int handle);
+// Whether fonts can be made (after start-up, before the window is gone).
+bool FontsReady(void);
+
 // The font text is drawn with when no handle is given; -1 before start-up.
 int DefaultFont(void);
 int SetDefaultFontParams(const char* face, int size, int thickness);

@@ -3,17 +3,21 @@
 // font, RecreateAllFonts, and the start and end of the font subsystem.
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "engine/core/engine_config.h"
 #include "engine/core/code_page_scheme.h"
 #include "engine/core/log.h"
 #include "engine/core/memory.h"
+#include "engine/core/text_encoding.h"
 #include "engine/core/screen_mode.h"
 #include "engine/core/window.h"
 #include "include/mirel.h"
 #include "engine/file/async_loading.h"
+#include "engine/font/font_files.h"
 #include "engine/font/font_handle.h"
 #include "engine/font/glyph_cache.h"
+#include "engine/font/kerning.h"
 #include "engine/graphics/device/device.h"
 #include "engine/graphics/device/device_lifetime.h"
 
@@ -30,6 +34,7 @@ constexpr const char* TEXT_NO_DC = "ＤＣの取得に失敗しました\n";
 constexpr const char* TEXT_INIT_BEGIN = "フォントの初期化を行います\n";
 constexpr const char* TEXT_INIT_END = "フォントの初期化は正常に終了しました\n";
 constexpr const char* TEXT_SIZE_REFUSED = "フォントのサイズ %d は使えません（-1 か 1～%d）";
+constexpr const char* TEXT_FACE_NOT_HELD = "フォント名にエンジンの文字コードで表せない文字があります\n";
 
 // The font subsystem's state: the handle kind is set up; the default font.
 struct FontState {
@@ -57,8 +62,18 @@ int OnDeleteFont(HandleRecord* record) {
   ReleaseGlyphCache(font);
   if (font->systemFont) DeleteObject(font->systemFont);
   font->systemFont = nullptr;
+  ReleaseFontFileShare(font->fontFile);
+  font->fontFile = nullptr;
   return 0;
 }
+
+// Font files stay registered while fonts are deleted and made again.
+struct FontFileHold {
+  FontFileHold() { HoldFontFiles(); }
+  FontFileHold(const FontFileHold&) = delete;
+  FontFileHold& operator=(const FontFileHold&) = delete;
+  ~FontFileHold() { UnholdFontFiles(); }
+};
 
 struct FaceSearch {
   const char* face;
@@ -179,6 +194,7 @@ int CreateFontRecord(FontRecord* font, FontArguments a) {
       topOffset = (metrics.tmHeight - first.tmHeight) / s;
     }
   }
+  ReadKerningPairs(font, dc);
   SelectObject(dc, previous);
   DeleteDC(dc);
 
@@ -196,6 +212,7 @@ int CreateFontRecord(FontRecord* font, FontArguments a) {
   font->cellHeight = cell.height;
   if (CreateGlyphCache(font) != 0) return -1;
   font->charSet = a.charSet;
+  font->fontFile = TakeFontFileOfFace(font->faceName);
   return 0;
 }
 
@@ -211,7 +228,7 @@ void MakeFontsAgain(const DeviceRebuild&) {
 
 int MakeDefaultFont(int handle) {
   const DefaultFontParams& d = Config().font.defaultFont;
-  return CreateFontHandle(d.face, d.size, d.thickness, d.fontType, d.charSet, d.edgeSize, d.italic, handle);
+  return MakeFontHandle(d.face, d.size, d.thickness, d.fontType, d.charSet, d.edgeSize, d.italic, handle);
 }
 
 }  // namespace
@@ -309,6 +326,7 @@ int SetDefaultFontParams(const char* face, int size, int thickness) {
 
 int RecreateAllFonts(void) {
   if (!gFonts.kindReady) return 0;
+  FontFileHold hold;
   HandleManager& kind = HandleKindManager(HANDLE_KIND_FONT);
   struct Saved {
     int handle;
@@ -341,8 +359,7 @@ int RecreateAllFonts(void) {
     // The value lives on: its owner is not told of a deletion.
     HandleSetDeleteNotify(s.handle, nullptr);
     DeleteFontHandle(s.handle);
-    const int made =
-        CreateFontHandle(s.face, s.size, s.thickness, s.fontType, s.charSet, s.edgeSize, s.italic, s.handle);
+    const int made = MakeFontHandle(s.face, s.size, s.thickness, s.fontType, s.charSet, s.edgeSize, s.italic, s.handle);
     if (made == -1) {
       if (s.notify) *s.notify = -1;
       if (s.handle == gFonts.defaultFont) gFonts.defaultFont = -1;
@@ -364,38 +381,10 @@ unsigned FontTextCodePage(const FontRecord* font) {
   return CodePageOfScheme(FontTextScheme(font));
 }
 
-int StartFonts(void) {
-  if (!gFonts.kindReady) {
-    if (HandleKindInitStandard(HANDLE_KIND_FONT, sizeof(FontRecord), OnCreateFont, OnDeleteFont) != 0) return -1;
-    gFonts.kindReady = true;
-  }
-  LogWrite(TEXT_INIT_BEGIN);
-  HandleReleaseAll(HANDLE_KIND_FONT, nullptr);
-  gFonts.defaultFont = MakeDefaultFont(-1);
-  LogWrite(TEXT_INIT_END);
-  SetDeviceResourceOwner(DEVICE_OWNER_FONT_GLYPHS,
-                         {.releaseBeforeReset = nullptr, .makeAgainAfterReset = MakeFontsAgain});
-  return 0;
-}
-
-int EndFonts(void) {
-  if (!gFonts.kindReady) return 0;
-  ClearDeviceResourceOwner(DEVICE_OWNER_FONT_GLYPHS);
-  LogWrite(TEXT_INIT_BEGIN);
-  HandleReleaseAll(HANDLE_KIND_FONT, nullptr);
-  LogWrite(TEXT_INIT_END);
-  HandleKindTerminate(HANDLE_KIND_FONT);
-  gFonts.kindReady = false;
-  gFonts.defaultFont = -1;
-  return 0;
-}
-
-}  // namespace mirel
-
-using namespace mirel;
-
-int CreateFontHandle(const char* face, int size, int thickness, int fontType, int charSet, int edgeSize, int italic,
-                     int handle) {
+int MakeFontHandle(const char* face, int size, int thickness, int fontType, int charSet, int edgeSize, int italic,
+                   int handle) {
+  // A handle given is deleted first: its file stays loaded for the new font.
+  FontFileHold hold;
   if (!gFonts.kindReady || MainWindowDestroyed()) return -1;
   // Larger sizes find no room for their glyph cache; far larger ones are
   // quietly made one pixel high by the system.
@@ -428,6 +417,51 @@ int CreateFontHandle(const char* face, int size, int thickness, int fontType, in
     return -1;
   }
   return created;
+}
+
+bool FontsReady(void) {
+  return gFonts.kindReady && !MainWindowDestroyed();
+}
+
+int StartFonts(void) {
+  if (!gFonts.kindReady) {
+    if (HandleKindInitStandard(HANDLE_KIND_FONT, sizeof(FontRecord), OnCreateFont, OnDeleteFont) != 0) return -1;
+    if (StartFontFiles() != 0) return -1;
+    gFonts.kindReady = true;
+  }
+  LogWrite(TEXT_INIT_BEGIN);
+  HandleReleaseAll(HANDLE_KIND_FONT, nullptr);
+  gFonts.defaultFont = MakeDefaultFont(-1);
+  LogWrite(TEXT_INIT_END);
+  SetDeviceResourceOwner(DEVICE_OWNER_FONT_GLYPHS,
+                         {.releaseBeforeReset = nullptr, .makeAgainAfterReset = MakeFontsAgain});
+  return 0;
+}
+
+int EndFonts(void) {
+  if (!gFonts.kindReady) return 0;
+  ClearDeviceResourceOwner(DEVICE_OWNER_FONT_GLYPHS);
+  LogWrite(TEXT_INIT_BEGIN);
+  HandleReleaseAll(HANDLE_KIND_FONT, nullptr);
+  LogWrite(TEXT_INIT_END);
+  HandleKindTerminate(HANDLE_KIND_FONT);
+  EndFontFiles();
+  gFonts.kindReady = false;
+  gFonts.defaultFont = -1;
+  return 0;
+}
+
+}  // namespace mirel
+
+using namespace mirel;
+
+int CreateFontHandle(const char* face, int size, int thickness, int fontType, int charSet, int edgeSize, int italic,
+                     int handle) {
+  if (!FontsReady()) return -1;
+  std::string engineFace;
+  if (face != nullptr && !GameTextToEngine(face, &engineFace, true)) return LogWrite(TEXT_FACE_NOT_HELD);
+  return MakeFontHandle(face != nullptr ? engineFace.c_str() : nullptr, size, thickness, fontType, charSet, edgeSize,
+                        italic, handle);
 }
 
 int DeleteFontHandle(int handle) {

@@ -18,6 +18,7 @@ constexpr int FONT_FACE_BYTES = 256;
 // The glyph caches' settings are Config().font.glyphCache (engine_config.h).
 
 struct GlyphTableEntry;
+struct FontFileResource;  // font_files.h
 
 struct GlyphSlot {
   uint8_t inUse;
@@ -33,12 +34,39 @@ struct GlyphTableEntry {
   GlyphSlot* slot;
 };
 
+// Characters above the Basic Multilingual Plane are rare: a few entries,
+// searched in turn, reused oldest first.
+constexpr int GLYPH_UPPER_ENTRIES = 64;
+struct UpperGlyphEntry {
+  char32_t code;  // 0: free
+  GlyphTableEntry entry;
+};
+
+// A kerning pair of the font: (first << 16 | second) in UTF-16, and the
+// adjustment in the system font's units (cache pixels × oversampling).
+struct KerningPair {
+  uint32_t pair;
+  int32_t amount;
+};
+
 struct FontRecord {
   HandleRecord header;
   GlyphSlot slots[FONT_SLOT_ARRAY];
-  int ringPosition;  // next slot to fill
-  int capacity;      // slots in use by the ring, at most GLYPH_CACHE_MAX_CELLS
-  GlyphTableEntry table[GLYPH_TABLE_SIZE];
+  int ringPosition;                         // next slot to fill
+  int capacity;                             // slots in use by the ring, at most GLYPH_CACHE_MAX_CELLS
+  GlyphTableEntry table[GLYPH_TABLE_SIZE];  // by code point, U+0000..U+FFFF
+  UpperGlyphEntry upper[GLYPH_UPPER_ENTRIES];
+  int upperNext;  // the entry taken next when none is free
+  // The face's character map, read when a character above U+FFFF is first
+  // drawn (cmapRead 1; -1 when the face has none).
+  uint8_t* cmapData;
+  uint32_t cmapBytes;
+  int cmapRead;
+  // Kerning pairs, sorted by pair, read when the font is made.
+  KerningPair* kerning;
+  int kerningCount;
+  // The loaded font file the face comes from (a share of it), or null.
+  FontFileResource* fontFile;
   // Memory cache (no texture).
   uint8_t* cacheImage;
   int cachePitch;

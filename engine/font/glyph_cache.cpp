@@ -262,10 +262,45 @@ void ReleaseGlyphCache(FontRecord* font) {
   ReleaseImageBuffer(&font->staging);
   MemFree(font->cacheImage);
   font->cacheImage = nullptr;
+  MemFree(font->cmapData);
+  font->cmapData = nullptr;
+  font->cmapBytes = 0;
+  font->cmapRead = 0;
+  MemFree(font->kerning);
+  font->kerning = nullptr;
+  font->kerningCount = 0;
+}
+
+GlyphTableEntry* FindUpperGlyphEntry(FontRecord* font, char32_t c) {
+  for (UpperGlyphEntry& u : font->upper)
+    if (u.code == c) return &u.entry;
+  return nullptr;
+}
+
+GlyphTableEntry* TakeGlyphEntry(FontRecord* font, char32_t c) {
+  if (c < static_cast<char32_t>(GLYPH_TABLE_SIZE)) return &font->table[c];
+  if (GlyphTableEntry* found = FindUpperGlyphEntry(font, c)) return found;
+  UpperGlyphEntry* taken = nullptr;
+  for (UpperGlyphEntry& u : font->upper) {
+    if (u.code == 0) {
+      taken = &u;
+      break;
+    }
+  }
+  if (taken == nullptr) {
+    taken = &font->upper[font->upperNext];
+    font->upperNext = (font->upperNext + 1) % GLYPH_UPPER_ENTRIES;
+    // The glyph's cell stays in the ring, owned by no entry.
+    if (taken->entry.slot != nullptr && taken->entry.slot->entry == &taken->entry) taken->entry.slot->entry = nullptr;
+  }
+  *taken = UpperGlyphEntry{c, GlyphTableEntry{0, nullptr}};
+  return &taken->entry;
 }
 
 void ResetGlyphCache(FontRecord* font) {
   std::memset(font->table, 0, sizeof(font->table));
+  std::memset(font->upper, 0, sizeof(font->upper));
+  font->upperNext = 0;
   for (int i = 0; i < FONT_SLOT_ARRAY; ++i) {
     font->slots[i] = GlyphSlot{};
     font->slots[i].cell = i;

@@ -19,10 +19,29 @@ int CreateGlyphCache(FontRecord* font);
 int CreateGlyphTexture(FontRecord* font);
 // Whether the texture must be made again before drawing.
 bool GlyphTextureLost(const FontRecord* font);
-// Frees the texture, its edge view, the staging picture and the strip.
+// Frees the texture, its edge view, the staging picture, the strip, the
+// character map and the kerning pairs.
 void ReleaseGlyphCache(FontRecord* font);
 // Clears the GlyphTable and the slots (slot i takes cell i); the ring starts over.
 void ResetGlyphCache(FontRecord* font);
+
+// The table entry of character c: null for a character above U+FFFF that
+// has none (FindGlyphEntry) ...
+GlyphTableEntry* FindUpperGlyphEntry(FontRecord* font, char32_t c);
+inline GlyphTableEntry* FindGlyphEntry(FontRecord* font, char32_t c) {
+  return c < static_cast<char32_t>(GLYPH_TABLE_SIZE) ? &font->table[c] : FindUpperGlyphEntry(font, c);
+}
+// ... or one made for it (the oldest such entry is given up when all are
+// taken: its glyph is forgotten).
+GlyphTableEntry* TakeGlyphEntry(FontRecord* font, char32_t c);
+// The glyph cached for c, null when it is not.
+inline GlyphSlot* CachedGlyph(FontRecord* font, char32_t c) {
+  const GlyphTableEntry* e = FindGlyphEntry(font, c);
+  return e != nullptr && e->cached == 1 ? e->slot : nullptr;
+}
+inline const GlyphSlot* CachedGlyph(const FontRecord* font, char32_t c) {
+  return CachedGlyph(const_cast<FontRecord*>(font), c);
+}
 
 // Top-left corner of a cell in the texture's left half (or in the strip).
 void GlyphCellOrigin(const FontRecord* font, int cell, int* x, int* y);

@@ -11,6 +11,7 @@
 #include "engine/core/memory.h"
 #include "engine/font/glyph_cache.h"
 #include "engine/font/glyph_raster.h"
+#include "engine/font/font_tables.h"
 #include "engine/graphics/vertex_batch.h"
 
 namespace mirel {
@@ -77,21 +78,56 @@ UINT GlyphFormat(Raster raster) {
   }
 }
 
-DWORD GlyphOutline(HDC dc, const FontRecord* font, const TextChar& c, UINT format, GLYPHMETRICS* metrics, DWORD size,
-                   void* buffer) {
-  const unsigned codePage = FontTextCodePage(font);
-  if (GlyphCallIsWide(codePage)) {
-    const char bytes[2] = {static_cast<char>(c.lead), static_cast<char>(c.trail)};
-    wchar_t wide[2] = {0, 0};
-    if (MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, bytes, c.twoByte ? 2 : 1, wide, 2) == 1)
-      return GetGlyphOutlineW(dc, wide[0], format, metrics, size, buffer, &kIdentity);
+// The glyph index of a character above U+FFFF in the face's character
+// map, read from the face once; 0 (the missing glyph) when it has none.
+uint32_t UpperGlyphIndex(FontRecord* font, HDC dc, char32_t c) {
+  if (font->cmapRead == 0) {
+    font->cmapRead = -1;
+    constexpr DWORD CMAP = FontTableTag('c', 'm', 'a', 'p');
+    const DWORD size = GetFontData(dc, CMAP, 0, nullptr, 0);
+    if (size != GDI_ERROR && size > 0) {
+      auto* data = static_cast<uint8_t*>(MEM_ALLOC(size));
+      if (data != nullptr && GetFontData(dc, CMAP, 0, data, size) == size) {
+        font->cmapData = data;
+        font->cmapBytes = size;
+        font->cmapRead = 1;
+      } else {
+        MemFree(data);
+      }
+    }
   }
-  return GetGlyphOutlineA(dc, GlyphSystemCode(c), format, metrics, size, buffer, &kIdentity);
+  return font->cmapRead == 1 ? CmapGlyphIndex(font->cmapData, font->cmapBytes, c) : 0;
+}
+
+// The narrow call's code for a character of the font's code page; 0 when
+// the code page cannot hold it.
+unsigned NarrowCode(unsigned codePage, char32_t c) {
+  const wchar_t wide = static_cast<wchar_t>(c);
+  char bytes[4] = {};
+  BOOL usedDefault = FALSE;
+  const int n =
+      WideCharToMultiByte(codePage, WC_NO_BEST_FIT_CHARS, &wide, 1, bytes, sizeof(bytes), nullptr, &usedDefault);
+  if (usedDefault || n < 1 || n > 2) return 0;
+  const auto* b = reinterpret_cast<const uint8_t*>(bytes);
+  return n == 2 ? (static_cast<unsigned>(b[0]) << 8 | b[1]) : b[0];
+}
+
+DWORD GlyphOutline(HDC dc, FontRecord* font, char32_t c, UINT format, GLYPHMETRICS* metrics, DWORD size, void* buffer) {
+  if (c > 0xFFFF) {
+    const UINT glyph = UpperGlyphIndex(font, dc, c);
+    return GetGlyphOutlineW(dc, glyph, format | GGO_GLYPH_INDEX, metrics, size, buffer, &kIdentity);
+  }
+  const unsigned codePage = FontTextCodePage(font);
+  if (!GlyphCallIsWide(codePage)) {
+    const unsigned code = NarrowCode(codePage, c);
+    if (code != 0) return GetGlyphOutlineA(dc, code, format, metrics, size, buffer, &kIdentity);
+  }
+  return GetGlyphOutlineW(dc, static_cast<UINT>(c), format, metrics, size, buffer, &kIdentity);
 }
 
 // Rasterises one character into `slot` (metrics in cache pixels, edge not
 // yet added) and stores its pixels in the slot's cell.
-void RenderOne(FontRecord* font, HDC dc, int ascent, const TextChar& c, GlyphSlot* slot) {
+void RenderOne(FontRecord* font, HDC dc, int ascent, char32_t c, GlyphSlot* slot) {
   const int s = FontOversampling(font->fontType);
   const int r = FontTypeHasEdge(font->fontType) ? font->edgeSize : 0;
   GLYPHMETRICS gm = {};
@@ -100,7 +136,7 @@ void RenderOne(FontRecord* font, HDC dc, int ascent, const TextChar& c, GlyphSlo
     LogWrite(TEXT_OUTLINE_FAILED);
     StoreGlyph(font, slot->cell, GlyphPixels{0, 0, 0, 1, nullptr, nullptr});
   };
-  if (IsSpaceChar(c)) {
+  if (IsSpaceCode(c)) {
     StoreGlyph(font, slot->cell, GlyphPixels{0, 0, 0, 1, nullptr, nullptr});
     if (GlyphOutline(dc, font, c, GGO_METRICS, &gm, 0, nullptr) == GDI_ERROR) {
       LogWrite(TEXT_OUTLINE_FAILED);
@@ -159,18 +195,11 @@ void RenderOne(FontRecord* font, HDC dc, int ascent, const TextChar& c, GlyphSlo
 }  // namespace
 
 bool GlyphCallIsWide(unsigned codePage) {
-  if (Config().font.glyphCall == GLYPH_CALL_WIDE) return true;
-  if (Config().font.glyphCall == GLYPH_CALL_NARROW) return false;
-  return GetACP() != codePage;
+  (void)codePage;
+  return Config().font.glyphCall != GLYPH_CALL_NARROW;
 }
 
-void ReleaseCharList(CharList* list) {
-  if (list->chars != list->fixed) MemFree(list->chars);
-  list->chars = list->fixed;
-  list->count = 0;
-}
-
-GlyphSlot* RenderGlyphs(FontRecord* font, int count, const TextChar* chars) {
+GlyphSlot* RenderGlyphs(FontRecord* font, int count, const char32_t* chars) {
   if (font == nullptr || count <= 0 || font->capacity <= 0) return nullptr;
   HDC dc = CreateCompatibleDC(nullptr);
   if (dc == nullptr) FatalError(TEXT_NO_DC);
@@ -201,7 +230,7 @@ GlyphSlot* RenderGlyphs(FontRecord* font, int count, const TextChar* chars) {
     slot->cell = cell;
     RenderOne(font, dc, metrics.tmAscent, chars[i], slot);
 
-    GlyphTableEntry* entry = &font->table[GlyphTableIndex(chars[i])];
+    GlyphTableEntry* entry = TakeGlyphEntry(font, chars[i]);
     *entry = GlyphTableEntry{1, slot};
     slot->entry = entry;
     slot->inUse = 1;
@@ -215,39 +244,29 @@ GlyphSlot* RenderGlyphs(FontRecord* font, int count, const TextChar* chars) {
   return last;
 }
 
-int PrepareGlyphs(int length, const char* text, int fontHandle, CharList* list) {
-  list->chars = list->fixed;
-  list->count = 0;
-  FontRecord* font = LookupFont(fontHandle);
+int PrepareGlyphs(FontRecord* font, const char32_t* points, int count) {
   if (font == nullptr) return -1;
-  const int bytes = TextByteLength(text, length);
-  if (bytes >= CHAR_LIST_FIXED + 1) {
-    list->chars = static_cast<TextChar*>(MEM_ALLOC(sizeof(TextChar) * static_cast<size_t>(bytes)));
-    if (list->chars == nullptr) {
-      list->chars = list->fixed;
-      return -1;
-    }
-  }
-  list->count = SplitTextChars(text, bytes, FontTextScheme(font), list->chars, std::max(bytes, 1));
-
   // The batch: each character not cached yet, once, up to the capacity.
-  TextChar fixedBatch[CHAR_LIST_FIXED];
-  TextChar* batch = fixedBatch;
-  if (list->count > CHAR_LIST_FIXED) {
-    batch = static_cast<TextChar*>(MEM_ALLOC(sizeof(TextChar) * static_cast<size_t>(list->count)));
-    if (batch == nullptr) {
-      ReleaseCharList(list);
-      return -1;
-    }
+  char32_t fixedBatch[256];
+  char32_t* batch = fixedBatch;
+  if (count > 256) {
+    batch = static_cast<char32_t*>(MEM_ALLOC(sizeof(char32_t) * static_cast<size_t>(count)));
+    if (batch == nullptr) return -1;
   }
   int batchCount = 0;
-  for (int i = 0; i < list->count && batchCount < font->capacity; ++i) {
-    GlyphTableEntry& entry = font->table[GlyphTableIndex(list->chars[i])];
-    if (entry.cached != 0) continue;
-    entry.cached = 2;
-    batch[batchCount++] = list->chars[i];
+  for (int i = 0; i < count && batchCount < font->capacity; ++i) {
+    const char32_t c = points[i];
+    if (c < static_cast<char32_t>(GLYPH_TABLE_SIZE) && font->table[c].cached == 1) continue;
+    if (c == '\n') continue;
+    GlyphTableEntry* entry = TakeGlyphEntry(font, c);
+    if (entry->cached != 0) continue;
+    entry->cached = 2;
+    batch[batchCount++] = c;
   }
-  for (int i = 0; i < batchCount; ++i) font->table[GlyphTableIndex(batch[i])].cached = 0;
+  for (int i = 0; i < batchCount; ++i) {
+    GlyphTableEntry* entry = FindGlyphEntry(font, batch[i]);
+    if (entry != nullptr && entry->cached == 2) entry->cached = 0;
+  }
   if (batchCount > 0) RenderGlyphs(font, batchCount, batch);
   if (batch != fixedBatch) MemFree(batch);
   return 0;

@@ -1,6 +1,7 @@
 // DrawTextWithFont, DrawFormattedTextWithFont and MeasureOrDrawText.
 #include "engine/font/text_draw.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 
@@ -12,6 +13,8 @@
 #include "engine/font/font_handle.h"
 #include "engine/font/glyph_cache.h"
 #include "engine/font/glyph_render.h"
+#include "engine/font/kerning.h"
+#include "engine/font/text_code_points.h"
 #include "engine/font/text_format.h"
 #include "engine/graphics/draw_picture.h"
 #include "engine/graphics/draw_state.h"
@@ -101,19 +104,38 @@ struct GlyphDraw {
   bool hasEdge;
 };
 
+// The brightness and blend picture of the caller, put back after a text's
+// glyphs were drawn (without a blend picture, in their own colours).
+struct GlyphDrawScope {
+  uint32_t brightness;
+  int blend;
+  int blendParams[2];
+  bool active;
+  explicit GlyphDrawScope(bool drawing) : active(drawing) {
+    if (!active) return;
+    const DrawStateRecord& s = DrawState();
+    brightness = static_cast<uint32_t>(s.brightnessRed << 16 | s.brightnessGreen << 8 | s.brightnessBlue);
+    blend = s.blendImage;
+    blendParams[0] = s.blendImageParams[0];
+    blendParams[1] = s.blendImageParams[1];
+    SetBlendImage(-1, 0, 0);
+  }
+  GlyphDrawScope(const GlyphDrawScope&) = delete;
+  GlyphDrawScope& operator=(const GlyphDrawScope&) = delete;
+  ~GlyphDrawScope() {
+    if (!active) return;
+    SetBlendImage(blend, blendParams[0], blendParams[1]);
+    SetDrawBrightnessPacked(brightness);
+  }
+};
+
 // One glyph: the edge rectangle in the edge colour, then the body in the
-// text colour, with the brightness and blend picture put back afterwards.
+// text colour (inside a GlyphDrawScope).
 void DrawGlyph(const GlyphDraw& d, const GlyphSlot& slot, int x, int y, const GlyphTransform* transform) {
   const FontRecord* font = d.font;
   const int column = font->cellsPerColumn > 0 ? slot.cell / font->cellsPerColumn : 0;
   const int row = font->cellsPerColumn > 0 ? slot.cell % font->cellsPerColumn : 0;
   const int srcX = column * font->cellWidth + 1, srcY = row * font->cellWidth + 1;
-  DrawStateRecord& s = DrawState();
-  const uint32_t savedBrightness =
-      static_cast<uint32_t>(s.brightnessRed << 16 | s.brightnessGreen << 8 | s.brightnessBlue);
-  const int savedBlend = s.blendImage;
-  const int savedBlendParams[2] = {s.blendImageParams[0], s.blendImageParams[1]};
-  SetBlendImage(-1, 0, 0);
   auto draw = [&](int image) {
     if (transform) {
       DrawRectTransformed(image, srcX, srcY, slot.width, slot.height, *transform);
@@ -127,8 +149,6 @@ void DrawGlyph(const GlyphDraw& d, const GlyphSlot& slot, int x, int y, const Gl
   }
   SetDrawBrightness(d.text.r, d.text.g, d.text.b);
   draw(font->cacheTexture);
-  SetBlendImage(savedBlend, savedBlendParams[0], savedBlendParams[1]);
-  SetDrawBrightnessPacked(savedBrightness);
 }
 
 // Vertical glyphs are clipped to their own turned rectangle.
@@ -150,7 +170,8 @@ void DrawVerticalGlyph(const GlyphDraw& d, const GlyphSlot& slot, const GlyphTra
 
 struct TextCall {
   int x, y;
-  const char* text;
+  const char32_t* points;
+  int count;
   unsigned color, edgeColor;
   int fontHandle;
   int vertical;
@@ -158,20 +179,22 @@ struct TextCall {
 
 int RunTextCall(void* context) {
   const auto* c = static_cast<const TextCall*>(context);
-  return MeasureOrDrawText(1, c->x, c->y, 0, 1.0, 1.0, c->text, c->color, nullptr, nullptr, c->fontHandle, c->edgeColor,
-                           -1, c->vertical, nullptr);
+  return MeasureOrDrawCodePoints(1, c->x, c->y, 1.0, 1.0, c->points, c->count, c->color, c->fontHandle, c->edgeColor,
+                                 c->vertical, nullptr);
+}
+
+int LineCount(const char32_t* points, int count) {
+  int lines = 1;
+  for (int i = 0; i < count; ++i) lines += points[i] == '\n';
+  return lines;
 }
 
 }  // namespace
 
-int MeasureOrDrawText(int draw, int x, int y, int scaled, double scaleX, double scaleY, const char* text,
-                      unsigned color, void* memoryTarget, const RECT* clip, int fontHandle, unsigned edgeColor,
-                      int length, int vertical, TextSize* sizeOut) {
-  (void)memoryTarget;
-  (void)clip;
+int MeasureOrDrawCodePoints(int draw, int x, int y, double scaleX, double scaleY, const char32_t* points, int count,
+                            unsigned color, int fontHandle, unsigned edgeColor, int vertical, TextSize* sizeOut) {
   FontRecord* font = LookupFont(fontHandle);
   if (font == nullptr) return -1;
-  if (!scaled) scaleX = scaleY = 1.0;
   const bool stretched = scaleX != 1.0 || scaleY != 1.0;
   // The leading added at creation sits above the body: start half of it earlier.
   if (vertical) {
@@ -179,46 +202,131 @@ int MeasureOrDrawText(int draw, int x, int y, int scaled, double scaleX, double 
   } else {
     y -= static_cast<int>(font->topOffset * scaleY / 2);
   }
+  if (points == nullptr || count <= 0) return 0;
   GlyphDraw d = {font, Brightened(color), Brightened(edgeColor), FontTypeHasEdge(font->fontType)};
-  if (text == nullptr || text[0] == 0 || length == 0) return 0;
 
-  CharList list;
-  if (PrepareGlyphs(length, text, fontHandle, &list) != 0) return -1;
+  if (PrepareGlyphs(font, points, count) != 0) return -1;
   const bool drawing = draw && font->useTexture && DeviceHardwareActive();
-  double pen = 0.0;
-  for (int i = 0; i < list.count; ++i) {
-    const TextChar& c = list.chars[i];
-    const GlyphTableEntry& entry = font->table[GlyphTableIndex(c)];
-    const GlyphSlot* slot = entry.cached == 1 ? entry.slot : nullptr;
-    if (slot == nullptr) slot = RenderGlyphs(font, 1, &c);  // evicted by the batch
-    if (slot == nullptr) {
-      ReleaseCharList(&list);
-      return LogWrite(TEXT_CACHE_FAILED);
+  GlyphDrawScope scope(drawing);
+  const double lineStep = font->cellHeight * scaleY;
+  const double penScale = vertical ? scaleY : scaleX;
+  double pen = 0.0, longest = 0.0;
+  int line = 0;
+  char32_t previous = 0;
+  for (int i = 0; i < count; ++i) {
+    char32_t c = points[i];
+    if (c == '\n') {
+      longest = std::max(longest, pen);
+      pen = 0.0;
+      ++line;
+      previous = 0;
+      continue;
     }
-    const bool blank = IsSpaceChar(c) || (slot->width == 0 && slot->height == 0);
+    const GlyphSlot* slot = CachedGlyph(font, c);
+    if (slot == nullptr) slot = RenderGlyphs(font, 1, &c);  // evicted by the batch
+    if (slot == nullptr) return LogWrite(TEXT_CACHE_FAILED);
+    if (previous != 0 && !vertical && font->kerningCount > 0) pen += KerningBetween(font, previous, c) * scaleX;
+    previous = c;
+    const bool blank = IsSpaceCode(c) || (slot->width == 0 && slot->height == 0);
     if (drawing && !blank) {
       const int penStep = static_cast<int>(pen);
+      const int lineShift = static_cast<int>(line * lineStep);
       if (vertical) {
-        const GlyphTransform t = {static_cast<double>(x) + font->cellHeight * scaleY - slot->yOffset * scaleY,
-                                  static_cast<double>(y) + pen + slot->xOffset * scaleX, scaleX, scaleY, true};
+        const GlyphTransform t = {
+            static_cast<double>(x - lineShift) + font->cellHeight * scaleY - slot->yOffset * scaleY,
+            static_cast<double>(y) + pen + slot->xOffset * scaleX, scaleX, scaleY, true};
         DrawVerticalGlyph(d, *slot, t);
       } else if (stretched) {
         const GlyphTransform t = {static_cast<double>(x) + pen + slot->xOffset * scaleX,
-                                  static_cast<double>(y) + slot->yOffset * scaleY, scaleX, scaleY, false};
+                                  static_cast<double>(y + lineShift) + slot->yOffset * scaleY, scaleX, scaleY, false};
         DrawGlyph(d, *slot, 0, 0, &t);
       } else {
-        DrawGlyph(d, *slot, x + penStep + slot->xOffset, y + slot->yOffset, nullptr);
+        DrawGlyph(d, *slot, x + penStep + slot->xOffset, y + lineShift + slot->yOffset, nullptr);
       }
     }
-    pen += (slot->advance + font->glyphSpacing) * (vertical ? scaleY : scaleX);
+    pen += (slot->advance + font->glyphSpacing) * penScale;
   }
-  ReleaseCharList(&list);
-  const int advance = static_cast<int>(pen);
+  longest = std::max(longest, pen);
+  const int advance = static_cast<int>(longest);
   if (sizeOut) {
-    const int line = static_cast<int>(font->cellHeight * (vertical ? scaleX : scaleY));
-    *sizeOut = vertical ? TextSize{line, advance} : TextSize{advance, line};
+    const int lines = static_cast<int>(font->cellHeight * (vertical ? scaleX : scaleY) + line * lineStep);
+    *sizeOut = vertical ? TextSize{lines, advance} : TextSize{advance, lines};
   }
   return advance;
+}
+
+int MeasureOrDrawText(int draw, int x, int y, int scaled, double scaleX, double scaleY, const char* text,
+                      unsigned color, void* memoryTarget, const RECT* clip, int fontHandle, unsigned edgeColor,
+                      int length, int vertical, TextSize* sizeOut) {
+  (void)memoryTarget;
+  (void)clip;
+  const FontRecord* font = LookupFont(fontHandle);
+  if (font == nullptr) return -1;
+  if (!scaled) scaleX = scaleY = 1.0;
+  if (text == nullptr || text[0] == 0 || length == 0) return 0;
+  GameTextRun run(text, length, FontTextCodePage(font), FontTextScheme(font));
+  if (!run.ok) return -1;
+  return MeasureOrDrawCodePoints(draw, x, y, scaleX, scaleY, run.points, run.count, color, fontHandle, edgeColor,
+                                 vertical, sizeOut);
+}
+
+int DrawCodePointsAt(int x, int y, const char32_t* points, int count, unsigned color, int fontHandle,
+                     unsigned edgeColor, int vertical) {
+  FontRecord* font = LookupFont(fontHandle);
+  if (font == nullptr) return LogWrite(TEXT_BAD_HANDLE);
+  if (count <= 0 || DrawState().drawingSuspended) return 0;
+  if (!font->useTexture) {
+    // The memory strip feeds a software renderer this engine does not have:
+    // the glyphs are cached, nothing is drawn.
+    MeasureOrDrawCodePoints(0, x, y, 1.0, 1.0, points, count, color, fontHandle, edgeColor, vertical, nullptr);
+    return 0;
+  }
+  if (GlyphTextureLost(font) && CreateGlyphTexture(font) != 0) return -1;
+
+  TextCall call = {x, y, points, count, color, edgeColor, fontHandle, vertical};
+  if (SubtractEmulated()) {
+    // The rectangle the text can cover, from the start to the draw area's edge.
+    const ClipArea& area = DrawState().clipArea;
+    const int h = font->topOffset / 2;
+    const int more = (LineCount(points, count) - 1) * font->cellHeight;
+    if (vertical) {
+      if (y >= area.bottom) return 0;
+      DrawWithSubtractEmulation(x + h - more, y, x + h + font->size + 3, area.bottom, RunTextCall, &call);
+    } else {
+      if (x >= area.right) return 0;
+      DrawWithSubtractEmulation(x, y - h, area.right, y - h + more + font->size + 3, RunTextCall, &call);
+    }
+    return 0;
+  }
+  RunTextCall(&call);
+  return 0;
+}
+
+int CharacterAdvance(int fontHandle, char32_t c) {
+  FontRecord* font = LookupFont(fontHandle);
+  if (font == nullptr) return -1;
+  const GlyphSlot* slot = CachedGlyph(font, c);
+  if (slot == nullptr) slot = RenderGlyphs(font, 1, &c);
+  if (slot == nullptr) return -1;
+  return slot->advance + font->glyphSpacing;
+}
+
+int CharacterKerning(int fontHandle, char32_t left, char32_t right) {
+  const FontRecord* font = LookupFont(fontHandle);
+  return font != nullptr ? KerningBetween(font, left, right) : 0;
+}
+
+int FontLineHeight(int fontHandle) {
+  const FontRecord* font = LookupFont(fontHandle);
+  return font != nullptr ? font->cellHeight : -1;
+}
+
+int CreateCompanionFont(int fontHandle, int size) {
+  const FontRecord* font = LookupFont(fontHandle);
+  if (font == nullptr || size < 1 || size > MAX_FONT_SIZE) return -1;
+  char face[FONT_FACE_BYTES];
+  lstrcpynA(face, font->faceName, FONT_FACE_BYTES);
+  return MakeFontHandle(face, size, font->thickness, font->fontType, font->charSet, font->edgeSize, font->italic, -1);
 }
 
 }  // namespace mirel
@@ -232,34 +340,11 @@ int DrawTextWithFont(int x, int y, const char* text, unsigned int color, int fon
   if (text == nullptr) return -1;
   if (text[0] == 0 || DrawState().drawingSuspended) return 0;
   if (MainWindowHandle() != nullptr) ActiveWait();
-  FontRecord* font = LookupFont(fontHandle);  // the wait runs the pump
+  const FontRecord* font = LookupFont(fontHandle);  // the wait runs the pump
   if (font == nullptr) return LogWrite(TEXT_BAD_HANDLE);
-
-  if (!font->useTexture) {
-    // The memory strip feeds a software renderer this engine does not have:
-    // the glyphs are cached, nothing is drawn.
-    MeasureOrDrawText(0, x, y, 0, 1.0, 1.0, text, color, nullptr, nullptr, fontHandle, edgeColor, -1, vertical,
-                      nullptr);
-    return 0;
-  }
-  if (GlyphTextureLost(font) && CreateGlyphTexture(font) != 0) return -1;
-
-  TextCall call = {x, y, text, color, edgeColor, fontHandle, vertical};
-  if (SubtractEmulated()) {
-    // The rectangle the text can cover, from the start to the draw area's edge.
-    const ClipArea& area = DrawState().clipArea;
-    const int h = font->topOffset / 2;
-    if (vertical) {
-      if (y >= area.bottom) return 0;
-      DrawWithSubtractEmulation(x + h, y, x + h + font->size + 3, area.bottom, RunTextCall, &call);
-    } else {
-      if (x >= area.right) return 0;
-      DrawWithSubtractEmulation(x, y - h, area.right, y - h + font->size + 3, RunTextCall, &call);
-    }
-    return 0;
-  }
-  RunTextCall(&call);
-  return 0;
+  GameTextRun run(text, -1, FontTextCodePage(font), FontTextScheme(font));
+  if (!run.ok) return -1;
+  return DrawCodePointsAt(x, y, run.points, run.count, color, fontHandle, edgeColor, vertical);
 }
 
 int DrawFormattedTextWithFont(int x, int y, unsigned int color, int fontHandle, const char* format, ...) {

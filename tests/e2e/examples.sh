@@ -28,6 +28,7 @@ table=(
   "async_loading 100 async loading example: every picture loaded"
   "transition 100 [[:space:]]*transition example: scenes drawn again after a new device"
   "first_game 100"
+  "save_load 100 save/load example: saved the state and read it back"
 )
 
 # The box blanked in both pictures before they are compared: the bench's

@@ -35,7 +35,9 @@ pack|--version N
 list|--key STRING
 unpack|--key STRING
 image|--out OUT.bmp
+image|--key STRING
 sound|--out OUT.wav
+sound|--key STRING
 TABLE
 
 run_tool frobnicate

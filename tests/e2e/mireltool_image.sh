@@ -79,6 +79,21 @@ err=$(run_tool image missing.png 2>&1 >/dev/null) || status=$?
 [ "$status" = 1 ] || fail "missing.png: exit $status"
 grep -qF "cannot be opened" <<<"$err" || fail "missing.png: $err"
 
+# A picture inside an archive packed with a key: found with that key only.
+mkdir -p pics
+cp rgba.png pics/rgba.png
+run_tool pack pics pics.MRA --key "secret key" >/dev/null || fail "pack pics: exit $?"
+rm -r pics
+for key in "" "wrong key"; do
+  status=0
+  err=$(run_tool image 'pics\rgba.png' ${key:+--key "$key"} 2>&1 >/dev/null) || status=$?
+  [ "$status" = 1 ] || fail "archive without its key ('$key'): exit $status"
+  grep -qF "cannot be opened" <<<"$err" || fail "archive without its key ('$key'): $err"
+done
+out=$(run_tool image 'pics\rgba.png' --key "secret key" --out keyed.bmp) || fail "archive with its key: exit $?"
+grep -qF "size: 3 x 2" <<<"$out" || fail "archive with its key: $out"
+cmp -s keyed.bmp rgba.bmp || fail "the picture read from the archive differs from the one read from the disk"
+
 status=0
 run_tool image >/dev/null 2>&1 || status=$?
 [ "$status" = 2 ] || fail "no file: exit $status"

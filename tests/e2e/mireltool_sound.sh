@@ -76,6 +76,22 @@ assert a.getparams()[:3] == b.getparams()[:3]
 assert a.readframes(a.getnframes()) == b.readframes(b.getnframes())
 PY
 
+# The shout inside an archive packed with a key: found with that key only,
+# and the same sound as from the disk.
+mkdir -p voices
+cp shout.wav voices/shout.wav
+run_tool pack voices voices.MRA --key "secret key" >/dev/null || fail "pack voices: exit $?"
+rm -r voices
+for key in "" "wrong key"; do
+  status=0
+  out=$(run_tool sound 'voices\shout.wav' ${key:+--key "$key"} 2>&1) || status=$?
+  [ "$status" = 1 ] || fail "archive without its key ('$key'): exit $status"
+  grep -qF "cannot be opened" <<<"$out" || fail "archive without its key ('$key'): $out"
+done
+out=$(run_tool sound 'voices\shout.wav' --key "secret key" --out keyed.wav) || fail "archive with its key: exit $?"
+expect_lines "$out" "decoder: WAV PCM"
+cmp -s keyed.wav shout-out.wav || fail "the sound read from the archive differs from the one read from the disk"
+
 # Failures carry their reason and exit 1; bad usage exits 2.
 printf 'not a sound at all' > junk.wav
 set +e

@@ -13,6 +13,7 @@
 
 #include "engine/core/code_page_scheme.h"
 #include "engine/font/font_handle.h"
+#include "engine/font/glyph_cache.h"
 #include "engine/font/glyph_render.h"
 #include "tests/graphics/pixel_support.h"
 
@@ -30,10 +31,19 @@ inline std::vector<TextChar> CharsOf(const char* text) {
   return chars;
 }
 
+// The code point of a code page 932 character.
+inline char32_t CodeOf(const TextChar& c) {
+  const char bytes[2] = {static_cast<char>(c.lead), static_cast<char>(c.trail)};
+  wchar_t wide[2] = {0, 0};
+  return MultiByteToWideChar(932, 0, bytes, c.twoByte ? 2 : 1, wide, 2) == 1 ? wide[0] : 0xFFFD;
+}
+
 // The slot of a cached character, null when it is not cached.
 inline const GlyphSlot* SlotOf(const FontRecord* font, const TextChar& c) {
-  const GlyphTableEntry& entry = font->table[GlyphTableIndex(c)];
-  return entry.cached == 1 ? entry.slot : nullptr;
+  return CachedGlyph(font, CodeOf(c));
+}
+inline const GlyphSlot* SlotOf(const FontRecord* font, char32_t c) {
+  return CachedGlyph(font, c);
 }
 inline const GlyphSlot* SlotOf(const FontRecord* font, const char* character) {
   return SlotOf(font, CharsOf(character).at(0));

@@ -170,7 +170,7 @@ TEST(GlyphCache, TheWideGlyphCallGivesTheSameGlyphs) {
   Config().font.glyphCall = GLYPH_CALL_WIDE;
   Measure(wide.handle, text);
   Config().font.glyphCall = GLYPH_CALL_AUTO;
-  EXPECT_FALSE(GlyphCallIsWide(932));  // the tests run with code page 932
+  EXPECT_TRUE(GlyphCallIsWide(932));  // the wide call unless the narrow one is forced
   const FontRecord* a = narrow.record();
   const FontRecord* b = wide.record();
   for (const TextChar& c : CharsOf(text)) {

@@ -1143,6 +1143,83 @@ const Case kCases[] = {
        Expect("a picture of the second run draws", DrawImage(0, 0, again, 0), 0);
      }},
 
+    // -- Data files and saves ---------------------------------------------------
+    {"data files before start are refused", Needs::Nothing,
+     [] {
+       MakeFixtures();
+       int64_t size = 5;
+       char buffer[8];
+       int local = 0;
+       Expect("OpenDataFile", OpenDataFile(PICTURE), -1);
+       ExpectReason("OpenDataFile before start");
+       ExpectTrue("LoadDataFile gives null", LoadDataFile(PICTURE, &size) == nullptr);
+       Expect("LoadDataFile size", size, -1);
+       Expect("ListDataFolder", ListDataFolder(".", nullptr, nullptr), -1);
+       Expect("ReadDataFile", ReadDataFile(0, buffer, 8), -1);
+       Expect("SeekDataFile", SeekDataFile(0, 0, SEEK_FROM_START), -1);
+       Expect("TellDataFile", TellDataFile(0), -1);
+       Expect("GetDataFileSize", GetDataFileSize(0), -1);
+       Expect("CloseDataFile", CloseDataFile(0), -1);
+       Expect("FreeDataFile(null)", FreeDataFile(nullptr), -1);
+       Expect("FreeDataFile(not loaded)", FreeDataFile(&local), -1);
+       ExpectReason("FreeDataFile of memory it did not hand out");
+     }},
+    {"data files: null, bad handles, negative counts, extreme seeks", Needs::Engine,
+     [] {
+       char buffer[64];
+       Expect("OpenDataFile(null)", OpenDataFile(nullptr), -1);
+       Expect("OpenDataFile(missing)", OpenDataFile(MISSING), -1);
+       Expect("OpenDataFile(folder)", OpenDataFile(FOLDER), -1);
+       Expect("OpenDataFile(\"\")", OpenDataFile(""), -1);
+       ExpectTrue("LoadDataFile(null)", LoadDataFile(nullptr) == nullptr);
+       const int file = OpenDataFile(PICTURE);
+       ExpectTrue("OpenDataFile of a picture", file != -1);
+       Expect("ReadDataFile(null buffer)", ReadDataFile(file, nullptr, 8), -1);
+       Expect("ReadDataFile(INT_MIN)", ReadDataFile(file, buffer, INT_MIN), -1);
+       for (int64_t offset : {INT64_MIN, INT64_MAX, int64_t{-1}, int64_t{1} << 40}) {
+         Expect("SeekDataFile far outside", SeekDataFile(file, offset, SEEK_FROM_START), -1);
+         Expect("SeekDataFile far outside (current)", SeekDataFile(file, offset, SEEK_FROM_CURRENT), -1);
+       }
+       Expect("SeekDataFile(origin INT_MIN)", SeekDataFile(file, 0, INT_MIN), -1);
+       Expect("TellDataFile after refused seeks", TellDataFile(file), 0);
+       for (int bad : {-1, 0, INT_MIN, INT_MAX, file ^ 1}) {
+         Expect("ReadDataFile(bad handle)", ReadDataFile(bad, buffer, 8), -1);
+         Expect("CloseDataFile(bad handle)", CloseDataFile(bad), -1);
+       }
+       Expect("ListDataFolder(null)", ListDataFolder(nullptr, nullptr, nullptr), -1);
+       Expect("ListDataFolder(missing)", ListDataFolder(MISSING, nullptr, nullptr), -1);
+       Expect("CloseDataFile", CloseDataFile(file), 0);
+       Expect("CloseDataFile twice", CloseDataFile(file), -1);
+       const int left = OpenDataFile(PICTURE);  // left open for ShutdownEngine
+       ExpectTrue("a second open", left != -1);
+     }},
+    {"saves: bad names, null data, sizes out of range", Needs::Nothing,
+     [] {
+       char folder[MAX_SAVE_FOLDER_BYTES];
+       const char data[4] = {1, 2, 3, 4};
+       Expect("GetSaveFolder before the identity", GetSaveFolder(folder, sizeof(folder)), -1);
+       Expect("WriteSaveFile before the identity", WriteSaveFile("a", data, 4), -1);
+       Expect("SetGameIdentity(null, null)", SetGameIdentity(nullptr, nullptr), -1);
+       Expect("SetGameIdentity(\"..\")", SetGameIdentity("..", "game"), -1);
+       Expect("SetGameIdentity(separators)", SetGameIdentity("a\\b", "c/d"), -1);
+       Expect("SetGameIdentity", SetGameIdentity("Mirel Tests", "Hostile"), 0);
+       Expect("GetSaveFolder(null)", GetSaveFolder(nullptr, 100), -1);
+       Expect("GetSaveFolder(INT_MIN bytes)", GetSaveFolder(folder, INT_MIN), -1);
+       Expect("GetSaveFolder(1 byte)", GetSaveFolder(folder, 1), -1);
+       Expect("WriteSaveFile(null name)", WriteSaveFile(nullptr, data, 4), -1);
+       Expect("WriteSaveFile(null data)", WriteSaveFile("a", nullptr, 4), -1);
+       Expect("WriteSaveFile(INT_MIN)", WriteSaveFile("a", data, INT_MIN), -1);
+       Expect("WriteSaveFile(INT_MAX)", WriteSaveFile("a", data, INT_MAX), -1);
+       Expect("WriteSaveFile(\"..\\x\")", WriteSaveFile("..\\x", data, 4), -1);
+       ExpectTrue("LoadSaveFile(null)", LoadSaveFile(nullptr, nullptr) == nullptr);
+       Expect("GetSaveFileStatus(null)", GetSaveFileStatus(nullptr), -1);
+       Expect("WriteSaveFile", WriteSaveFile("a", data, 4), 0);
+       int bytes = 0;
+       void* loaded = LoadSaveFile("a", &bytes);
+       Expect("LoadSaveFile bytes", bytes, 4);
+       Expect("FreeDataFile", FreeDataFile(loaded), 0);
+       Expect("FreeDataFile twice", FreeDataFile(loaded), -1);
+     }},
 };  // namespace
 
 constexpr int CASE_COUNT = static_cast<int>(sizeof(kCases) / sizeof(kCases[0]));

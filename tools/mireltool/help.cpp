@@ -29,20 +29,24 @@ const CommandHelp kHelp[] = {
      "Options:\n"
      "  --key STRING   the key the archive was packed with\n",
      "mireltool unpack picture.mra out --key secret"},
-    {"image", "image FILE [--out OUT.bmp]", "decode a picture, print its size and layout",
+    {"image", "image FILE [--out OUT.bmp] [--key STRING]", "decode a picture, print its size and layout",
      "Loads a picture (BMP, JPEG, PNG, TGA, DDS) as the engine does, through its\n"
      "file layer (a path inside an archive works too), and prints its size, pixel\n"
      "layout, colour masks and mip levels.\n"
      "Options:\n"
-     "  --out OUT.bmp  also write the decoded pixels as a 32-bit BMP with alpha\n",
-     "mireltool image file\\picture\\player.png --out player.bmp"},
-    {"sound", "sound FILE [--out OUT.wav]", "decode a sound, print its format and length",
+     "  --out OUT.bmp  also write the decoded pixels as a 32-bit BMP with alpha\n"
+     "  --key STRING   the key of the archive the file is read from (as the game's\n"
+     "                 SetArchiveKey)\n",
+     "mireltool image file\\picture\\player.png --out player.bmp --key secret"},
+    {"sound", "sound FILE [--out OUT.wav] [--key STRING]", "decode a sound, print its format and length",
      "Decodes a sound (WAV, Ogg Vorbis, MP3) as the engine does, through its file\n"
      "layer (a path inside an archive works too), and prints the decoder, the PCM\n"
      "format and the length in samples.\n"
      "Options:\n"
-     "  --out OUT.wav  also write the decoded sound as a WAV file\n",
-     "mireltool sound file\\music\\fire8.mp3 --out fire8.wav"},
+     "  --out OUT.wav  also write the decoded sound as a WAV file\n"
+     "  --key STRING   the key of the archive the file is read from (as the game's\n"
+     "                 SetArchiveKey)\n",
+     "mireltool sound file\\music\\fire8.mp3 --out fire8.wav --key secret"},
 };
 
 }  // namespace

@@ -1,4 +1,4 @@
-// mireltool image FILE [--out OUT.bmp]
+// mireltool image FILE [--out OUT.bmp] [--key STRING]
 //
 // Loads a picture through the engine's own decoder chain (and file layer, so
 // a path inside an archive works too) and prints its size and layout; with
@@ -17,6 +17,7 @@
 #include "engine/file/file_layer.h"
 #include "engine/image/convert_image.h"
 #include "engine/image/image_load.h"
+#include "tools/mireltool/key_option.h"
 #include "tools/mireltool/tool_arguments.h"
 #include "tools/mireltool/tool_files.h"
 
@@ -24,7 +25,7 @@ using namespace mirel;
 
 namespace {
 
-const char* const USAGE = "usage: mireltool image FILE [--out OUT.bmp]\n";
+const char* const USAGE = "usage: mireltool image FILE [--out OUT.bmp] [--key STRING]\n";
 
 std::string Hex(uint32_t v) {
   char text[16];
@@ -138,7 +139,7 @@ bool FileOpens(const char* path) {
 
 int RunImage(const ToolArguments& arguments) {
   ParsedArguments parsed;
-  if (!ParseArguments(arguments, {L"out"}, 1, &parsed)) {
+  if (!ParseArguments(arguments, {L"out", L"key"}, 1, &parsed)) {
     PrintError(USAGE);
     return 2;
   }
@@ -148,6 +149,7 @@ int RunImage(const ToolArguments& arguments) {
     PrintError("mireltool image: the path has characters outside code page 932\n");
     return 2;
   }
+  if (!UseKeyOption(parsed, "image")) return 2;
   std::string shownPath = WideToUtf8(widePath);
   if (!FileOpens(path.c_str())) {
     PrintError("mireltool image: " + shownPath + ": the file cannot be opened (not on disk or in an archive)\n");

@@ -1,4 +1,4 @@
-// mireltool sound FILE [--out OUT.wav]
+// mireltool sound FILE [--out OUT.wav] [--key STRING]
 //
 // Decodes a sound through the engine's own decoders (and file layer, so a
 // path inside an archive works too), prints the decoder, the PCM format and
@@ -15,6 +15,7 @@
 #include "engine/file/file_layer.h"
 #include "engine/file/streams.h"
 #include "engine/sound/decoder.h"
+#include "tools/mireltool/key_option.h"
 #include "tools/mireltool/tool_arguments.h"
 #include "tools/mireltool/tool_files.h"
 
@@ -22,7 +23,7 @@ using namespace mirel;
 
 namespace {
 
-const char* const USAGE = "usage: mireltool sound FILE [--out OUT.wav]\n";
+const char* const USAGE = "usage: mireltool sound FILE [--out OUT.wav] [--key STRING]\n";
 
 std::string DecoderName(const SoundDecoder& decoder) {
   switch (decoder.type) {
@@ -79,7 +80,7 @@ bool WriteDecoded(SoundDecoder* decoder, const std::wstring& out) {
 
 int RunSound(const ToolArguments& arguments) {
   ParsedArguments parsed;
-  if (!ParseArguments(arguments, {L"out"}, 1, &parsed)) {
+  if (!ParseArguments(arguments, {L"out", L"key"}, 1, &parsed)) {
     PrintError(USAGE);
     return 2;
   }
@@ -89,6 +90,7 @@ int RunSound(const ToolArguments& arguments) {
     PrintError("mireltool sound: the path has characters outside code page 932\n");
     return 2;
   }
+  if (!UseKeyOption(parsed, "sound")) return 2;
   std::string shownPath = WideToUtf8(widePath);
   FileHandle file = FileFunctions().Open(path.c_str(), 0, 1, 0);
   if (file == 0) {
