@@ -1,12 +1,14 @@
 // The archive section of mirelbench: DecompressBlock throughput and the
 // block format's compression ratio on the game's data and on a large text
 // (the project's own sources), next to zlib's inflate on the same data and
-// against LZ4's decoder on the text; and what opening a file that lies in no
+// against LZ4's decoder on the text; CompressBlock's packing speed and ratio
+// beside LZ4's high-compression and fast modes; and what opening a file that lies in no
 // archive costs per folder level of its path. BenchArchive is called from
 // mirelbench.cpp's main.
 #include <windows.h>
 
 #include <lz4.h>
+#include <lz4hc.h>
 #include <zlib.h>
 
 #include <cstdio>
@@ -184,6 +186,61 @@ void CompareWithLz4(const std::vector<uint8_t>& text) {
       kLz4Goal, ratio >= kLz4Goal ? "met" : "NOT MET", ok ? "" : " (A DECODE FAILED)");
 }
 
+// The thread's own processor time in seconds: packing is timed by it, so
+// the machine's other work does not count against any packer.
+double ThreadSeconds() {
+  FILETIME created, exited, kernel, user;
+  GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user);
+  auto seconds = [](const FILETIME& t) {
+    return static_cast<double>((static_cast<uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime) * 1e-7;
+  };
+  return seconds(kernel) + seconds(user);
+}
+
+// Packing MB/s (of input, by the thread's processor time, best of three)
+// and stored percent for CompressBlock beside LZ4's high-compression mode at
+// its default level and its fast mode, each checked by its own decoder.
+void ComparePackers(const char* label, const std::vector<uint8_t>& data) {
+  constexpr double kPackGoal = 20.0;
+  if (data.empty() || data.size() > static_cast<size_t>(LZ4_MAX_INPUT_SIZE)) {
+    printf("archive packing (%s): no data found\n", label);
+    return;
+  }
+  const int size = static_cast<int>(data.size());
+  const char* source = reinterpret_cast<const char*>(data.data());
+  std::vector<uint8_t> out(data.size());
+  std::vector<uint8_t> block;
+  std::vector<char> hc(static_cast<size_t>(LZ4_compressBound(size))), fast(hc.size());
+  int hcSize = 0, fastSize = 0;
+  auto best = [&](auto pack) {
+    double speed = 0;
+    for (int trial = 0; trial < 3; ++trial) {
+      double start = ThreadSeconds();
+      int rounds = 0;
+      do {
+        pack();
+        ++rounds;
+      } while (ThreadSeconds() - start < 0.3);
+      speed = std::max(speed, static_cast<double>(data.size()) * rounds / (ThreadSeconds() - start) / 1e6);
+    }
+    return speed;
+  };
+  double ours = best([&] { block = CompressBlock(data.data(), data.size()); });
+  double hcSpeed = best(
+      [&] { hcSize = LZ4_compress_HC(source, hc.data(), size, static_cast<int>(hc.size()), LZ4HC_CLEVEL_DEFAULT); });
+  double fastSpeed =
+      best([&] { fastSize = LZ4_compress_default(source, fast.data(), size, static_cast<int>(fast.size())); });
+  bool ok = DecompressBlock(block.data(), out.data()) == size && out == data;
+  ok &= LZ4_decompress_safe(hc.data(), reinterpret_cast<char*>(out.data()), hcSize, size) == size && out == data;
+  ok &= LZ4_decompress_safe(fast.data(), reinterpret_cast<char*>(out.data()), fastSize, size) == size && out == data;
+  printf(
+      "archive packing (%s, %.2f MB): CompressBlock %.1f MB/s stored %.2f%%; LZ4_compress_HC level %d %.1f MB/s stored "
+      "%.2f%%; LZ4 fast %.1f MB/s stored %.2f%%; goal >= %.0f MB/s: %s%s\n",
+      label, data.size() / 1e6, ours, 100.0 * block.size() / data.size(), LZ4HC_CLEVEL_DEFAULT, hcSpeed,
+      100.0 * hcSize / data.size(), fastSpeed, 100.0 * fastSize / data.size(), kPackGoal,
+      ours >= kPackGoal ? "met" : "NOT MET", ok ? "" : " (A DECODE FAILED)");
+}
+
 // FileOpen + FileClose of a file that lies in no archive, next to the plain
 // disk open of the same file, with 1, 4 and 10 folders below the working
 // folder. The goal: the archive lookup adds at most kLevelGoalUs per folder
@@ -265,6 +322,16 @@ void BenchArchive() {
   CompareDecoders("game data in file/", game);
   CompareDecoders("the project's sources as one text", text);
   if (!text.empty()) CompareWithLz4(text[0]);
+  if (!text.empty()) ComparePackers("the project's sources as one text", text[0]);
+  // A binary mix: the game's data (pictures and sound, mostly packed already)
+  // and this program itself.
+  std::vector<uint8_t> binary;
+  for (const std::vector<uint8_t>& file : game) binary.insert(binary.end(), file.begin(), file.end());
+  wchar_t self[MAX_PATH];
+  DWORD selfLength = GetModuleFileNameW(nullptr, self, MAX_PATH);
+  std::vector<uint8_t> program = ReadFileBytes(std::wstring(self, selfLength));
+  binary.insert(binary.end(), program.begin(), program.end());
+  ComparePackers("game data and mirelbench.exe", binary);
   BenchOpenDepth();
   ArchiveSweep();
 }

@@ -85,9 +85,17 @@ SRC
   fi
 }
 
+# A cache built before LZ4's high-compression part was added lacks lz4hc.
+deps_ready() { [ -f "$DEPS_PREFIX/.complete" ] && [ -f "$DEPS_PREFIX/include/lz4hc.h" ]; }
+
 build_deps() {
-  if [ -f "$DEPS_PREFIX/.complete" ]; then return; fi
+  if deps_ready; then return; fi
   ensure_deb_src
+  if [ -f "$DEPS_PREFIX/.complete" ]; then
+    log "adding LZ4's high-compression part to $DEPS_PREFIX"
+    bash "$MIREL_ROOT/tools/setup/build-deps.sh" lz4
+    return
+  fi
   log "building the libraries into $DEPS_PREFIX"
   bash "$MIREL_ROOT/tools/setup/build-deps.sh"
 }
@@ -96,7 +104,7 @@ build_deps() {
 uses_project_prefix() { [ "$WINEPREFIX" = "$MIREL_WINEPREFIX" ]; }
 
 build_ready() {
-  [ -z "$(missing_packages "${BUILD_PACKAGES[@]}")" ] && [ -f "$DEPS_PREFIX/.complete" ]
+  [ -z "$(missing_packages "${BUILD_PACKAGES[@]}")" ] && deps_ready
 }
 
 run_ready() {
