@@ -6,7 +6,7 @@
 # 932 execution character set). They are built into examples/ of the build
 # folder, beside a copy of their data (file/) and the archive that
 # example_archive reads.
-set(MIREL_EXAMPLES sprites text input sound archive sprite_bench window_modes async_loading transition first_game save_load)
+set(MIREL_EXAMPLES sprites text input sound archive sprite_bench window_modes async_loading transition first_game save_load story)
 set(MIREL_EXAMPLES_DIR ${CMAKE_BINARY_DIR}/examples)
 
 # The examples' data: the game's own pictures and sounds under short names.
@@ -50,7 +50,25 @@ add_custom_command(
           ${CMAKE_SOURCE_DIR}/file/picture/choco_a.png
   COMMENT "Packing the archive of example_archive"
   VERBATIM)
-add_custom_target(example_data DEPENDS ${MIREL_EXAMPLE_DATA} ${MIREL_EXAMPLES_DIR}/packed.MRA)
+# example_story reads story.MRA (a folder "story"): two font files, as a game
+# ships its own faces, and a background, packed with the story's key.
+set(MIREL_STORY_ARCHIVE_KEY "mirel-story-key")
+set(MIREL_STORY_FONT /usr/share/fonts/opentype/ipafont-gothic/ipagp.ttf)
+set(MIREL_STORY_LATIN_FONT /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf)
+set(MIREL_STORY_PACK_DIR ${CMAKE_BINARY_DIR}/generated/story_pack)
+add_custom_command(
+  OUTPUT ${MIREL_EXAMPLES_DIR}/story.MRA
+  COMMAND ${CMAKE_COMMAND} -E rm -rf ${MIREL_STORY_PACK_DIR}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${MIREL_STORY_PACK_DIR}
+  COMMAND ${CMAKE_COMMAND} -E copy ${MIREL_STORY_FONT} ${MIREL_STORY_PACK_DIR}/ipagp.ttf
+  COMMAND ${CMAKE_COMMAND} -E copy ${MIREL_STORY_LATIN_FONT} ${MIREL_STORY_PACK_DIR}/DejaVuSans.ttf
+  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/file/picture/back_mix.png ${MIREL_STORY_PACK_DIR}/background.png
+  COMMAND ${MIREL_FOLDERPACK} ${MIREL_STORY_PACK_DIR} ${MIREL_EXAMPLES_DIR}/story.MRA --key ${MIREL_STORY_ARCHIVE_KEY}
+  DEPENDS build_time_tools ${MIREL_FOLDERPACK} ${MIREL_STORY_FONT} ${MIREL_STORY_LATIN_FONT} ${CMAKE_SOURCE_DIR}/file/picture/back_mix.png
+  COMMENT "Packing the archive of example_story"
+  VERBATIM)
+add_custom_target(example_data DEPENDS ${MIREL_EXAMPLE_DATA} ${MIREL_EXAMPLES_DIR}/packed.MRA
+                                       ${MIREL_EXAMPLES_DIR}/story.MRA)
 
 foreach(name ${MIREL_EXAMPLES})
   add_executable(example_${name} WIN32 ${CMAKE_SOURCE_DIR}/examples/${name}.cpp)

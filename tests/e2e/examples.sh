@@ -29,6 +29,7 @@ table=(
   "transition 100 [[:space:]]*transition example: scenes drawn again after a new device"
   "first_game 100"
   "save_load 100 save/load example: saved the state and read it back"
+  "story 100 story example: font file and background read from story.MRA"
 )
 
 # The box blanked in both pictures before they are compared: the bench's
@@ -81,6 +82,7 @@ run_example() {
   else
     ln -s "$examples_dir/file" "$dir/file"
     ln -s "$examples_dir/packed.MRA" "$dir/packed.MRA"
+    ln -s "$examples_dir/story.MRA" "$dir/story.MRA"
   fi
   shot="$dir/shot.png"
   [ "$name" = input ] && pointer_to_middle
