@@ -117,15 +117,34 @@ struct Choice {
   int saving = 0;
 };
 
+// The tables outlive each call, one set per thread: mapping fresh pages for
+// every block would cost a block of a few MiB a fifth of its time in page
+// faults. The six-byte table is not cleared between calls: each bucket's
+// count of places kept says which of its slots hold this input's places.
+struct Tables {
+  std::vector<NearSlot> near;
+  std::vector<Slot> table;
+  std::vector<uint8_t> newest;  // each bucket's slot holding its newest place
+  std::vector<uint8_t> filled;  // each bucket's places kept, at most kWays
+};
+
+thread_local Tables threadTables;
+
 class Compressor {
  public:
   Compressor(const uint8_t* data, size_t size, const BlockCompressorSettings& settings)
       : data_(data), size_(static_cast<uint32_t>(size)), settings_(settings) {
     nearBits_ = TableBits(size_, kNearShift, 8, kNearBits);
     bucketBits_ = TableBits(size_, kBucketShift, 8, kBucketBits);
-    near_.assign(size_t{kNearWays} << nearBits_, NearSlot{0, kNoPosition});
-    table_.assign(size_t{kWays} << bucketBits_, Slot{kNoPosition, 0});
-    newest_.assign(size_t{1} << bucketBits_, 0);
+    Tables& tables = threadTables;
+    tables.near.assign(size_t{kNearWays} << nearBits_, NearSlot{0, kNoPosition});
+    tables.table.resize(std::max(tables.table.size(), size_t{kWays} << bucketBits_));
+    tables.newest.assign(size_t{1} << bucketBits_, 0);
+    tables.filled.assign(size_t{1} << bucketBits_, 0);
+    near_ = tables.near.data();
+    table_ = tables.table.data();
+    newest_ = tables.newest.data();
+    filled_ = tables.filled.data();
     ways_ = std::clamp(settings_.maxChain, 1, kWays);
     niceLength_ = static_cast<uint32_t>(std::clamp(settings_.niceLength, 16, static_cast<int>(BLOCK_MAX_COPY)));
   }
@@ -192,14 +211,14 @@ class Compressor {
     const uint32_t hash6 = Hash6(here, bucketBits_);
     Slot* bucket = &table_[static_cast<size_t>(hash6) * kWays];
     const uint32_t newest = newest_[hash6];
+    const int ways = std::min<int>(ways_, filled_[hash6]);
     // The last four bytes of a longer match must agree with here's, and so
     // must the bytes 4 to 7 kept beside each place up to that length.
     const uint32_t hereTag = Load32(here + 4);
     uint32_t tail = Load32(here + best - 3);
     uint32_t tagMask = best >= 7 ? 0xFFFFFFFFu : 0xFFFFFFFFu >> (8 * (7 - best));
-    for (int way = 0; way < ways_; ++way) {
+    for (int way = 0; way < ways; ++way) {
       const Slot slot = bucket[(newest - way) & (kWays - 1)];
-      if (slot.position == kNoPosition) break;
       uint32_t distance = position - slot.position;
       if (distance > kWindow) break;
       if (((slot.tag ^ hereTag) & tagMask) != 0) continue;
@@ -217,6 +236,7 @@ class Compressor {
       }
     }
     newest_[hash6] = static_cast<uint8_t>((newest + 1) & (kWays - 1));
+    if (filled_[hash6] < kWays) ++filled_[hash6];
     bucket[(newest + 1) & (kWays - 1)] = {position, hereTag};
     return count;
   }
@@ -238,6 +258,7 @@ class Compressor {
     const uint32_t hash6 = Hash6(data_ + position, bucketBits_);
     const uint32_t slot = (newest_[hash6] + 1u) & (kWays - 1);
     newest_[hash6] = static_cast<uint8_t>(slot);
+    if (filled_[hash6] < kWays) ++filled_[hash6];
     table_[static_cast<size_t>(hash6) * kWays + slot] = {position, Load32(data_ + position + 4)};
   }
 
@@ -346,10 +367,11 @@ class Compressor {
   uint32_t niceLength_ = 0;
   int nearBits_ = 8;
   int bucketBits_ = 8;
-  std::vector<NearSlot> near_;
-  std::vector<Slot> table_;
-  std::vector<uint8_t> newest_;  // each bucket's slot holding its newest place
-  uint32_t inserted_ = 0;        // positions below this are in the tables
+  NearSlot* near_ = nullptr;
+  Slot* table_ = nullptr;
+  uint8_t* newest_ = nullptr;  // each bucket's slot holding its newest place
+  uint8_t* filled_ = nullptr;  // each bucket's places kept
+  uint32_t inserted_ = 0;      // positions below this are in the tables
   uint8_t escape_ = 0;
   uint32_t previousDistance_ = 0;
   std::vector<uint8_t> out_;

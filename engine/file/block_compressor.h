@@ -12,6 +12,8 @@
 // 16 MiB distance range; matches up to the format's 8195 bytes. Places inside
 // a long copy go to the tables near its ends and every fourth one between.
 // The escape byte is the input's least frequent byte value.
+// Each thread that packs keeps its tables for its next block (at most about
+// 17 MiB, reached from inputs over 512 KiB) until it ends.
 #pragma once
 
 #include <cstddef>

@@ -124,3 +124,24 @@ TEST(BlockCompressorRatio, FixedTextPacksNoLargerThanBefore) {
 }
 
 }  // namespace
+
+TEST(BlockCompressorReuse, EachBlockIsTheSameWhateverWasPackedBefore) {
+  // The compressor keeps its tables from one call to the next on a thread:
+  // places left there by an earlier input must never be taken as this one's.
+  const std::vector<uint8_t> text = CorpusText(300000);
+  const std::vector<uint8_t> first = CompressBlock(text.data(), text.size());
+  const std::vector<uint8_t> other = TextBytes(text.size(), 7);
+  std::vector<uint8_t> larger = CorpusText(1200000);
+  for (uint8_t& byte : larger) byte = static_cast<uint8_t>(byte ^ 0x20);
+  const std::vector<uint8_t> small(text.begin(), text.begin() + 5000);
+  const std::vector<uint8_t> smallAlone = CompressBlock(small.data(), small.size());
+  const std::vector<uint8_t>* const befores[] = {&other, &larger, &text};
+  for (const std::vector<uint8_t>* before : befores) {
+    CompressBlock(before->data(), before->size());
+    EXPECT_EQ(CompressBlock(text.data(), text.size()), first);
+    CompressBlock(before->data(), before->size());
+    EXPECT_EQ(CompressBlock(small.data(), small.size()), smallAlone);
+  }
+  EXPECT_TRUE(RoundTrips(text));
+  EXPECT_TRUE(RoundTrips(small));
+}
