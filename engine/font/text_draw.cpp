@@ -19,6 +19,7 @@
 #include "engine/font/text_format.h"
 #include "engine/graphics/draw_picture.h"
 #include "engine/graphics/draw_state.h"
+#include "engine/graphics/drawable_picture.h"
 #include "engine/graphics/device/device.h"
 #include "engine/graphics/device/texture_plan.h"
 #include "engine/graphics/vertex_batch.h"
@@ -103,7 +104,26 @@ struct GlyphDraw {
   const FontRecord* font;
   Rgb text, edge;
   bool hasEdge;
+  // The cache texture's pictures, looked up once per text when the glyphs
+  // can go straight into the vertex batch (null: through DrawImageRect).
+  ImageHandleRecord* bodyPicture;
+  ImageHandleRecord* edgePicture;
 };
+
+// A picture the glyphs of one text may be appended from without the checks
+// of each DrawImageRect call, or null.
+ImageHandleRecord* DirectGlyphPicture(int handle) {
+  ImageHandleRecord* image = LookupImage(handle);
+  if (image == nullptr || image->textures == nullptr || image->pieceCount == 0 || IsCurrentDrawTarget(image))
+    return nullptr;
+  return image;
+}
+
+// The same rectangle test DrawImageRect makes, then the quad.
+void AppendGlyphRect(ImageHandleRecord* image, int x, int y, int srcX, int srcY, int w, int h) {
+  if (w <= 0 || h <= 0 || srcX < 0 || srcY < 0 || w > image->width - srcX || h > image->height - srcY) return;
+  AppendImageRect(image, x, y, srcX, srcY, w, h, 1, 0);
+}
 
 // The brightness and blend picture of the caller, put back after a text's
 // glyphs were drawn (without a blend picture, in their own colours).
@@ -144,6 +164,15 @@ void DrawGlyph(const GlyphDraw& d, const GlyphSlot& slot, int x, int y, const Gl
       DrawImageRect(x, y, srcX, srcY, slot.width, slot.height, image, 1, 0);
     }
   };
+  if (transform == nullptr && d.bodyPicture != nullptr) {
+    if (d.hasEdge) {
+      SetDrawBrightness(d.edge.r, d.edge.g, d.edge.b);
+      AppendGlyphRect(d.edgePicture, x, y, srcX, srcY, slot.width, slot.height);
+    }
+    SetDrawBrightness(d.text.r, d.text.g, d.text.b);
+    AppendGlyphRect(d.bodyPicture, x, y, srcX, srcY, slot.width, slot.height);
+    return;
+  }
   if (d.hasEdge) {
     SetDrawBrightness(d.edge.r, d.edge.g, d.edge.b);
     draw(font->edgeImage);
@@ -204,11 +233,22 @@ int MeasureOrDrawCodePoints(int draw, int x, int y, double scaleX, double scaleY
     y -= static_cast<int>(font->topOffset * scaleY / 2);
   }
   if (points == nullptr || count <= 0) return 0;
-  GlyphDraw d = {font, Brightened(color), Brightened(edgeColor), FontTypeHasEdge(font->fontType)};
+  GlyphDraw d = {font, Brightened(color), Brightened(edgeColor), FontTypeHasEdge(font->fontType), nullptr, nullptr};
 
   if (PrepareGlyphs(font, points, count) != 0) return -1;
   const bool drawing = draw && font->useTexture && DeviceHardwareActive();
   GlyphDrawScope scope(drawing);
+  const bool direct = drawing && !vertical && !stretched && DeviceReady() && DeviceHardwareInUse() && DeviceExists() &&
+                      !SubtractEmulated();
+  // Looked up after PrepareGlyphs and again after any glyph rendered on the
+  // way, which may make the texture or other handles anew.
+  auto lookUpPictures = [&] {
+    if (!direct) return;
+    d.bodyPicture = DirectGlyphPicture(font->cacheTexture);
+    d.edgePicture = d.hasEdge ? DirectGlyphPicture(font->edgeImage) : nullptr;
+    if (d.hasEdge && d.edgePicture == nullptr) d.bodyPicture = nullptr;
+  };
+  lookUpPictures();
   const double lineStep = font->cellHeight * scaleY;
   const double penScale = vertical ? scaleY : scaleX;
   double pen = 0.0, longest = 0.0;
@@ -224,8 +264,11 @@ int MeasureOrDrawCodePoints(int draw, int x, int y, double scaleX, double scaleY
       continue;
     }
     const GlyphSlot* slot = CachedGlyph(font, c);
-    if (slot == nullptr) slot = RenderGlyphs(font, 1, &c);  // evicted by the batch
-    if (slot == nullptr) return LogWrite(TEXT_CACHE_FAILED);
+    if (slot == nullptr) {
+      slot = RenderGlyphs(font, 1, &c);  // evicted by the batch
+      if (slot == nullptr) return LogWrite(TEXT_CACHE_FAILED);
+      lookUpPictures();
+    }
     if (previous != 0 && !vertical && font->kerningCount > 0) pen += KerningBetween(font, previous, c) * scaleX;
     previous = c;
     const bool blank = IsSpaceCode(c) || (slot->width == 0 && slot->height == 0);

@@ -521,7 +521,9 @@ int SetDrawBrightness(int r, int g, int b) {
   if (r == s.brightnessRed && g == s.brightnessGreen && b == s.brightnessBlue) return 0;
   const bool wasWhite = BrightnessWhite();
   s.brightnessRed = r, s.brightnessGreen = g, s.brightnessBlue = b;
-  if (wasWhite != BrightnessWhite()) MarkDirty();
+  // Whether the vertex colour weighs in is a fixed-stage setting only: the
+  // pixel shaders always take it (white leaves the texture as it is).
+  if (wasWhite != BrightnessWhite() && !DeviceShadersInUse()) MarkDirty();
   RecomputeVertexColor();
   return 0;
 }
