@@ -847,6 +847,46 @@ const Case kCases[] = {
        Expect("GetTextWidth(\"\", INT_MAX)", GetTextWidth("", INT_MAX), -1);
        Expect("DrawTextWithFont(\"\", INT_MIN)", DrawTextWithFont(0, 0, "", 0, INT_MIN), -1);
      }},
+    {"font files, measures, text encoding and hot reload before start", Needs::Nothing,
+     [] {
+       char name[8];
+       int w = 0, h = 0;
+       Expect("LoadFontFile", LoadFontFile("hostile.ttf"), -1);
+       Expect("LoadFontFile(null)", LoadFontFile(nullptr), -1);
+       Expect("DeleteFontFile", DeleteFontFile(0), -1);
+       Expect("GetFontFileFamilyName", GetFontFileFamilyName(0, 0, name, sizeof name), -1);
+       Expect("GetTextSize", GetTextSize("a", 0, &w, &h), -1);
+       Expect("GetFontLineHeight", GetFontLineHeight(0), -1);
+       Expect("SetTextEncoding(INT_MIN)", SetTextEncoding(INT_MIN), -1);
+       Expect("SetTextEncoding(2)", SetTextEncoding(2), -1);
+       Expect("GetTextEncoding unchanged", GetTextEncoding(), TEXT_CP932);
+       Expect("SetHotReload(2)", SetHotReload(2), -1);
+       Expect("SetHotReload(INT_MIN)", SetHotReload(INT_MIN), -1);
+       Expect("SetHotReload(0)", SetHotReload(0), 0);
+     }},
+    {"font files and measures: bad handles, null and huge arguments, files that are no fonts", Needs::Engine,
+     [] {
+       int f = MakeFont();
+       char name[8] = "x";
+       int w = 7, h = 7;
+       Expect("LoadFontFile(null)", LoadFontFile(nullptr), -1);
+       Expect("LoadFontFile(missing)", LoadFontFile("no_such_font.ttf"), -1);
+       Expect("LoadFontFile(a picture)", LoadFontFile(PICTURE), -1);
+       for (int bad : {-1, 0, INT_MIN, INT_MAX, f}) {
+         Expect("DeleteFontFile(bad)", DeleteFontFile(bad), -1);
+         Expect("GetFontFileFamilyName(bad)", GetFontFileFamilyName(bad, 0, name, sizeof name), -1);
+       }
+       Expect("GetTextSize(-1)", GetTextSize("a", -1, &w, &h), -1);
+       Expect("GetTextSize(INT_MIN)", GetTextSize("a", INT_MIN, &w, &h), -1);
+       Expect("GetTextSize(null)", GetTextSize(nullptr, f, &w, &h), -1);
+       Expect("GetTextSize untouched", w * 100 + h, 707);
+       Expect("GetTextSize(null sizes)", GetTextSize("a\n\nb", f, nullptr, nullptr), 0);
+       Expect("GetFontLineHeight(-1)", GetFontLineHeight(-1), -1);
+       Expect("GetFontLineHeight(INT_MAX)", GetFontLineHeight(INT_MAX), -1);
+       ExpectTrue("GetFontLineHeight(font) > 0", GetFontLineHeight(f) > 0);
+       Expect("SetTextEncoding(INT_MAX)", SetTextEncoding(INT_MAX), -1);
+       Expect("SetHotReload(-1)", SetHotReload(-1), -1);
+     }},
     {"text boxes and ruby: bad handles, null text, inverted, empty and huge boxes", Needs::Engine,
      [] {
        int f = MakeFont();
